@@ -1,0 +1,29 @@
+#pragma once
+// The door's session state: one instance for the whole run, read by every part of the
+// door.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "records/config_record.h"
+#include "records/status_record.h"
+
+namespace tac {
+
+struct DoorSession {
+  std::string CallerName;
+  int16_t CallerLevel = 0;
+  int16_t MinutesLeft = 0;
+  int16_t DoorPort = 0;
+  int16_t HardwareFlow = 0;
+  int16_t TelegramMode = 0;  // 0: a save goes to the public, 1: it is sent as a telegram
+  int16_t MessageSaved = 0;  // 1 after a public save in this session
+  // The current public message, lines 1 to LineCount (element 0 unused).
+  std::vector<std::string> CurrentMessage;
+  // The message being written: slot 0 the count as text (" 3"), slots 1 to MaxLines.
+  std::vector<std::string> MessageLines;
+  ConfigRecord Config;
+  StatusRecord Status;
+};
+
+}  // namespace tac

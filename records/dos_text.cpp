@@ -1,0 +1,88 @@
+#include "records/dos_text.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "records/dos_path.h"
+#include "records/failure.h"
+#include "records/file_descriptor.h"
+
+namespace tac {
+namespace {
+
+void WriteLines(std::string_view dosName, const std::vector<std::string>& lines, int flags) {
+  std::string path = ResolveDosName(dosName);
+  FileDescriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644));
+  if (!fd.valid()) ThrowErrno("cannot open", path);
+  WriteAll(fd.get(), JoinDosLines(lines), path);
+  if (fd.close() != 0) ThrowErrno("cannot close", path);
+}
+
+}  // namespace
+
+std::vector<std::string> SplitDosLines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  std::string line;
+  bool open = false;  // a line has been started and not yet ended
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    char c = bytes[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      open = false;
+      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    } else {
+      line.push_back(c);
+      open = true;
+    }
+  }
+  if (open) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> ReadDosTextFile(std::string_view dosName) {
+  std::string path = ResolveDosName(dosName);
+  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) ThrowErrno("cannot open", path);
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = read(fd.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ThrowErrno("cannot read", path);
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  return SplitDosLines(bytes);
+}
+
+std::string JoinDosLines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) {
+    out += line;
+    out += "\r\n";
+  }
+  return out;
+}
+
+void WriteDosTextFile(std::string_view dosName, const std::vector<std::string>& lines) {
+  WriteLines(dosName, lines, O_TRUNC);
+}
+
+void AppendDosTextFile(std::string_view dosName, const std::vector<std::string>& lines) {
+  WriteLines(dosName, lines, O_APPEND);
+}
+
+void WriteAll(int fd, std::string_view bytes, const std::string& path) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ThrowErrno("cannot write", path);
+    done += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace tac

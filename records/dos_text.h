@@ -1,0 +1,28 @@
+#pragma once
+// DOS text files: lines end with CR LF when written; when read, CR LF, LF and a lone CR
+// all end a line, and a last line without an end still counts.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tac {
+
+std::vector<std::string> SplitDosLines(std::string_view bytes);
+
+// Every line of the file; throws a Failure when it cannot be opened or read.
+std::vector<std::string> ReadDosTextFile(std::string_view dosName);
+
+// The file's lines, each followed by CR LF.
+std::string JoinDosLines(const std::vector<std::string>& lines);
+
+// Creates the file afresh (an old one is replaced) holding these lines.
+void WriteDosTextFile(std::string_view dosName, const std::vector<std::string>& lines);
+
+// Appends the lines at the end of the file, creating it when missing; the file is
+// closed (and the close checked) before this returns.
+void AppendDosTextFile(std::string_view dosName, const std::vector<std::string>& lines);
+
+// Writes the whole of `bytes` to an open descriptor; throws a Failure naming `path`.
+void WriteAll(int fd, std::string_view bytes, const std::string& path);
+
+}  // namespace tac

@@ -1,0 +1,91 @@
+#include "records/record_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "records/dos_path.h"
+#include "records/failure.h"
+#include "records/file_descriptor.h"
+
+namespace tac {
+namespace {
+
+FileDescriptor OpenRecord(const std::string& path, WhenMissing missing, int access) {
+  int flags = access | O_CLOEXEC | (missing == WhenMissing::kCreate ? O_CREAT : 0);
+  FileDescriptor fd(open(path.c_str(), flags, 0644));
+  if (!fd.valid()) ThrowErrno("cannot open", path);
+  return fd;
+}
+
+void WriteAllAt(const FileDescriptor& fd, std::span<const uint8_t> bytes, const std::string& path) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = pwrite(fd.get(), bytes.data() + done, bytes.size() - done,
+                       static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ThrowErrno("cannot write", path);
+    done += static_cast<size_t>(n);
+  }
+}
+
+void CloseChecked(FileDescriptor& fd, const std::string& path) {
+  if (fd.close() != 0) ThrowErrno("cannot close", path);
+}
+
+}  // namespace
+
+bool FileExists(std::string_view dosName) {
+  struct stat st;
+  return stat(ResolveDosName(dosName).c_str(), &st) == 0;
+}
+
+int64_t FileLength(std::string_view dosName, WhenMissing missing) {
+  std::string path = ResolveDosName(dosName);
+  FileDescriptor fd = OpenRecord(path, missing, O_RDONLY);
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0) ThrowErrno("cannot examine", path);
+  return st.st_size;
+}
+
+std::vector<uint8_t> ReadRecordBytes(std::string_view dosName, size_t count, WhenMissing missing) {
+  std::string path = ResolveDosName(dosName);
+  FileDescriptor fd = OpenRecord(path, missing, O_RDONLY);
+  std::vector<uint8_t> bytes(count, 0);
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = pread(fd.get(), bytes.data() + done, count - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ThrowErrno("cannot read", path);
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return bytes;
+}
+
+void WriteRecordInPlace(std::string_view dosName, std::span<const uint8_t> bytes) {
+  std::string path = ResolveDosName(dosName);
+  FileDescriptor fd = OpenRecord(path, WhenMissing::kCreate, O_WRONLY);
+  WriteAllAt(fd, bytes, path);
+  CloseChecked(fd, path);
+}
+
+void RewriteRecordFile(std::string_view dosName, std::span<const uint8_t> bytes) {
+  std::string path = ResolveDosName(dosName);
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && st.st_size > 0 && unlink(path.c_str()) != 0) {
+    ThrowErrno("cannot delete", path);
+  }
+  FileDescriptor fd = OpenRecord(path, WhenMissing::kCreate, O_WRONLY);
+  WriteAllAt(fd, bytes, path);
+  CloseChecked(fd, path);
+}
+
+void DeleteFile(std::string_view dosName) {
+  std::string path = ResolveDosName(dosName);
+  if (unlink(path.c_str()) != 0) ThrowErrno("cannot delete", path);
+}
+
+}  // namespace tac

@@ -1,0 +1,30 @@
+#include "tests/fakes/fake_clock.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace tac::testing {
+
+std::string FakeClock::TimeText() {
+  auto total = static_cast<long>(std::floor(now_)) % 86400;
+  char text[16];
+  std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
+  return text;
+}
+
+void FakeClock::WaitFor(double seconds, std::span<const int>) {
+  ++waits_;
+  Advance(std::max(seconds, 0.001));
+}
+
+void FakeClock::Advance(double seconds) {
+  now_ += seconds;
+  while (!actions_.empty() && actions_.begin()->first <= now_) {
+    auto action = std::move(actions_.begin()->second);
+    actions_.erase(actions_.begin());
+    action();
+  }
+}
+
+}  // namespace tac::testing

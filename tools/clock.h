@@ -1,0 +1,41 @@
+#pragma once
+// The clock all time limits are measured in, behind an interface so tests run on a fake.
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace tac {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Seconds since midnight of the day the program started, with the fraction. It counts
+  // on past midnight (86400 and more on the next day), so one reckoning serves the whole
+  // run and a session that started before midnight still ends on time.
+  virtual double SecondsSinceMidnight() = 0;
+  // The current date as MM-DD-YYYY and time of day as HH:MM:SS.
+  virtual std::string DateText() = 0;
+  virtual std::string TimeText() = 0;
+  // Sleeps until one of `fds` is readable or hung up, or `seconds` have passed. The
+  // only place a program gives up the processor while it waits.
+  virtual void WaitFor(double seconds, std::span<const int> fds) = 0;
+};
+
+// Minutes since midnight: the seconds rounded half-to-even to a whole second, then
+// divided by 60. Counts on past 1439 after midnight (see Clock).
+int32_t MinutesNow(Clock& clock);
+
+// The system clock; WaitFor sleeps in poll().
+class RealClock : public Clock {
+ public:
+  RealClock();
+  double SecondsSinceMidnight() override;
+  std::string DateText() override;
+  std::string TimeText() override;
+  void WaitFor(double seconds, std::span<const int> fds) override;
+
+ private:
+  int64_t startDay_;  // days since the epoch, in local time, of the program's start
+};
+
+}  // namespace tac

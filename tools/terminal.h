@@ -1,0 +1,63 @@
+#pragma once
+// The terminal and session toolkit shared by the door and the viewer: output to the
+// caller and the local screen in one call, merged key input with a line editor, and the
+// session watchdogs. Built on the SerialPort, Console and Clock interfaces.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "serial/serial_port.h"
+#include "tools/clock.h"
+#include "tools/terminal_settings.h"
+
+namespace tac {
+
+class Terminal {
+ public:
+  Terminal(SerialPort& serial, Console& console, Clock& clock);
+
+  TerminalSettings settings;
+
+  // Output layer. Modes: 0 plain, 1 clear the screen first, 2 new line first, 3 erase
+  // one character first, 4 new line after; row and col 1-based, 0 = no positioning.
+  void SetColour(int16_t fg, int16_t bg);
+  void PutText(std::string_view text, int16_t mode, int16_t row, int16_t col);
+  void PutRemote(std::string_view text, int16_t mode, int16_t row, int16_t col);
+  void PutLocal(std::string_view text, int16_t mode, int16_t row, int16_t col);
+
+  // Key and line input. A key is "" (none), one character, or code 0 and an extended code.
+  std::string PollKey();
+  std::string GetKey(int16_t echo);
+  void InputLine(std::string& text, int16_t endKey, int16_t maxLen, int16_t minLen, int16_t mode);
+  void ClearCarryOver();
+
+  // Session watchdogs.
+  void OpenModem(int16_t hardwareFlow, int16_t port);
+  int16_t CarrierLost();
+  int16_t TimeExpired();
+  int16_t MinuteTick();
+  void IdleMinute();
+  void ResetIdle();
+  void Pause(int16_t seconds);
+  [[noreturn]] void EndProgram();
+
+  int32_t MinutesNow();
+
+  // Gives up the processor for the rest of one wait round: until a key or a hang-up on
+  // either side, the next minute boundary or `untilSeconds` (a time of day in seconds,
+  // when not negative), and never longer than 100 ms, so DCD and a sped-up clock are
+  // still seen. Every wait loop of the programs calls it when a round found nothing.
+  void WaitRound(double untilSeconds = -1);
+
+  SerialPort& serial() { return serial_; }
+  Console& console() { return console_; }
+  Clock& clock() { return clock_; }
+
+ private:
+  SerialPort& serial_;
+  Console& console_;
+  Clock& clock_;
+};
+
+}  // namespace tac
