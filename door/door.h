@@ -1,0 +1,68 @@
+#pragma once
+// The door GVTACBRD: its session state and every operation of a session, from start-up
+// to the closing screen. One Door lives for the whole run.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "door/door_session.h"
+#include "tools/terminal.h"
+
+namespace tac {
+
+class Door {
+ public:
+  explicit Door(Terminal& terminal) : t_(terminal) {}
+
+  DoorSession session;
+  int16_t KeyIdleCount = 0;  // minute changes WaitKey has seen since the last key
+
+  // Start-up, after the error report is armed: configuration, session set-up, the
+  // current message, the first screen and the main menu. Never returns normally: every
+  // way out ends in EndProgram (or a Failure for the error report).
+  [[noreturn]] void Run(const std::string& commandLine);
+
+  // Session set-up.
+  void HostStart(const std::string& doorInfoFile);
+  void HandStart();
+  void AskAnsi();
+  void ArmSessionLimits();
+
+  // Key wait and ways out.
+  std::string WaitKey();
+  void WaitAnyKey();
+  int16_t CountKeyIdle(int16_t argument);  // 1 resets; anything else counts one minute
+  [[noreturn]] void QuitWithCredits();
+  [[noreturn]] void TimeOverEnd();
+
+  // Header and time display.
+  void ShowHeader();
+  void ShowTimeLeft();
+
+  // Main screen and loop.
+  void ShowMessageScreen(const std::vector<std::string>& lines, int16_t level);
+  void ShowSaveMode();
+  [[noreturn]] void MainMenu();
+  // CurrentMessage rebuilt with LineCount lines and read from gvtacbrd.txt.
+  void ReloadCurrentMessage();
+
+  // Message work.
+  void EditMessage();
+  void ReviewMessage();
+  void SaveMessage();
+  void ReactivateMessage();
+
+  // The caller counts as the sysop when the level equals SysopLevel exactly.
+  bool IsSysop() const { return session.CallerLevel == session.Config.SysopLevel; }
+  // The count kept in MessageLines slot 0 (empty text reads as 0).
+  int16_t EnteredLineCount() const;
+
+  Terminal& terminal() { return t_; }
+
+ private:
+  void SendTelegram(int16_t lineCount);
+
+  Terminal& t_;
+};
+
+}  // namespace tac
