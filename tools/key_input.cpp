@@ -1,0 +1,182 @@
+// Key input: the caller's keys and the local keyboard merged into one stream, a one-key
+// wait and the line editor with its word wrap.
+#include <algorithm>
+#include <string>
+
+#include "tools/terminal.h"
+
+namespace tac {
+namespace {
+
+constexpr unsigned char kBackspace = 8;
+constexpr unsigned char kTab = 9;
+constexpr int kTabWidth = 8;
+
+bool IsExtendedKey(const std::string& key) {
+  return key.size() == 2 && key[0] == '\0';
+}
+
+// One character code of a single-character key, or -1 for "" and two-character keys.
+int KeyCode(const std::string& key) {
+  if (key.size() != 1) return -1;
+  return static_cast<unsigned char>(key[0]);
+}
+
+}  // namespace
+
+std::string Terminal::PollKey() {
+  std::string local = console_.ReadKey();
+  int16_t code = serial_.SerialReadByte();
+  if (IsExtendedKey(local) && static_cast<unsigned char>(local[1]) == settings.HotKey) {
+    EndProgram();
+  }
+  // The caller's key wins; a local key read in the same poll is dropped.
+  if (code != 0) return std::string(1, static_cast<char>(code));
+  return local;
+}
+
+std::string Terminal::GetKey(int16_t echo) {
+  std::string key;
+  for (;;) {
+    key = console_.ReadKey();
+    int16_t code = serial_.SerialReadByte();
+    if (code != 0) key.assign(1, static_cast<char>(code));
+    if (CarrierLost() == 1 || TimeExpired() == 1) return "";
+    if (MinuteTick() == 1) IdleMinute();
+    if (!key.empty()) break;
+    WaitRound();
+  }
+  ResetIdle();
+  if (echo != 0) PutText(key, 0, 0, 0);
+  return key;
+}
+
+void Terminal::ClearCarryOver() {
+  settings.CarryOver.clear();
+}
+
+void Terminal::InputLine(std::string& text, int16_t endKey, int16_t maxLen, int16_t minLen,
+                         int16_t mode) {
+  if (mode < 0 || mode > 2) mode = 0;
+  const int max = std::max<int>(maxLen, 0);
+  const int lowest = mode == 1 ? 0 : 32;
+  const int highest = mode == 1 ? 255 : 126;
+  const bool wrap = mode == 2;
+  const int wrapDistance = max * 3 / 10;
+
+  // Positions 1 to max; index 0 is unused so the positions read as counted.
+  std::string buffer(static_cast<size_t>(max) + 1, ' ');
+  int count = 0;
+  int wordStart = 0;
+  bool wordSeen = false;
+  auto echo = [&](std::string_view shown, int16_t echoMode) {
+    if (settings.EchoOn != 0) PutText(shown, echoMode, 0, 0);
+  };
+  auto positions = [&](int first, int last) {
+    return last < first
+               ? std::string()
+               : buffer.substr(static_cast<size_t>(first), static_cast<size_t>(last - first + 1));
+  };
+
+  if (wrap) {
+    // The word carried from the previous line starts this one; it does not count as a
+    // word being typed.
+    for (char c : settings.CarryOver) {
+      if (count >= max) break;
+      buffer[static_cast<size_t>(++count)] = c;
+      echo(std::string_view(&c, 1), 0);
+    }
+  }
+  settings.CarryOver.clear();
+
+  for (;;) {
+    std::string key;
+    for (;;) {
+      key = PollKey();
+      if (CarrierLost() == 1 || TimeExpired() == 1) break;
+      if (MinuteTick() == 1) IdleMinute();
+      if (!key.empty()) break;
+      WaitRound();
+    }
+    ResetIdle();
+
+    const int code = KeyCode(key);
+    if (mode == 1) {
+      if (code == endKey) {
+        if (count >= minLen) {
+          text += positions(1, count);
+          return;
+        }
+      } else if (code >= 0 && count < max) {
+        buffer[static_cast<size_t>(++count)] = key[0];
+      }
+    } else if (code >= lowest && code <= highest && code != endKey) {
+      const char c = key[0];
+      if (c != ' ' && wrap && wordStart > 0 && count + 1 > max &&
+          count - wordStart <= wrapDistance) {
+        // Word wrap: the word being typed moves to the next line with this key.
+        for (int i = 0; i < count - wordStart + 1; ++i) echo("", 3);
+        settings.CarryOver = positions(wordStart, count) + c;
+        text += positions(1, wordStart - 1);
+        return;
+      }
+      ++count;
+      if (count <= max) {
+        buffer[static_cast<size_t>(count)] = c;
+        if (c == ' ') {
+          wordStart = 0;
+        } else if (wordStart == 0) {
+          wordStart = count;
+        }
+        echo(key, 0);
+      }
+      if (count > max) {
+        count = max;
+        if (wrap && wordStart == 0) {
+          // The line is full and no word is in progress: break here; the next call
+          // starts with this key and echoes it.
+          settings.CarryOver = key;
+          text += positions(1, max);
+          return;
+        }
+      }
+    } else if (code >= lowest && code <= highest) {
+      // A printable endKey: ignored.
+    } else if (code == kBackspace) {
+      wordStart = 0;
+      --count;
+      if (count >= 0) {
+        echo("", 3);
+        if (wrap) {
+          for (int i = count; i >= 1; --i) {
+            if (buffer[static_cast<size_t>(i)] != ' ') {
+              wordSeen = true;
+            } else if (wordSeen) {
+              wordStart = i + 1;
+              break;
+            }
+          }
+        }
+      } else {
+        count = 0;
+      }
+    } else if (code == kTab) {
+      if (wrap) wordStart = 0;
+      const int blanks = std::min(kTabWidth, max - count);
+      for (int i = 0; i < blanks; ++i) {
+        buffer[static_cast<size_t>(++count)] = ' ';
+        echo(" ", 0);
+      }
+    } else if (code == endKey && code >= 0) {
+      if (count >= minLen) {
+        text += positions(1, count);
+        return;
+      }
+    }
+    // Anything else (code 127, other control codes, local two-character keys): ignored.
+
+    if (CarrierLost() == 1 || TimeExpired() == 1) return;
+  }
+}
+
+}  // namespace tac

@@ -1,0 +1,106 @@
+// The output layer: one call writes the same text to the caller and the local screen,
+// with colours, clearing and positioning on both sides.
+#include <string>
+
+#include "tools/number_text.h"
+#include "tools/terminal.h"
+
+namespace tac {
+namespace {
+
+// Every sequence the toolkit sends to the caller's terminal.
+constexpr std::string_view kEsc = "\x1b[";
+constexpr std::string_view kAnsiClear = "\x1b[2J";
+constexpr std::string_view kPlainClear = "\r\n\r\n\r\n";  // a cleared screen without ANSI
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kEraseLeft = "\b \b";
+constexpr std::string_view kPositionEnd = "f";
+constexpr std::string_view kColourEnd = "m";
+// Attribute prefix of the colour sequence by fg / 8: normal, bright, blinking, both.
+constexpr std::string_view kColourPrefix[4] = {"0;", "1;", "0;5;", "1;5;"};
+
+}  // namespace
+
+Terminal::Terminal(SerialPort& serial, Console& console, Clock& clock)
+    : serial_(serial), console_(console), clock_(clock) {}
+
+void Terminal::SetColour(int16_t fg, int16_t bg) {
+  if (fg < 0 || fg > 31 || bg < 0 || bg > 7) return;
+  settings.RemoteMuted = (fg == 0 && bg == 0 && settings.AnsiOn == 0) ? 1 : 0;
+  if (settings.LocalOn != 0) console_.SetColour(fg, bg);
+  if (settings.AnsiOn != 0) {
+    std::string sequence(kEsc);
+    sequence += kColourPrefix[fg / 8];
+    sequence += IntText(settings.AnsiColour[static_cast<size_t>(fg % 8)]);
+    sequence += ';';
+    sequence += IntText(static_cast<int16_t>(settings.AnsiColour[static_cast<size_t>(bg)] + 10));
+    sequence += kColourEnd;
+    // Sent even while muted: a black-on-black caller still needs its colour set.
+    serial_.SerialSend(sequence);
+  }
+}
+
+void Terminal::PutText(std::string_view text, int16_t mode, int16_t row, int16_t col) {
+  PutRemote(text, mode, row, col);
+  PutLocal(text, mode, row, col);
+}
+
+void Terminal::PutRemote(std::string_view text, int16_t mode, int16_t row, int16_t col) {
+  if (settings.RemoteMuted == 1) return;
+  std::string out;
+  std::string_view tail;
+  switch (mode) {
+    case 1:
+      out = settings.AnsiOn != 0 ? kAnsiClear : kPlainClear;
+      break;
+    case 2:
+      out = kLineEnd;
+      break;
+    case 3:
+      out = kEraseLeft;
+      break;
+    case 4:
+      tail = kLineEnd;
+      break;
+    default:
+      break;
+  }
+  if (row != 0 && col != 0 && settings.AnsiOn == 1) {
+    out += kEsc;
+    out += IntText(row);
+    out += ';';
+    out += IntText(col);
+    out += kPositionEnd;
+  }
+  out += text;
+  out += tail;
+  // The whole string in one send: the serial kit keeps it together on the line.
+  serial_.SerialSend(out);
+}
+
+void Terminal::PutLocal(std::string_view text, int16_t mode, int16_t row, int16_t col) {
+  if (settings.LocalOn == 0) return;
+  switch (mode) {
+    case 1:
+      console_.ClearScreen();
+      break;
+    case 2:
+      console_.NewLine();
+      break;
+    case 3:
+      console_.CursorLeft();
+      console_.Write(" ");
+      console_.CursorLeft();
+      break;
+    default:
+      break;
+  }
+  if (settings.AnsiOn != 0 && row >= 1 && row <= settings.ScreenRows && col >= 1 &&
+      col <= settings.ScreenCols) {
+    console_.MoveCursor(row, col);
+  }
+  if (!text.empty()) console_.Write(text);
+  if (mode == 4) console_.NewLine();
+}
+
+}  // namespace tac

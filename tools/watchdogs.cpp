@@ -1,0 +1,107 @@
+// The session watchdogs: the port opened for the session, the carrier, the time limit,
+// the minute change, idle minutes, pauses and the program's end.
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "console/end_signals.h"
+#include "tools/number_text.h"
+#include "tools/program_end.h"
+#include "tools/terminal.h"
+
+namespace tac {
+namespace {
+
+constexpr double kLongestRound = 0.1;     // seconds: DCD and a sped-up clock are still seen
+constexpr double kShortestRound = 0.001;  // never a zero timeout, so a wait cannot spin
+
+}  // namespace
+
+void Terminal::OpenModem(int16_t hardwareFlow, int16_t port) {
+  const int16_t flow = hardwareFlow != 0 ? 2 : 0;
+  if (settings.LocalMode == 0) {
+    // Speed 0 keeps the line settings the BBS left on the port.
+    serial_.SerialOpen(port, 0, 0, 0, 0, flow);
+    serial_.SerialCarrierWatch(1);
+  } else {
+    serial_.SerialOpen(0, 0, 0, 0, 0, flow);
+    serial_.SerialCarrierWatch(0);
+  }
+}
+
+int16_t Terminal::CarrierLost() {
+  // SIGTERM and SIGHUP end a session the same way a dropped line does.
+  if (EndSignalReceived()) return 1;
+  return settings.LocalMode == 0 && serial_.SerialNoCarrier() != 0 ? 1 : 0;
+}
+
+int16_t Terminal::TimeExpired() {
+  return MinutesNow() > settings.SessionEnd ? 1 : 0;
+}
+
+int16_t Terminal::MinuteTick() {
+  const int32_t now = MinutesNow();
+  const int16_t changed = now != settings.LastMinute ? 1 : 0;
+  settings.LastMinute = now;
+  return changed;
+}
+
+void Terminal::IdleMinute() {
+  if (settings.IdleLimit == 0) return;
+  ++settings.IdleCount;
+  if (settings.IdleCount == settings.IdleLimit) {
+    const char bell = 7;
+    const std::string_view ring(&bell, 1);
+    PutText(ring, 0, 0, 0);
+    Pause(1);
+    PutText(ring, 0, 0, 0);
+    Pause(1);
+    PutText(ring, 0, 0, 0);
+  } else if (settings.IdleCount > settings.IdleLimit) {
+    EndProgram();
+  }
+}
+
+void Terminal::ResetIdle() {
+  settings.IdleCount = 0;
+}
+
+void Terminal::Pause(int16_t seconds) {
+  const auto start = static_cast<int32_t>(RoundHalfEven(clock_.SecondsSinceMidnight()));
+  // The clock counts on past midnight, so the target is reached across a day change too.
+  const int32_t target = start + seconds;
+  for (;;) {
+    if (clock_.SecondsSinceMidnight() > target) return;
+    if (CarrierLost() == 1 || TimeExpired() == 1) return;
+    WaitRound(target);
+  }
+}
+
+void Terminal::EndProgram() {
+  // Harmless when no port is open; otherwise the port goes back as the BBS left it.
+  serial_.SerialClose();
+  throw ProgramEnd{0};
+}
+
+int32_t Terminal::MinutesNow() {
+  return tac::MinutesNow(clock_);
+}
+
+void Terminal::WaitRound(double untilSeconds) {
+  const double now = clock_.SecondsSinceMidnight();
+  // MinutesNow rounds to whole seconds, so the next minute starts half a second early.
+  const double minute = std::floor(RoundHalfEven(now) / 60.0);
+  const double nextMinute = (minute + 1.0) * 60.0 - 0.5;
+  double timeout = std::min(kLongestRound, nextMinute - now);
+  if (untilSeconds >= 0) timeout = std::min(timeout, untilSeconds - now);
+  timeout = std::max(timeout, kShortestRound);
+
+  std::array<int, 2> fds{};
+  size_t used = 0;
+  for (int fd : {serial_.WaitDescriptor(), console_.WaitDescriptor()}) {
+    if (fd >= 0) fds[used++] = fd;
+  }
+  clock_.WaitFor(timeout, std::span<const int>(fds.data(), used));
+}
+
+}  // namespace tac
