@@ -48,7 +48,9 @@ class Terminal {
   // either side, the next minute boundary or `untilSeconds` (a time of day in seconds,
   // when not negative), and never longer than 100 ms, so DCD and a sped-up clock are
   // still seen. Every wait loop of the programs calls it when a round found nothing.
-  void WaitRound(double untilSeconds = -1);
+  // A wait that leaves typed keys queued passes watchInput false, so a waiting key does
+  // not wake it round after round.
+  void WaitRound(double untilSeconds = -1, bool watchInput = true);
 
   SerialPort& serial() { return serial_; }
   Console& console() { return console_; }

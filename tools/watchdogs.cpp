@@ -73,7 +73,7 @@ void Terminal::Pause(int16_t seconds) {
   for (;;) {
     if (clock_.SecondsSinceMidnight() > target) return;
     if (CarrierLost() == 1 || TimeExpired() == 1) return;
-    WaitRound(target);
+    WaitRound(target, false);  // keys typed meanwhile stay queued for the next read
   }
 }
 
@@ -87,7 +87,7 @@ int32_t Terminal::MinutesNow() {
   return tac::MinutesNow(clock_);
 }
 
-void Terminal::WaitRound(double untilSeconds) {
+void Terminal::WaitRound(double untilSeconds, bool watchInput) {
   const double now = clock_.SecondsSinceMidnight();
   // MinutesNow rounds to whole seconds, so the next minute starts half a second early.
   const double minute = std::floor(RoundHalfEven(now) / 60.0);
@@ -98,8 +98,10 @@ void Terminal::WaitRound(double untilSeconds) {
 
   std::array<int, 2> fds{};
   size_t used = 0;
-  for (int fd : {serial_.WaitDescriptor(), console_.WaitDescriptor()}) {
-    if (fd >= 0) fds[used++] = fd;
+  if (watchInput) {
+    for (int fd : {serial_.WaitDescriptor(), console_.WaitDescriptor()}) {
+      if (fd >= 0) fds[used++] = fd;
+    }
   }
   clock_.WaitFor(timeout, std::span<const int>(fds.data(), used));
 }

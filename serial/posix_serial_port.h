@@ -1,0 +1,63 @@
+#pragma once
+// The serial-port driver kit on a POSIX terminal device (a serial line, a USB adapter or
+// the pty a bridge made), through termios. Port n (1-4) is the entry `COMn` of the
+// working directory, in any letter case, else /dev/ttyS<n-1>; port 0 opens nothing.
+// A port that cannot be opened behaves as no port at all.
+#include <termios.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "records/file_descriptor.h"
+#include "serial/serial_port.h"
+
+namespace tac {
+
+class PosixSerialPort : public SerialPort {
+ public:
+  PosixSerialPort() = default;
+  ~PosixSerialPort() override;  // hands the port back
+  PosixSerialPort(const PosixSerialPort&) = delete;
+  PosixSerialPort& operator=(const PosixSerialPort&) = delete;
+
+  void SerialOpen(int16_t port, int16_t irq, int16_t dataBits, int16_t parity, int32_t speed,
+                  int16_t flow) override;
+  void SerialCarrierWatch(int16_t mode) override { carrierWatch_ = mode; }
+  void SerialSend(std::string_view text) override;
+  int16_t SerialReadByte() override;
+  int16_t SerialNoCarrier() override;
+  void SerialDiscardInput() override;
+  void SerialClose() override;
+  int WaitDescriptor() const override;
+
+  bool IsOpen() const { return fd_.valid(); }
+
+  // The device port n stands for, seen from the working directory: the `COMn` entry in
+  // any letter case, else /dev/ttyS<n-1>; "" for a port outside 1-4.
+  static std::string DevicePath(int port);
+
+ private:
+  // Reads whatever has arrived into the buffer (when it is empty); notes a hang-up.
+  void Fill();
+  // True once the carrier is known to be gone; checks the line when not yet known.
+  bool CheckCarrier();
+  // Waits, within bounds, for queued output to leave before the settings change back.
+  void DrainOutput();
+
+  FileDescriptor fd_;
+  bool isTerminal_ = false;  // termios applies (saved_ holds the settings found)
+  struct termios saved_ {};
+  bool hasModemLines_ = false;  // TIOCMGET works: DCD is the carrier
+  int savedLines_ = 0;
+  bool carrierLost_ = false;  // once lost, stays lost
+  int16_t carrierWatch_ = 0;
+
+  std::array<unsigned char, 1024> buffer_{};
+  std::size_t head_ = 0;  // next byte to hand out
+  std::size_t tail_ = 0;  // end of the bytes held
+};
+
+}  // namespace tac
