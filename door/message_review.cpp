@@ -1,8 +1,31 @@
+// The review of the message entered in this session: each line under its label.
 #include "door/door.h"
+#include "tools/number_text.h"
 
 namespace tac {
 
-// Placeholder until the review lands.
-void Door::ReviewMessage() {}
+void Door::ReviewMessage() {
+  ShowHeader();
+  t_.SetColour(13, 0);
+  const int16_t n = EnteredLineCount();
+  if (n == 0) {
+    t_.PutText("You still need to enter a message, select <E> at the main menu", 2, 3, 1);
+  } else {
+    t_.PutText("This is the current message:", 2, 3, 1);
+    const std::vector<std::string>& slots = session.MessageLines;
+    for (int16_t i = 1; i <= n; ++i) {
+      t_.SetColour(4, 0);
+      t_.PutText("Line " + IntText(i) + ":", 2, 0, 0);
+      t_.SetColour(3, 0);
+      // A count beyond the slots can only come from a hand-filled buffer: those lines are empty.
+      const size_t slot = static_cast<size_t>(i);
+      t_.PutText(slot < slots.size() ? slots[slot] : std::string(), 0, 0, 0);
+    }
+    t_.PutText("", 2, 0, 0);
+    t_.SetColour(2, 0);
+  }
+  t_.PutText("Press any key to continue...", 2, 0, 0);
+  WaitAnyKey();
+}
 
 }  // namespace tac

@@ -1,10 +1,127 @@
+// Saving the entered message for the public or as a telegram, and the sysop's
+// reactivation of the current public message.
+#include <algorithm>
+
 #include "door/door.h"
+#include "door/public_save.h"
+#include "door/telegram_file.h"
+#include "door/user_index.h"
+#include "records/byte_fields.h"
+#include "records/record_file.h"
 
 namespace tac {
+namespace {
 
-// Placeholders until saving and telegrams land.
-void Door::SaveMessage() {}
-void Door::SendTelegram(int16_t) {}
-void Door::ReactivateMessage() {}
+// Lines 1 to n of the buffer; slots the buffer lacks read as empty lines.
+std::vector<std::string> EnteredLines(const std::vector<std::string>& slots, int16_t n) {
+  std::vector<std::string> lines(static_cast<size_t>(n));
+  for (size_t i = 1; i <= lines.size() && i < slots.size(); ++i) lines[i - 1] = slots[i];
+  return lines;
+}
+
+}  // namespace
+
+void Door::SaveMessage() {
+  t_.PutText("", 1, 0, 0);
+  ShowHeader();
+  if (session.TelegramMode != 1 && session.MessageSaved == 1) {
+    t_.PutText("Message saved", 2, 10, 30);
+    t_.Pause(1);
+    return;
+  }
+  const int16_t n = EnteredLineCount();
+  if (n == 0) {
+    t_.PutText(
+        "You need a current message before saving... select <E> at the "
+        "main menu",
+        2, 3, 1);
+    t_.PutText("Press any key to continue", 2, 0, 0);
+    WaitAnyKey();
+    return;
+  }
+  if (session.TelegramMode == 1) {
+    SendTelegram(n);
+    return;
+  }
+
+  t_.SetColour(9, 0);
+  if (session.Config.SavingOff == 1) {
+    t_.PutText("The Sysop will not allow saving of public messages at this time ", 2, 0, 0);
+    WaitAnyKey();
+    return;
+  }
+  t_.PutText("Do you want to save this message? (Y/N)", 2, 3, 1);
+  if (UpperCase(WaitKey()) != "Y") return;
+  uint8_t nameShown = 1;
+  if (UpperCase(std::string(1, session.Config.AllowSecret)) == "Y") {
+    t_.PutText("You are allowed to post secretly, do you wish to do so? (Y/N)", 2, 4, 1);
+    if (UpperCase(WaitKey()) == "Y") nameShown = 0;
+  }
+
+  StatusRecord status = session.Status;
+  status.Author = FixedText(session.CallerName, 30);
+  status.NameShown = nameShown;
+  status.Expired = 0;
+  status.TimesShown = 0;
+  status.FirstSeen = 0;
+  status.MsgPresent = 1;
+  status.LineCount = n;
+  // The session takes the new status only once both files hold it.
+  WritePublicMessage(status, EnteredLines(session.MessageLines, n));
+  session.Status = status;
+  session.MessageSaved = 1;
+
+  t_.PutText("Message saved", 2, 10, 30);
+  t_.Pause(1);
+}
+
+void Door::SendTelegram(int16_t lineCount) {
+  t_.SetColour(9, 0);
+  t_.PutText("", 2, 0, 0);
+  t_.PutText("Please enter the callers name you wish to send the telegram to.", 4, 0, 0);
+  std::string name;
+  t_.InputLine(name, 13, 30, 0, 0);
+  t_.PutText("Searching for " + name + ":", 2, 0, 0);
+
+  const int16_t user = FindUser(TrimTrailingBlanks(session.Config.WorkPath), name);
+  if (user < 0) {
+    t_.PutText(
+        "Please tell your sysop the path configuration is incorrect... "
+        "telegram",
+        2, 0, 0);
+    t_.PutText("cannot be sent...", 2, 0, 0);
+    t_.Pause(2);
+    return;
+  }
+  if (user == 0) {
+    t_.PutText("Cannot find " + name + " please try again", 2, 0, 0);
+    t_.Pause(2);
+    return;
+  }
+
+  t_.PutText("Once you send this message, you cannot erase it. ", 2, 0, 0);
+  t_.PutText("Continue (y/n) ", 2, 0, 0);
+  if (UpperCase(t_.GetKey(1)) != "Y") {
+    t_.PutText("Aborted...", 2, 0, 0);
+    t_.Pause(1);
+    return;
+  }
+  // The date and time are read as the telegram is written; the notice follows
+  // only once the file is closed.
+  AppendTelegram(TelegramFileName(session.Config.DisplayPath, user),
+                 TelegramLines(t_.clock().DateText(), t_.clock().TimeText(), session.CallerName,
+                               EnteredLines(session.MessageLines, lineCount)));
+  t_.PutText("Telegram saved...", 2, 0, 0);
+  t_.Pause(1);
+}
+
+void Door::ReactivateMessage() {
+  StatusRecord status =
+      DecodeStatus(ReadRecordBytes(kStatusFileName, StatusRecord::kSize, WhenMissing::kCreate));
+  status.TimesShown = 1;
+  status.Expired = 0;
+  WriteRecordInPlace(kStatusFileName, EncodeStatus(status));
+  session.Status = status;
+}
 
 }  // namespace tac

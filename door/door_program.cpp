@@ -1,0 +1,40 @@
+// The door's start-up, from the configuration to the first screen and the main menu.
+#include "door/door.h"
+#include "door/door_startup.h"
+#include "records/byte_fields.h"
+
+namespace tac {
+
+void Door::Run(const std::string& commandLine) {
+  TerminalSettings& s = t_.settings;
+  s.AnsiColour = kPcAnsiColours;
+  s.ScreenCols = 80;
+  s.ScreenRows = 25;
+
+  if (!LoadConfiguration(session.Config, session.Status)) {
+    // LocalOn is still 0 here, so the message goes straight to the console.
+    t_.console().ClearScreen();
+    t_.console().Write(kSetupMissingText);
+    t_.console().NewLine();
+    t_.EndProgram();
+  }
+  session.MessageLines = EmptyMessageLines(session.Config.MaxLines);
+
+  const std::string command = UpperCase(commandLine);
+  if (command.empty()) {
+    HandStart();
+  } else {
+    HostStart(command);
+  }
+  AskAnsi();
+
+  if (session.Status.MsgPresent == 1) ReloadCurrentMessage();
+  ArmSessionLimits();
+
+  ShowHeader();
+  ShowMessageScreen(session.CurrentMessage, session.CallerLevel);
+  t_.SetColour(14, 0);
+  MainMenu();
+}
+
+}  // namespace tac

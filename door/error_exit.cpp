@@ -1,0 +1,38 @@
+#include "door/error_exit.h"
+
+#include <exception>
+#include <new>
+
+#include "door/door.h"
+#include "records/failure.h"
+#include "tools/number_text.h"
+#include "tools/program_end.h"
+
+namespace tac {
+
+void ErrorExit(Terminal& terminal, int16_t code) {
+  // Files are closed by their owners on the way here; the caller is never told.
+  Console& console = terminal.console();
+  console.SetColour(7, 8);
+  console.Write("Error " + PlainNumber(code));
+  console.NewLine();
+  terminal.serial().SerialClose();
+}
+
+int RunDoor(Terminal& terminal, const std::string& commandLine) {
+  try {
+    Door door(terminal);
+    door.Run(commandLine);
+  } catch (const ProgramEnd& end) {
+    return end.status;
+  } catch (const Failure& failure) {
+    ErrorExit(terminal, failure.code());
+  } catch (const std::bad_alloc&) {
+    ErrorExit(terminal, kOutOfMemory);
+  } catch (const std::exception&) {
+    ErrorExit(terminal, kIllegalFunctionCall);
+  }
+  return 0;
+}
+
+}  // namespace tac

@@ -1,0 +1,82 @@
+// The door's key wait, which watches the carrier, the time limit and the caller's
+// inactivity while it waits, and the ways out of a session.
+#include "door/door.h"
+#include "records/byte_fields.h"
+
+namespace tac {
+namespace {
+
+constexpr const char* kIdleWarning = "You have 1 minute to press a key";
+
+struct CreditLine {
+  int16_t row;
+  int16_t col;
+  const char* text;
+};
+
+constexpr CreditLine kCredits[] = {
+    {12, 22, "Thanks for using Tacboard for Gavelin"},
+    {13, 7, "Tacboard, the logon message board for Gavelin bulletin board systems"},
+    {14, 30, "Serial line support"},
+    {15, 7, "Serial port driver built into Tacboard for the BBS machine"},
+    {16, 8, "Gavelin bulletin board system, the host of this door"},
+    {17, 18, "Thanks for calling, and come back soon!"},
+};
+
+}  // namespace
+
+std::string Door::WaitKey() {
+  for (;;) {
+    if (t_.CarrierLost() == 1) t_.EndProgram();
+    if (t_.TimeExpired() == 1) TimeOverEnd();
+    if (t_.MinuteTick() == 1) {
+      ShowTimeLeft();
+      if (CountKeyIdle(0) == 1) QuitWithCredits();
+    }
+    std::string key = t_.PollKey();
+    if (!key.empty()) {
+      CountKeyIdle(1);
+      return key;
+    }
+    t_.WaitRound();
+  }
+}
+
+void Door::WaitAnyKey() {
+  CountKeyIdle(1);
+  WaitKey();
+}
+
+int16_t Door::CountKeyIdle(int16_t argument) {
+  if (argument == 1) {
+    KeyIdleCount = 0;
+    return 0;
+  }
+  ++KeyIdleCount;
+  const int16_t limit = session.Config.IdleMinutes;
+  if (KeyIdleCount == limit - 1) {
+    t_.PutText(kIdleWarning, 2, 23, 1);
+    t_.Pause(2);
+    // Written again in black on black: blanked on an ANSI screen, never sent without.
+    t_.SetColour(0, 0);
+    t_.PutText(kIdleWarning, 2, 23, 1);
+    t_.SetColour(15, 0);
+  }
+  return KeyIdleCount >= limit ? 1 : 0;
+}
+
+void Door::QuitWithCredits() {
+  t_.PutText("", 1, 0, 0);
+  for (const CreditLine& line : kCredits) t_.PutText(line.text, 2, line.row, line.col);
+  t_.SetColour(11, 0);
+  t_.PutText("Returning you to " + TrimTrailingBlanks(session.Config.BbsName), 2, 20, 10);
+  t_.PutText("", 2, 0, 0);
+  t_.Pause(2);
+  t_.EndProgram();
+}
+
+void Door::TimeOverEnd() {
+  QuitWithCredits();
+}
+
+}  // namespace tac

@@ -1,0 +1,110 @@
+// Session set-up: a host start takes the caller from the host's door information file, a
+// hand start asks the person at the keyboard for a name the BBS knows; then the ANSI
+// question, and the session limits once the current message is loaded.
+#include "door/door.h"
+#include "door/door_info.h"
+#include "door/user_index.h"
+#include "records/byte_fields.h"
+
+namespace tac {
+namespace {
+
+constexpr const char* kNoDoorInfoText[] = {
+    "Cannot find or open GVDOORS.DAT,GVFILE.DAT,GVMAIN.DAT,or GVMSG.DAT",
+    "Please add the name of the user information data file in the command line",
+    "Example: GVTACBRD GVMAIN.DAT",
+};
+constexpr int16_t kHandStartMinutes = 60;
+constexpr int16_t kNameLength = 30;
+constexpr int16_t kEnter = 13;
+constexpr int16_t kF12 = 134;
+
+}  // namespace
+
+void Door::HostStart(const std::string& doorInfoFile) {
+  TerminalSettings& s = t_.settings;
+  s.EchoOn = 1;
+  session.MessageSaved = 0;
+  s.LocalOn = session.Config.LocalDisplay == 'Y' ? 1 : 0;
+
+  const int16_t count = CountLines(doorInfoFile);
+  if (count == 0) {
+    // Straight to the console: the sysop must see this whatever LocalDisplay says.
+    Console& console = t_.console();
+    console.ClearScreen();
+    for (const char* line : kNoDoorInfoText) {
+      console.Write(line);
+      console.NewLine();
+    }
+    t_.EndProgram();
+  }
+  std::vector<std::string> lines(static_cast<size_t>(count) + 1);
+  ReadLines(doorInfoFile, lines);
+  const DoorInfo info = ParseDoorInfo(lines);
+
+  session.CallerName = info.CallerName;
+  session.CallerLevel = info.SecurityLevel;
+  session.MinutesLeft = info.MinutesLeft;
+  session.DoorPort = info.ComPort;
+  session.HardwareFlow = info.HardwareFlow;
+  s.AnsiOn = info.AnsiFlag;
+  s.LocalMode = info.LocalFlag;
+
+  // DoorMinutes 0 leaves the caller all the time the host allows.
+  const int16_t cap = session.Config.DoorMinutes;
+  if (cap != 0 && cap < session.MinutesLeft) session.MinutesLeft = cap;
+  s.SessionEnd = t_.MinutesNow() + session.MinutesLeft;
+
+  if (s.LocalOn == 1) {
+    t_.console().ClearScreen();
+    t_.console().MoveCursor(1, 1);
+    t_.console().ShowCursor(true);
+  }
+  t_.OpenModem(session.HardwareFlow, session.DoorPort);
+}
+
+void Door::HandStart() {
+  TerminalSettings& s = t_.settings;
+  s.SessionEnd = t_.MinutesNow() + kHandStartMinutes;
+  s.LocalMode = 1;
+  s.LocalOn = 1;
+  s.AnsiOn = 1;
+  s.EchoOn = 1;
+  session.CallerLevel = session.Config.SysopLevel;
+  t_.console().MoveCursor(1, 1);
+  t_.console().ShowCursor(true);
+  t_.OpenModem(0, 0);
+
+  t_.PutLocal("What is your name? ", 1, 0, 0);
+  session.CallerName.clear();
+  t_.InputLine(session.CallerName, kEnter, kNameLength, 0, 0);
+  // The line input gives up without Enter only when the hour is over: nobody gave a name,
+  // so an empty index record must not let them in.
+  if (t_.TimeExpired() == 1 || t_.CarrierLost() == 1) t_.EndProgram();
+
+  if (FindUser(session.Config.WorkPath, session.CallerName) < 1) {
+    t_.PutLocal("You must be a valid user on the BBS...", 2, 0, 0);
+    t_.EndProgram();
+  }
+}
+
+void Door::AskAnsi() {
+  if (t_.settings.AnsiOn != 0) return;
+  t_.PutText("This program runs best with the use of ansi.", 2, 0, 0);
+  t_.PutText("Press <A> to use ANSI or <C> to continue without ANSI.", 2, 0, 0);
+  t_.PutText("Any other key will quit Tacboard.", 2, 0, 0);
+  t_.PutText("", 2, 0, 0);
+  const std::string key = UpperCase(WaitKey());
+  if (key == "A") {
+    t_.settings.AnsiOn = 1;
+  } else if (key != "C") {
+    QuitWithCredits();
+  }
+}
+
+void Door::ArmSessionLimits() {
+  t_.settings.IdleLimit = session.Config.IdleMinutes;
+  t_.settings.HotKey = kF12;
+}
+
+}  // namespace tac

@@ -1,0 +1,169 @@
+#include "host/drop_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "host/host_error.h"
+#include "records/byte_fields.h"
+#include "records/dos_text.h"
+#include "records/failure.h"
+
+namespace tac::host {
+namespace {
+
+constexpr int kMinutesPerDay = 1440;
+
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// Line n (from 1) with blanks and tabs around it removed; "" when the file is shorter.
+std::string Value(const std::vector<std::string>& lines, size_t n) {
+  if (n == 0 || n > lines.size()) return {};
+  std::string_view text = lines[n - 1];
+  if (n == 1 && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+  return std::string(text);
+}
+
+// The number the text begins with, if it begins with one.
+std::optional<double> Number(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  const char* start = text.c_str();
+  char* end = nullptr;
+  double value = std::strtod(start, &end);
+  if (end == start || !std::isfinite(value)) return std::nullopt;
+  // strtod also reads "inf", "nan" and hex; only plain decimal numbers count.
+  for (const char* p = start; p < end; ++p) {
+    if (!(std::isdigit(static_cast<unsigned char>(*p)) || *p == '-' || *p == '+' || *p == '.')) {
+      return std::nullopt;
+    }
+  }
+  return value;
+}
+
+int16_t ClampToInt16(double value) {
+  return static_cast<int16_t>(std::clamp(std::floor(value), -32768.0, 32767.0));
+}
+
+// Minutes left: a value above a whole day was given in seconds; a missing or negative
+// value means the BBS did not say.
+int16_t Minutes(std::optional<double> minutes, std::optional<double> seconds) {
+  double m = kDefaultMinutes;
+  if (minutes && *minutes >= 0) {
+    m = *minutes > kMinutesPerDay ? *minutes / 60 : *minutes;
+  } else if (seconds && *seconds >= 0) {
+    m = *seconds / 60;
+  }
+  return static_cast<int16_t>(std::min(std::floor(m), double{kMinutesPerDay}));
+}
+
+std::string CleanName(const std::string& text) {
+  std::string name;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 32 && c != 127) name.push_back(c);
+  }
+  if (name == "-1" || name == "0") return {};
+  return name;
+}
+
+std::string ChooseName(const std::string& alias, const std::string& realName) {
+  std::string name = CleanName(alias);
+  return name.empty() ? CleanName(realName) : name;
+}
+
+int Node(const std::string& text) {
+  std::optional<double> node = Number(text);
+  return node && *node >= 1 && *node <= 32767 ? static_cast<int>(*node) : 1;
+}
+
+bool IsComPort(const std::string& text) {
+  std::string upper = UpperCase(text);
+  if (!upper.starts_with("COM")) return false;
+  size_t digits = 3;
+  while (digits < upper.size() && std::isdigit(static_cast<unsigned char>(upper[digits]))) {
+    ++digits;
+  }
+  return digits > 3 && (digits == upper.size() || upper.substr(digits) == ":");
+}
+
+std::string BaseName(std::string_view path) {
+  size_t slash = path.find_last_of("/\\");
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+}  // namespace
+
+std::string DropKindName(DropKind kind) {
+  return kind == DropKind::kDoor32 ? "DOOR32.SYS" : "DOOR.SYS";
+}
+
+std::optional<DropKind> DetectDropKind(std::string_view fileName,
+                                       const std::vector<std::string>& lines) {
+  std::string name = UpperCase(BaseName(fileName));
+  if (name == "DOOR32.SYS") return DropKind::kDoor32;
+  if (name == "DOOR.SYS") return DropKind::kDoorSys;
+  // DOOR.SYS opens with the port ("COM1:", "COM0:" for local); DOOR32.SYS with the
+  // connection type, a single digit, and runs to about 11 lines.
+  std::string first = Value(lines, 1);
+  if (IsComPort(first)) return DropKind::kDoorSys;
+  if (first.size() == 1 && std::isdigit(static_cast<unsigned char>(first[0])) &&
+      lines.size() <= 16) {
+    return DropKind::kDoor32;
+  }
+  if (lines.size() >= 20) return DropKind::kDoorSys;
+  return std::nullopt;
+}
+
+// DOOR32.SYS: 1 connection type (0 local), 2 handle, 3 speed, 4 BBS, 5 user number,
+// 6 real name, 7 alias, 8 level, 9 minutes left, 10 emulation (0 ASCII, 1 ANSI, 2 Avatar,
+// 3 RIP, 4 full graphics), 11 node.
+DropInfo ParseDoor32(const std::vector<std::string>& lines) {
+  DropInfo info;
+  info.Kind = DropKind::kDoor32;
+  info.Local = Number(Value(lines, 1)).value_or(2) == 0;
+  info.Name = ChooseName(Value(lines, 7), Value(lines, 6));
+  info.Level = ClampToInt16(Number(Value(lines, 8)).value_or(0));
+  info.Minutes = Minutes(Number(Value(lines, 9)), std::nullopt);
+  std::string emulation = Value(lines, 10);
+  std::optional<double> mode = Number(emulation);
+  info.Ansi = mode ? *mode >= 1 : UpperCase(emulation).find("ANSI") != std::string::npos;
+  info.Node = Node(Value(lines, 11));
+  return info;
+}
+
+// DOOR.SYS: 1 port (COM0: local), 4 node, 10 full name, 15 level, 18 seconds left,
+// 19 minutes left, 20 graphics (GR or RIP for ANSI, NG, 7E), 36 alias.
+DropInfo ParseDoorSys(const std::vector<std::string>& lines) {
+  DropInfo info;
+  info.Kind = DropKind::kDoorSys;
+  std::string port = UpperCase(Value(lines, 1));
+  info.Local = port == "COM0:" || port == "COM0" || port == "0";
+  info.Node = Node(Value(lines, 4));
+  info.Name = ChooseName(Value(lines, 36), Value(lines, 10));
+  info.Level = ClampToInt16(Number(Value(lines, 15)).value_or(0));
+  info.Minutes = Minutes(Number(Value(lines, 19)), Number(Value(lines, 18)));
+  std::string graphics = UpperCase(Value(lines, 20));
+  info.Ansi = graphics == "GR" || graphics == "RIP";
+  return info;
+}
+
+DropInfo ReadDropFile(const std::string& path) {
+  std::vector<std::string> lines;
+  try {
+    lines = ReadDosTextFile(path);
+  } catch (const Failure& failure) {
+    throw HostError("cannot read the drop file: " + std::string(failure.what()));
+  }
+  while (!lines.empty() && Value(lines, lines.size()).empty()) lines.pop_back();
+  if (lines.empty()) throw HostError("the drop file " + path + " is empty");
+  std::optional<DropKind> kind = DetectDropKind(path, lines);
+  if (!kind) throw HostError(path + " is neither a DOOR32.SYS nor a DOOR.SYS drop file");
+  DropInfo info = *kind == DropKind::kDoor32 ? ParseDoor32(lines) : ParseDoorSys(lines);
+  if (info.Name.empty()) throw HostError("the drop file " + path + " names no caller");
+  return info;
+}
+
+}  // namespace tac::host

@@ -1,0 +1,41 @@
+#pragma once
+// Drop files that modern BBSes write for a door: DOOR32.SYS and DOOR.SYS, read leniently,
+// since BBSes are known to write odd values (a handle of -1, minutes given in seconds,
+// blank or missing lines, LF-only line ends).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tac::host {
+
+enum class DropKind { kDoor32, kDoorSys };
+
+struct DropInfo {
+  DropKind Kind = DropKind::kDoor32;
+  std::string Name;  // the alias, or the real name when no usable alias is given
+  int16_t Level = 0;
+  int16_t Minutes = 0;
+  bool Ansi = false;
+  bool Local = false;  // the BBS marks the caller as sitting at its own console
+  int Node = 1;
+};
+
+// Minutes left when a drop file gives none or a negative (unknown) value.
+inline constexpr int16_t kDefaultMinutes = 60;
+
+// By the file's name when it is DOOR32.SYS or DOOR.SYS in any case, else by its content.
+std::optional<DropKind> DetectDropKind(std::string_view fileName,
+                                       const std::vector<std::string>& lines);
+
+DropInfo ParseDoor32(const std::vector<std::string>& lines);
+DropInfo ParseDoorSys(const std::vector<std::string>& lines);
+
+// Reads, detects and parses; throws a HostError when the file cannot be read, is empty,
+// is of neither kind or names no caller.
+DropInfo ReadDropFile(const std::string& path);
+
+std::string DropKindName(DropKind kind);
+
+}  // namespace tac::host

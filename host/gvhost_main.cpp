@@ -1,0 +1,307 @@
+// gvhost: a stand-in for the Gavelin host BBS. It keeps the user index, writes the door
+// information file and callers.tmp, runs a logon (local, or a remote caller on a pty
+// linked as COMn), and bridges a modern BBS's stdio door to the door.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/cp437.h"
+#include "host/door_info_file.h"
+#include "host/drop_file.h"
+#include "host/host_error.h"
+#include "host/logon.h"
+#include "host/user_index_file.h"
+#include "records/failure.h"
+
+namespace tac::host {
+namespace {
+
+constexpr const char* kUsage = R"(gvhost: a stand-in for the Gavelin host BBS, for Tacboard.
+
+Usage:
+  gvhost users add [--dir DIR] NAME...
+      Append users to DIR/GVUSERS.PTR (31-byte records; record n is user n).
+  gvhost users list [--dir DIR]
+      Print every user's number and name.
+  gvhost doorinfo [OPTIONS] [FILE]
+      Write the 21-line door information file (default GVDOORS.DAT).
+  gvhost callers [--ansi | --no-ansi] [--local] [--node N] [FILE]
+      Write the caller file for the logon viewer (default callers.tmp).
+  gvhost logon [--dir DIR] [--remote] [OPTIONS]
+      Run a logon in DIR: tacshowr, then gvtacbrd GVDOORS.DAT. Without --remote the
+      caller sits at this terminal as the local user. With --remote the caller is this
+      terminal on the far end of a pty linked as COMn in DIR; the door's local screen
+      goes to DIR/node-local.log (or --log FILE). Ctrl-] hangs up.
+  gvhost door --dropfile PATH [--node-dir DIR] [--dir DIR] [--bin DIR]
+      Run as a stdio door under a Linux BBS: read DOOR32.SYS or DOOR.SYS, write the
+      Gavelin files and run a remote logon with the caller on standard input and
+      output. End of input, SIGHUP or SIGTERM drops the line. The door's local screen
+      goes to NODE-DIR/tacboard-local.log.
+
+Options for doorinfo and logon:
+  --name NAME        the caller's name (logon: default the index's first user)
+  --level N          security level (default 10)
+  --minutes N        minutes left (default 60)
+  --port N           serial port number written to the door information (default 1)
+  --ansi, --no-ansi  whether the caller's terminal takes ANSI (default ANSI)
+  --local            mark the session local (doorinfo, callers)
+  --hardware-flow    ask for RTS/CTS flow control
+  --node N           node number (default 1)
+
+Options for a remote caller (logon --remote, door):
+  --utf8, --cp437    the caller's terminal takes UTF-8 (the door's CP437 characters are
+                     translated both ways) or CP437 bytes as they are. Default: logon
+                     --remote translates when this terminal's locale is UTF-8; door
+                     passes CP437 through, as BBS terminals expect.
+
+Common options:
+  --dir DIR          the Tacboard directory with gvtacbrd.cfg (default .)
+  --bin DIR          where tacshowr and gvtacbrd are (default: gvhost's own directory)
+  -h, --help         this text
+)";
+
+// Arguments after the subcommand: options with or without a value, and the rest.
+class Arguments {
+ public:
+  Arguments(std::vector<std::string> args) : args_(std::move(args)) {}
+
+  bool Flag(const std::string& name) {
+    for (size_t i = 0; i < args_.size(); ++i) {
+      if (args_[i] == name) {
+        args_.erase(args_.begin() + static_cast<std::ptrdiff_t>(i));
+        return true;
+      }
+    }
+    return false;
+  }
+
+  std::optional<std::string> Value(const std::string& name) {
+    for (size_t i = 0; i < args_.size(); ++i) {
+      if (args_[i] == name) {
+        if (i + 1 >= args_.size()) throw HostError(name + " needs a value");
+        std::string value = args_[i + 1];
+        args_.erase(args_.begin() + static_cast<std::ptrdiff_t>(i),
+                    args_.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+        return value;
+      }
+      if (args_[i].starts_with(name + "=")) {
+        std::string value = args_[i].substr(name.size() + 1);
+        args_.erase(args_.begin() + static_cast<std::ptrdiff_t>(i));
+        return value;
+      }
+    }
+    return std::nullopt;
+  }
+
+  int16_t Number(const std::string& name, int16_t fallback) {
+    std::optional<std::string> text = Value(name);
+    if (!text) return fallback;
+    char* end = nullptr;
+    long value = std::strtol(text->c_str(), &end, 10);
+    if (text->empty() || *end != '\0' || value < -32768 || value > 32767) {
+      throw HostError(name + " needs a whole number from -32768 to 32767, not \"" + *text + "\"");
+    }
+    return static_cast<int16_t>(value);
+  }
+
+  // What is left once the options are taken; an unknown option is an error.
+  std::vector<std::string> Rest() {
+    for (const std::string& arg : args_) {
+      if (arg.size() > 1 && arg[0] == '-') throw HostError("unknown option " + arg);
+    }
+    return args_;
+  }
+
+ private:
+  std::vector<std::string> args_;
+};
+
+std::string Directory(Arguments& args) {
+  return args.Value("--dir").value_or(".");
+}
+
+std::optional<std::string> OptionalFile(Arguments& args) {
+  std::vector<std::string> rest = args.Rest();
+  if (rest.size() > 1) throw HostError("one file name at most, not " + std::to_string(rest.size()));
+  if (rest.empty()) return std::nullopt;
+  return rest[0];
+}
+
+CallerDetails CallerOptions(Arguments& args) {
+  CallerDetails caller;
+  if (std::optional<std::string> name = args.Value("--name")) caller.Name = *name;
+  caller.Level = args.Number("--level", caller.Level);
+  caller.Minutes = args.Number("--minutes", caller.Minutes);
+  caller.Port = args.Number("--port", caller.Port);
+  caller.Node = args.Number("--node", static_cast<int16_t>(caller.Node));
+  if (args.Flag("--no-ansi")) caller.Ansi = false;
+  if (args.Flag("--ansi")) caller.Ansi = true;
+  caller.Local = args.Flag("--local");
+  caller.HardwareFlow = args.Flag("--hardware-flow");
+  std::string problem = CheckCallerName(caller.Name);
+  if (!problem.empty()) throw HostError(problem);
+  return caller;
+}
+
+// --utf8 or --cp437 for the caller's terminal, else the given default.
+bool Utf8Option(Arguments& args, bool fallback) {
+  bool utf8 = args.Flag("--utf8");
+  bool cp437 = args.Flag("--cp437");
+  if (utf8 && cp437) throw HostError("--utf8 and --cp437 do not go together");
+  return utf8 || (!cp437 && fallback);
+}
+
+std::string BinDirectory(Arguments& args) {
+  return args.Value("--bin").value_or(OwnDirectory());
+}
+
+std::string InDirectory(const std::string& dir, const std::string& name) {
+  return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+int Users(std::vector<std::string> argv) {
+  if (argv.empty()) throw HostError("users needs add or list");
+  std::string action = argv[0];
+  Arguments args(std::vector<std::string>(argv.begin() + 1, argv.end()));
+  std::string path = UserIndexPath(Directory(args));
+  std::vector<std::string> names = args.Rest();
+  if (action == "add") {
+    if (names.empty()) throw HostError("users add needs at least one name");
+    std::vector<int> numbers = AddUsers(path, names);
+    UserIndexContents contents = ReadUserIndex(path);
+    for (int number : numbers) {
+      std::cout << number << "  " << contents.Users[static_cast<size_t>(number - 1)].Name << "\n";
+    }
+    return 0;
+  }
+  if (action == "list") {
+    if (!names.empty()) throw HostError("users list takes no names");
+    UserIndexContents contents = ReadUserIndex(path);
+    for (const UserEntry& user : contents.Users)
+      std::cout << user.Number << "  " << user.Name << "\n";
+    if (contents.TrailingBytes != 0) {
+      std::cerr << "gvhost: " << path << " ends in a partial record of " << contents.TrailingBytes
+                << " bytes\n";
+    }
+    return 0;
+  }
+  throw HostError("users needs add or list, not " + action);
+}
+
+int DoorInfoCommand(std::vector<std::string> argv) {
+  Arguments args(std::move(argv));
+  CallerDetails caller = CallerOptions(args);
+  std::string file = OptionalFile(args).value_or(kDoorInfoName);
+  WriteDoorInfo(file, caller);
+  return 0;
+}
+
+int CallersCommand(std::vector<std::string> argv) {
+  Arguments args(std::move(argv));
+  CallerDetails caller;
+  caller.Node = args.Number("--node", 1);
+  if (args.Flag("--no-ansi")) caller.Ansi = false;
+  if (args.Flag("--ansi")) caller.Ansi = true;
+  caller.Local = args.Flag("--local");
+  WriteCallers(OptionalFile(args).value_or(kCallersName), caller);
+  return 0;
+}
+
+int LogonCommand(std::vector<std::string> argv) {
+  Arguments args(std::move(argv));
+  LogonOptions options;
+  options.TacboardDir = Directory(args);
+  options.BinDir = BinDirectory(args);
+  bool remote = args.Flag("--remote");
+  std::optional<std::string> log = args.Value("--log");
+  options.Caller = CallerOptions(args);
+  options.Utf8 = Utf8Option(args, isatty(options.CallerIn) && LocaleIsUtf8());
+  if (!args.Rest().empty()) throw HostError("logon takes no file names");
+  if (options.Caller.Name.empty()) {
+    UserIndexContents contents = ReadUserIndex(UserIndexPath(options.TacboardDir));
+    if (contents.Users.empty()) throw HostError("no --name given and no user in the index");
+    options.Caller.Name = contents.Users[0].Name;
+  }
+  options.Caller.Local = !remote;
+  options.LocalScreenLog = log.value_or(InDirectory(options.TacboardDir, "node-local.log"));
+  options.HangUpKey = true;
+  return RunLogon(options);
+}
+
+int DoorCommand(std::vector<std::string> argv) {
+  Arguments args(std::move(argv));
+  std::optional<std::string> dropFile = args.Value("--dropfile");
+  if (!dropFile) throw HostError("door needs --dropfile PATH");
+  std::optional<std::string> nodeDir = args.Value("--node-dir");
+  LogonOptions options;
+  options.TacboardDir = Directory(args);
+  options.BinDir = BinDirectory(args);
+  bool utf8 = Utf8Option(args, false);
+  if (!args.Rest().empty()) throw HostError("door takes no file names");
+
+  DropInfo drop = ReadDropFile(*dropFile);
+  if (!nodeDir) {
+    size_t slash = dropFile->find_last_of('/');
+    nodeDir = slash == std::string::npos ? "." : dropFile->substr(0, slash + 1);
+  }
+  // The caller is on our standard input and output whatever the BBS calls the session,
+  // so the door always runs it as a remote one.
+  options.Caller.Name = drop.Name;
+  options.Caller.Level = drop.Level;
+  options.Caller.Minutes = drop.Minutes;
+  options.Caller.Ansi = drop.Ansi;
+  options.Caller.Node = drop.Node;
+  options.Caller.Local = false;
+  options.LocalScreenLog = InDirectory(*nodeDir, "tacboard-local.log");
+  options.Utf8 = utf8;
+  return RunLogon(options);
+}
+
+int Main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  for (const std::string& arg : args) {
+    if (arg == "-h" || arg == "--help") {
+      std::cout << kUsage;
+      return 0;
+    }
+  }
+  std::string command = args[0];
+  std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (command == "help") {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (command == "users") return Users(rest);
+  if (command == "doorinfo") return DoorInfoCommand(rest);
+  if (command == "callers") return CallersCommand(rest);
+  if (command == "logon") return LogonCommand(rest);
+  if (command == "door") return DoorCommand(rest);
+  throw HostError("unknown command " + command + " (try gvhost --help)");
+}
+
+}  // namespace
+}  // namespace tac::host
+
+int main(int argc, char** argv) {
+  try {
+    return tac::host::Main(argc, argv);
+  } catch (const tac::host::HostError& error) {
+    std::cerr << "gvhost: " << error.what() << "\n";
+    return 2;
+  } catch (const tac::Failure& failure) {
+    std::cerr << "gvhost: " << failure.what() << " (error " << failure.code() << ")\n";
+    return 1;
+  } catch (const std::exception& error) {
+    std::cerr << "gvhost: " << error.what() << "\n";
+    return 1;
+  }
+}

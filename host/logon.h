@@ -1,0 +1,35 @@
+#pragma once
+// A logon as the host runs it: the caller's files written, then the logon viewer and then
+// the door started in the Tacboard directory, the door naming the door information file
+// on its command line.
+#include <string>
+
+#include "host/door_info_file.h"
+
+namespace tac::host {
+
+struct LogonOptions {
+  std::string TacboardDir = ".";  // holds gvtacbrd.cfg; the programs' working directory
+  std::string BinDir;             // holds tacshowr and gvtacbrd
+  CallerDetails Caller;           // Local picks the kind of logon
+  // A remote caller only: where the door's local screen goes, and the caller's end of
+  // the line. Bytes are pumped between these descriptors and a pty linked as COMn.
+  std::string LocalScreenLog;
+  int CallerIn = 0;
+  int CallerOut = 1;
+  bool HangUpKey = false;  // Ctrl-] from the caller hangs up (an interactive logon)
+  bool Utf8 = false;       // the caller's terminal speaks UTF-8, not CP437
+};
+
+// The byte that hangs up an interactive remote logon: Ctrl-].
+inline constexpr char kHangUpKey = '\x1d';
+
+// Runs the whole logon and returns the exit status for gvhost. A remote logon ends when
+// the door ends or the caller hangs up (end of input, SIGHUP, SIGTERM, the hang-up key):
+// the line is dropped, the programs are given time to end and then stopped.
+int RunLogon(const LogonOptions& options);
+
+// The directory of the running gvhost, where the programs are built and installed.
+std::string OwnDirectory();
+
+}  // namespace tac::host

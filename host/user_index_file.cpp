@@ -1,0 +1,120 @@
+#include "host/user_index_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
+
+#include "host/host_error.h"
+#include "records/byte_fields.h"
+#include "records/dos_path.h"
+#include "records/dos_text.h"
+#include "records/failure.h"
+#include "records/file_descriptor.h"
+
+namespace tac::host {
+namespace {
+
+std::string ReadWholeFile(const std::string& path, bool& exists) {
+  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  exists = fd.valid();
+  if (!exists) {
+    if (errno == ENOENT) return {};
+    ThrowErrno("cannot open", path);
+  }
+  std::string bytes;
+  char buffer[8192];
+  for (;;) {
+    ssize_t n = read(fd.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ThrowErrno("cannot read", path);
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  return bytes;
+}
+
+std::string Trimmed(std::string_view text) {
+  return TrimLeadingBlanks(TrimTrailingBlanks(text));
+}
+
+}  // namespace
+
+std::string UserIndexPath(const std::string& directory) {
+  std::string dir = directory.empty() ? "." : directory;
+  if (dir.back() != '/') dir += '/';
+  return ResolveDosName(dir + kUserIndexName);
+}
+
+std::string CheckUserName(std::string_view name) {
+  if (name.empty()) return "a user name cannot be empty";
+  if (name.size() > kUserNameWidth) {
+    return "\"" + std::string(name) + "\" is longer than 30 characters";
+  }
+  for (unsigned char c : name) {
+    // The door's line input takes printable characters only, so nobody could type these.
+    if (c < 32 || c == 127) return "\"" + std::string(name) + "\" holds a control character";
+  }
+  return {};
+}
+
+std::array<uint8_t, kUserRecordSize> EncodeUserRecord(std::string_view name) {
+  std::array<uint8_t, kUserRecordSize> record{};
+  std::string stored = FixedText(name, kUserNameWidth);
+  record[0] = static_cast<uint8_t>(std::min(name.size(), kUserNameWidth));
+  for (size_t i = 0; i < kUserNameWidth; ++i) record[1 + i] = static_cast<uint8_t>(stored[i]);
+  return record;
+}
+
+UserIndexContents ReadUserIndex(const std::string& path) {
+  bool exists = false;
+  std::string bytes = ReadWholeFile(path, exists);
+  UserIndexContents contents;
+  size_t full = bytes.size() / kUserRecordSize;
+  contents.TrailingBytes = bytes.size() % kUserRecordSize;
+  for (size_t n = 0; n < full; ++n) {
+    const char* record = bytes.data() + n * kUserRecordSize;
+    size_t length = std::min<size_t>(static_cast<unsigned char>(record[0]), kUserNameWidth);
+    contents.Users.push_back({static_cast<int>(n + 1), std::string(record + 1, length)});
+  }
+  return contents;
+}
+
+std::vector<int> AddUsers(const std::string& path, const std::vector<std::string>& names) {
+  UserIndexContents contents = ReadUserIndex(path);
+  if (contents.TrailingBytes != 0) {
+    throw HostError(path + " ends in a partial record of " +
+                    std::to_string(contents.TrailingBytes) +
+                    " bytes; new records would not line up with their numbers");
+  }
+  std::set<std::string> taken;
+  for (const UserEntry& user : contents.Users) taken.insert(UpperCase(user.Name));
+
+  std::string records;
+  std::vector<int> numbers;
+  int next = static_cast<int>(contents.Users.size()) + 1;
+  for (const std::string& given : names) {
+    std::string name = Trimmed(given);
+    std::string problem = CheckUserName(name);
+    if (!problem.empty()) throw HostError(problem);
+    if (!taken.insert(UpperCase(name)).second) {
+      throw HostError(
+          "\"" + name +
+          "\" is already a user (the door compares names without regard to letter case)");
+    }
+    auto record = EncodeUserRecord(name);
+    records.append(reinterpret_cast<const char*>(record.data()), record.size());
+    numbers.push_back(next++);
+  }
+  if (records.empty()) return numbers;
+
+  FileDescriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+  if (!fd.valid()) ThrowErrno("cannot open", path);
+  WriteAll(fd.get(), records, path);
+  if (fd.close() != 0) ThrowErrno("cannot close", path);
+  return numbers;
+}
+
+}  // namespace tac::host

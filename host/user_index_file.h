@@ -1,0 +1,46 @@
+#pragma once
+// GVUSERS.PTR as the host keeps it: 31-byte records with no header, a length byte and 30
+// name bytes padded with blanks. Record n (from 1) is user n.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tac::host {
+
+inline constexpr const char* kUserIndexName = "GVUSERS.PTR";
+inline constexpr size_t kUserRecordSize = 31;
+inline constexpr size_t kUserNameWidth = 30;
+
+struct UserEntry {
+  int Number = 0;
+  std::string Name;
+};
+
+struct UserIndexContents {
+  std::vector<UserEntry> Users;
+  size_t TrailingBytes = 0;  // bytes of a partial last record, which is not listed
+};
+
+// The path of the index in a directory: an existing file in any letter case, else
+// GVUSERS.PTR.
+std::string UserIndexPath(const std::string& directory);
+
+// Empty when the name can go into the index, else why not. The name is taken as given:
+// callers trim it first.
+std::string CheckUserName(std::string_view name);
+
+std::array<uint8_t, kUserRecordSize> EncodeUserRecord(std::string_view name);
+
+// The full records of the index; a missing file holds none.
+UserIndexContents ReadUserIndex(const std::string& path);
+
+// Appends one record per name (blanks around a name are dropped) and returns the new
+// user numbers. Nothing is written when any name is unfit, already in the index (letter
+// case aside, as the door compares) or given twice, or when the file ends in a partial
+// record that would shift every new record.
+std::vector<int> AddUsers(const std::string& path, const std::vector<std::string>& names);
+
+}  // namespace tac::host

@@ -1,0 +1,78 @@
+#include "sweeper/telegram_sweeper.h"
+
+#include <sys/stat.h>
+
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "records/dos_path.h"
+#include "records/failure.h"
+#include "records/record_file.h"
+#include "sweeper/telegram_names.h"
+#include "tools/number_text.h"
+
+namespace tac {
+namespace {
+
+void PrintLine(Console& console, std::string_view text) {
+  console.Write(text);
+  console.NewLine();
+}
+
+// Deleting a file on Linux asks nothing of the file itself, so the read-only mark (no
+// write permission for the owner) is checked first, as DOS would refuse the deletion.
+void RemoveTelegram(const std::string& name) {
+  const std::string path = ResolveDosName(name);
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0) {
+    throw Failure(kPermissionDenied, "cannot delete " + path + ": read-only");
+  }
+  DeleteFile(name);
+}
+
+void Sweep(Console& console) {
+  console.ClearScreen();
+  PrintLine(console, kSweeperBanner);
+
+  // The whole listing is taken before anything is deleted.
+  const std::vector<std::string> names = ListByExtension("", "bbs");
+  if (names.empty()) {
+    PrintLine(console, "NO *.BBS FILES FOUND!  NOTHING TO DO!");
+    return;
+  }
+
+  bool removedAny = false;
+  for (const std::string& name : names) {
+    if (!IsTelegramBase(BaseName(name))) continue;
+    PrintLine(console, "Removing " + name);
+    RemoveTelegram(name);
+    removedAny = true;
+  }
+  PrintLine(console, "All Done!");
+  if (!removedAny) PrintLine(console, "No <X>.BBS files found to remove");
+}
+
+void ErrorReport(Console& console, int16_t code) {
+  if (console.Screen().col() != 1) console.NewLine();
+  PrintLine(console, "Error " + PlainNumber(code));
+}
+
+}  // namespace
+
+int RunSweeper(Console& console) {
+  try {
+    Sweep(console);
+    return 0;
+  } catch (const Failure& failure) {
+    ErrorReport(console, failure.code());
+  } catch (const std::bad_alloc&) {
+    ErrorReport(console, kOutOfMemory);
+  } catch (const std::exception&) {
+    ErrorReport(console, kIllegalFunctionCall);
+  }
+  return 1;
+}
+
+}  // namespace tac

@@ -1,0 +1,214 @@
+// gvhost run the way a Linux BBS runs a stdio door: a drop file in the node directory and
+// the caller on gvhost's own standard input and output, a pty whose far end is the BBS.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/child_process.h"
+#include "host/pty_pair.h"
+#include "records/config_record.h"
+#include "records/status_record.h"
+#include "tests/e2e/harness/e2e_session.h"
+#include "tests/e2e/harness/vt_screen.h"
+#include "tests/support/temp_dir.h"
+
+namespace tac {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ReadFileBytes;
+using testing::WriteFileBytes;
+using Steady = std::chrono::steady_clock;
+
+constexpr auto kDeadline = 10s;
+
+// The BBS's side of the caller's pty, with the caller's screen.
+class BbsLine {
+ public:
+  BbsLine() : pty_(host::WindowSize{25, 80}) {}
+  const std::string& device() const { return pty_.slave_path(); }
+  const e2e::VtScreen& screen() const { return screen_; }
+
+  bool WaitFor(const std::string& text) {
+    auto end = Steady::now() + kDeadline;
+    while (!screen_.Contains(text)) {
+      if (Steady::now() > end || !ReadRound()) return false;
+    }
+    return true;
+  }
+
+  void Type(const std::string& keys) {
+    ASSERT_EQ(write(pty_.master(), keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+
+  // The caller hangs up: the BBS closes its end, the kernel sends SIGHUP.
+  void HangUp() { pty_.CloseMaster(); }
+
+ private:
+  // One poll of at most 100 ms; false once the line is gone.
+  bool ReadRound() {
+    pollfd fd{pty_.master(), POLLIN, 0};
+    if (poll(&fd, 1, 100) <= 0) return true;
+    char buffer[4096];
+    ssize_t n = read(pty_.master(), buffer, sizeof buffer);
+    if (n > 0) screen_.Feed(std::string_view(buffer, static_cast<size_t>(n)));
+    return n > 0 || (n < 0 && errno == EAGAIN);
+  }
+
+  host::PtyPair pty_;
+  e2e::VtScreen screen_;
+};
+
+void WriteSetup(const std::string& dir) {
+  ConfigRecord config;
+  config.SysopName = "Sysop" + std::string(35, ' ');
+  config.SysopLevel = 100;
+  config.BbsName = "Test BBS" + std::string(52, ' ');
+  config.ShowLimit = 3;
+  config.ComPort = 1;
+  config.AllowSecret = 'N';
+  config.IdleMinutes = 5;
+  config.MaxLines = 5;
+  config.UseDefault = 'N';
+  config.LocalDisplay = 'Y';
+  config.Telegrams = 'N';
+  config.WorkPath = "./" + std::string(58, ' ');
+  config.DisplayPath = "./" + std::string(58, ' ');
+  auto cfg = EncodeConfig(config);
+  WriteFileBytes(dir + "/gvtacbrd.cfg", std::string(cfg.begin(), cfg.end()));
+  auto dat = EncodeStatus(StatusRecord{});
+  WriteFileBytes(dir + "/gvtacbrd.dat", std::string(dat.begin(), dat.end()));
+}
+
+std::string Door32Sys() {
+  return "2\r\n-1\r\n38400\r\nA Linux BBS\r\n7\r\nAnn Lee\r\nannie\r\n20\r\n2700\r\n1\r\n4\r\n";
+}
+
+// 52 lines with LF ends only, the alias line holding -1: the real name is used.
+std::string DoorSys() {
+  std::vector<std::string> lines(52, "");
+  lines[0] = "COM1:";
+  lines[3] = "4";
+  lines[9] = "annie";
+  lines[14] = "20";
+  lines[17] = "2700";
+  lines[18] = "45";
+  lines[19] = "GR";
+  lines[35] = "-1";
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// gvhost door in a node directory beside a Tacboard directory, its stdio on the line.
+struct Node {
+  testing::TempDir root;
+  std::string tacboard = root.path() + "/tacboard";
+  std::string node = root.path() + "/node4";
+  BbsLine line;
+  std::unique_ptr<host::ChildProcess> gvhost;
+
+  Node(const std::string& dropFile, const std::string& contents) {
+    std::filesystem::create_directories(tacboard);
+    std::filesystem::create_directories(node);
+    WriteSetup(tacboard);
+    WriteFileBytes(node + "/" + dropFile, contents);
+    host::ChildSpec spec;
+    spec.argv = {e2e::ProgramPath("gvhost"), "door",  "--dropfile",
+                 node + "/" + dropFile,      "--dir", tacboard};
+    spec.cwd = node;
+    spec.terminal = line.device();
+    spec.env = {"LC_ALL=C.UTF-8", "TERM=xterm"};
+    gvhost = std::make_unique<host::ChildProcess>(spec);
+  }
+
+  bool LinkGone() const {
+    struct stat info {};
+    return lstat((tacboard + "/COM1").c_str(), &info) != 0;
+  }
+};
+
+struct Case {
+  const char* dropFile;
+  std::string contents;
+};
+
+class StdioDoor : public ::testing::TestWithParam<Case> {};
+
+TEST_P(StdioDoor, ACallerSavesAMessageAndHangsUp) {
+  Node n(GetParam().dropFile, GetParam().contents);
+  BbsLine& line = n.line;
+
+  // The logon viewer first, then the door for the caller named in the drop file.
+  ASSERT_TRUE(line.WaitFor("Press any key to continue...")) << line.screen().Text();
+  EXPECT_TRUE(line.screen().Contains("Tacboard for Gavelin BBS!")) << line.screen().Text();
+  line.Type("x");
+  ASSERT_TRUE(line.WaitFor("E]  Enter a message")) << line.screen().Text();
+  EXPECT_TRUE(line.WaitFor("TL:45")) << line.screen().Text();  // 2700 seconds
+  line.Type("E");
+  ASSERT_TRUE(line.WaitFor("Line 1:")) << line.screen().Text();
+  line.Type("Hello from node four\r");
+  ASSERT_TRUE(line.WaitFor("Line 2:")) << line.screen().Text();
+  line.Type("/M\r");
+  ASSERT_TRUE(line.WaitFor("S]  Save message")) << line.screen().Text();
+  line.Type("S");
+  ASSERT_TRUE(line.WaitFor("Do you want to save this message? (Y/N)")) << line.screen().Text();
+  line.Type("Y");
+  ASSERT_TRUE(line.WaitFor("Hello from node four")) << line.screen().Text();
+  ASSERT_TRUE(line.WaitFor("E]  Enter a message")) << line.screen().Text();
+
+  line.HangUp();
+  std::optional<host::ExitStatus> status = n.gvhost->WaitExit(15s);
+  ASSERT_TRUE(status.has_value()) << "gvhost still runs after the hang-up";
+  EXPECT_TRUE(status->exited) << host::Describe(status);
+
+  EXPECT_EQ(ReadFileBytes(n.tacboard + "/gvtacbrd.txt"), "Hello from node four\r\n");
+  std::string dat = ReadFileBytes(n.tacboard + "/gvtacbrd.dat");
+  StatusRecord saved = DecodeStatus(std::vector<uint8_t>(dat.begin(), dat.end()));
+  EXPECT_EQ(saved.Author, "annie" + std::string(25, ' '));
+  EXPECT_EQ(saved.MsgPresent, 1);
+  EXPECT_EQ(saved.LineCount, 1);
+  EXPECT_EQ(saved.TimesShown, 0);
+
+  // The door's local screen went to the node's log, and the line's link is gone.
+  EXPECT_NE(ReadFileBytes(n.node + "/tacboard-local.log").find("Enter a message"),
+            std::string::npos);
+  EXPECT_TRUE(n.LinkGone());
+}
+
+INSTANTIATE_TEST_SUITE_P(DropFiles, StdioDoor,
+                         ::testing::Values(Case{"DOOR32.SYS", Door32Sys()},
+                                           Case{"DOOR.SYS", DoorSys()}),
+                         [](const auto& p) {
+                           return std::string(p.param.dropFile).starts_with("DOOR32") ? "Door32Sys"
+                                                                                      : "DoorSys";
+                         });
+
+// A caller without ANSI is asked about it, then quits: gvhost ends with the door, and the
+// closing screen still reaches the caller.
+TEST(StdioDoorQuit, APlainTextCallerQuitsAndTheBbsGetsTheLineBack) {
+  Node n("DOOR32.SYS", "2\r\n-1\r\n38400\r\nBBS\r\n7\r\nBo\r\n-1\r\n20\r\n30\r\n0\r\n4\r\n");
+  ASSERT_TRUE(n.line.WaitFor("Press any key to continue...")) << n.line.screen().Text();
+  n.line.Type("x");
+  ASSERT_TRUE(n.line.WaitFor("Press <A> to use ANSI or <C> to continue without ANSI."))
+      << n.line.screen().Text();
+  n.line.Type("c");
+  ASSERT_TRUE(n.line.WaitFor("Q]  Abort and quit back to BBS")) << n.line.screen().Text();
+  n.line.Type("Q");
+  std::optional<host::ExitStatus> status = n.gvhost->WaitExit(kDeadline);
+  ASSERT_TRUE(e2e::ExitedWith(status, 0)) << host::Describe(status);
+  EXPECT_TRUE(n.line.WaitFor("Thanks for calling, and come back soon!")) << n.line.screen().Text();
+  EXPECT_TRUE(n.LinkGone());
+  EXPECT_NE(ReadFileBytes(n.tacboard + "/GVDOORS.DAT").find("\r\nBo\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tac

@@ -1,0 +1,199 @@
+// tacshowr run as the BBS runs it at logon: the console on a pty, the caller on COM1.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "records/config_record.h"
+#include "records/status_record.h"
+#include "tests/e2e/harness/e2e_session.h"
+#include "tests/support/temp_dir.h"
+
+namespace tac {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ReadFileBytes;
+using testing::WriteFileBytes;
+
+const std::string kPrompt = "Press any key to continue...";
+const std::string kClosing = "This message was sent by TACBOARD for GAVELIN BBS!";
+const std::string kFirst = "You are the first to see this message!";
+
+void WriteConfig(int16_t showLimit, char useDefault) {
+  ConfigRecord r;
+  r.ShowLimit = showLimit;
+  r.ComPort = 1;
+  r.UseDefault = useDefault;
+  r.LocalDisplay = 'Y';
+  auto bytes = EncodeConfig(r);
+  WriteFileBytes("gvtacbrd.cfg", std::string(bytes.begin(), bytes.end()));
+}
+
+void WriteMessage(const std::string& author, uint8_t nameShown) {
+  StatusRecord r;
+  r.Author = author + std::string(30 - author.size(), ' ');
+  r.NameShown = nameShown;
+  r.MsgPresent = 1;
+  r.LineCount = 2;
+  auto bytes = EncodeStatus(r);
+  WriteFileBytes("gvtacbrd.dat", std::string(bytes.begin(), bytes.end()));
+  WriteFileBytes("gvtacbrd.txt", "Meeting on Friday\r\nBring snacks\r\n");
+}
+
+StatusRecord ReadStatus() {
+  std::string bytes = ReadFileBytes("gvtacbrd.dat");
+  return DecodeStatus(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+e2e::E2eOptions ViewerOptions(const testing::TempDir& dir) {
+  e2e::E2eOptions options;
+  options.program = "tacshowr";
+  options.work_dir = dir.path();
+  options.caller = true;
+  return options;
+}
+
+// One whole logon: the caller reads the screen, presses a key, and the viewer ends.
+struct Logon {
+  bool exitedWith0 = false;
+  std::string remote;  // the caller's screen at the prompt
+  std::string local;   // the local screen at the prompt
+  std::string remoteRaw;
+  std::string localAfter;
+  std::string dump;
+};
+
+Logon RunLogon(const testing::TempDir& dir) {
+  e2e::E2eSession s(ViewerOptions(dir));
+  Logon logon;
+  const bool prompted = s.WaitForRemote(kPrompt) && s.WaitForLocal(kPrompt);
+  logon.remote = s.RemoteScreen().Text();
+  logon.local = s.LocalScreen().Text();
+  if (prompted) {
+    s.TypeRemote("x");
+    s.WaitForRemote(kClosing);
+  }
+  logon.exitedWith0 = e2e::ExitedWith(s.WaitExit(), 0);
+  logon.remoteRaw = s.RemoteRaw();
+  logon.localAfter = s.LocalScreen().Text();
+  logon.dump = s.Dump();
+  return logon;
+}
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(TacshowrE2e, MessageShownAtTwoLogonsThenTheDefaultThenTheBuiltInText) {
+  testing::TempDir dir;
+  WriteConfig(1, 'Y');
+  WriteMessage("Ann Example", 1);
+  WriteFileBytes("callers.tmp", "Ann Example\r\nANSI\r\n");
+
+  const Logon first = RunLogon(dir);
+  EXPECT_TRUE(first.exitedWith0) << first.dump;
+  for (const std::string* screen : {&first.remote, &first.local}) {
+    EXPECT_TRUE(Has(*screen, "Tacboard for Gavelin BBS!]---")) << *screen;
+    EXPECT_TRUE(Has(*screen, "This message was sent by: Ann Example")) << *screen;
+    EXPECT_TRUE(Has(*screen, "Meeting on Friday\nBring snacks")) << *screen;
+    EXPECT_TRUE(Has(*screen, kFirst)) << *screen;
+  }
+  EXPECT_TRUE(Has(first.remoteRaw, "\x1b[14;13f" + kClosing)) << first.dump;
+  // The caller's terminal is left in colour 11 for the BBS.
+  EXPECT_EQ(first.remoteRaw.substr(first.remoteRaw.size() - 12), "\x1b[1;36;40m\r\n");
+  EXPECT_EQ(ReadStatus().TimesShown, 1);
+  EXPECT_EQ(ReadStatus().Expired, 0);
+
+  const Logon second = RunLogon(dir);
+  EXPECT_TRUE(second.exitedWith0) << second.dump;
+  EXPECT_TRUE(Has(second.remote, "Bring snacks")) << second.dump;
+  EXPECT_FALSE(Has(second.remote, kFirst)) << second.dump;
+  EXPECT_EQ(ReadStatus().TimesShown, 2);
+  EXPECT_EQ(ReadStatus().Expired, 1);
+
+  // CP437 art with LF-only lines.
+  WriteFileBytes("gvtacbrd.dft", "\xC9\xCD\xCD\xBB\n\xBA Welcome \xBA\n\xC8\xCD\xCD\xBC\n");
+  const Logon third = RunLogon(dir);
+  EXPECT_TRUE(third.exitedWith0) << third.dump;
+  EXPECT_FALSE(Has(third.remote, "Bring snacks")) << third.dump;
+  EXPECT_TRUE(Has(third.local, "\u2551 Welcome \u2551")) << third.dump;
+  EXPECT_TRUE(Has(third.remoteRaw, "\r\n\xBA Welcome \xBA\r\n")) << third.dump;
+  EXPECT_EQ(ReadStatus().TimesShown, 2);
+
+  WriteFileBytes("gvtacbrd.dft", "");
+  const Logon fourth = RunLogon(dir);
+  EXPECT_TRUE(fourth.exitedWith0) << fourth.dump;
+  EXPECT_TRUE(Has(fourth.remote,
+                  "This message was sent by me:\nSorry, no messages... why don't you leave one?"))
+      << fourth.dump;
+  EXPECT_FALSE(testing::ListDirectory(dir.path()).empty());
+  for (const std::string& name : testing::ListDirectory(dir.path())) {
+    EXPECT_NE(name, "gvtacbrd.dft");
+  }
+}
+
+TEST(TacshowrE2e, SecretPostShowsQuestionMarksAndNoFirstViewerNote) {
+  testing::TempDir dir;
+  WriteConfig(5, 'N');
+  WriteMessage("Ann Example", 0);
+  WriteFileBytes("callers.tmp", "ANSI\r\n");
+  const Logon logon = RunLogon(dir);
+  EXPECT_TRUE(logon.exitedWith0) << logon.dump;
+  EXPECT_TRUE(Has(logon.remote, "This message was sent by: ??????????")) << logon.dump;
+  EXPECT_FALSE(Has(logon.remote, "Ann")) << logon.dump;
+  EXPECT_FALSE(Has(logon.remote, "first to see")) << logon.dump;
+  EXPECT_EQ(ReadStatus().FirstSeen, 0);
+  EXPECT_EQ(ReadStatus().TimesShown, 1);
+}
+
+TEST(TacshowrE2e, WithoutAnsiTheCallerGetsThreeLineEnds) {
+  testing::TempDir dir;
+  WriteConfig(1, 'N');
+  WriteMessage("Ann Example", 1);
+  WriteFileBytes("callers.tmp", "Ann Example\r\nansi\r\n");
+  const Logon logon = RunLogon(dir);
+  EXPECT_TRUE(logon.exitedWith0) << logon.dump;
+  const std::string& raw = logon.remoteRaw;
+  EXPECT_EQ(raw.find('\x1b'), std::string::npos) << logon.dump;
+  EXPECT_EQ(raw.rfind("\r\n\r\n\r\nTacboard for Gavelin BBS!", 0), 0u) << logon.dump;
+  EXPECT_TRUE(Has(raw, "\r\n" + kPrompt + "\r\n\r\n\r\n" + kClosing + "\r\n")) << logon.dump;
+}
+
+// The caller is left at the prompt; something other than a key must end the viewer.
+void ExpectEndWithoutClosingLine(e2e::E2eSession& s) {
+  const auto status = s.WaitExit(20s);
+  EXPECT_TRUE(e2e::ExitedWith(status, 0)) << s.Dump();
+  EXPECT_FALSE(s.LocalScreen().Contains(kClosing)) << s.Dump();
+  EXPECT_TRUE(s.LocalScreen().Contains(kPrompt)) << s.Dump();
+  EXPECT_FALSE(Has(s.RemoteRaw(), kClosing)) << s.Dump();
+  EXPECT_EQ(ReadStatus().TimesShown, 1);
+}
+
+TEST(TacshowrE2e, DroppedCarrierEndsTheWait) {
+  testing::TempDir dir;
+  WriteConfig(1, 'N');
+  WriteMessage("Ann Example", 1);
+  WriteFileBytes("callers.tmp", "ANSI\r\n");
+  e2e::E2eSession s(ViewerOptions(dir));
+  ASSERT_TRUE(s.WaitForRemote(kPrompt)) << s.Dump();
+  s.HangUp();
+  ExpectEndWithoutClosingLine(s);
+}
+
+TEST(TacshowrE2e, TwoMinuteLimitEndsTheWait) {
+  if (!e2e::FaketimeAvailable()) GTEST_SKIP() << "faketime is not installed";
+  testing::TempDir dir;
+  WriteConfig(1, 'N');
+  WriteMessage("Ann Example", 1);
+  WriteFileBytes("callers.tmp", "ANSI\r\n");
+  e2e::E2eOptions options = ViewerOptions(dir);
+  options.faketime = true;  // two to three minutes pass in two to three seconds
+  e2e::E2eSession s(options);
+  ASSERT_TRUE(s.WaitForRemote(kPrompt)) << s.Dump();
+  ExpectEndWithoutClosingLine(s);
+}
+
+}  // namespace
+}  // namespace tac

@@ -1,0 +1,156 @@
+// DOOR32.SYS and DOOR.SYS as BBSes really write them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/drop_file.h"
+#include "host/host_error.h"
+#include "tests/support/temp_dir.h"
+
+namespace tac::host {
+namespace {
+
+using tac::testing::TempDir;
+using tac::testing::WriteFileBytes;
+
+std::vector<std::string> Door32(const std::string& type, const std::string& realName,
+                                const std::string& alias, const std::string& level,
+                                const std::string& minutes, const std::string& emulation) {
+  return {type,  "-1",  "38400", "Some BBS 3.1", "7", realName,
+          alias, level, minutes, emulation,      "3"};
+}
+
+TEST(Door32Sys, OddValuesReadSensibly) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    std::string name;
+    int16_t level;
+    int16_t minutes;
+    bool ansi;
+    bool local;
+  };
+  const std::vector<Case> cases = {
+      {"plain telnet caller", Door32("2", "Ann Lee", "annie", "50", "45", "1"), "annie", 50, 45,
+       true, false},
+      {"alias of -1 falls back to the real name", Door32("2", "Ann Lee", "-1", "50", "45", "1"),
+       "Ann Lee", 50, 45, true, false},
+      {"empty alias", Door32("2", "Ann Lee", "", "50", "45", "1"), "Ann Lee", 50, 45, true, false},
+      {"minutes given as seconds", Door32("2", "A", "B", "10", "2700", "1"), "B", 10, 45, true,
+       false},
+      {"a whole day stays minutes", Door32("2", "A", "B", "10", "1440", "1"), "B", 10, 1440, true,
+       false},
+      {"negative minutes mean unknown", Door32("2", "A", "B", "10", "-1", "1"), "B", 10,
+       kDefaultMinutes, true, false},
+      {"blank minutes and level", Door32("2", "A", "B", "", "", "1"), "B", 0, kDefaultMinutes, true,
+       false},
+      {"level out of range", Door32("2", "A", "B", "99999", "30", "1"), "B", 32767, 30, true,
+       false},
+      {"ASCII caller", Door32("1", "A", "B", "10", "30", "0"), "B", 10, 30, false, false},
+      {"RIP counts as ANSI", Door32("1", "A", "B", "10", "30", "3"), "B", 10, 30, true, false},
+      {"emulation as a word", Door32("1", "A", "B", "10", "30", "ansi"), "B", 10, 30, true, false},
+      {"local console", Door32("0", "A", "B", "10", "30", "1"), "B", 10, 30, true, true},
+      {"values padded with blanks", Door32(" 2 ", " A ", "  ", " 20 ", " 30 ", " 1 "), "A", 20, 30,
+       true, false},
+  };
+  for (const Case& c : cases) {
+    DropInfo info = ParseDoor32(c.lines);
+    EXPECT_EQ(info.Name, c.name) << c.what;
+    EXPECT_EQ(info.Level, c.level) << c.what;
+    EXPECT_EQ(info.Minutes, c.minutes) << c.what;
+    EXPECT_EQ(info.Ansi, c.ansi) << c.what;
+    EXPECT_EQ(info.Local, c.local) << c.what;
+    EXPECT_EQ(info.Node, 3) << c.what;
+  }
+}
+
+std::vector<std::string> DoorSys() {
+  std::vector<std::string> lines(52, "");
+  lines[0] = "COM1:";
+  lines[3] = "2";
+  lines[9] = "Ann Lee";
+  lines[14] = "110";
+  lines[17] = "7560";
+  lines[18] = "126";
+  lines[19] = "GR";
+  lines[35] = "annie";
+  return lines;
+}
+
+TEST(DoorSysFile, OddValuesReadSensibly) {
+  struct Case {
+    const char* what;
+    size_t line;  // 1-based line to change, 0 for none
+    std::string value;
+    std::string name;
+    int16_t minutes;
+    bool ansi;
+    bool local;
+  };
+  const std::vector<Case> cases = {
+      {"as written", 0, "", "annie", 126, true, false},
+      {"local port", 1, "COM0:", "annie", 126, true, true},
+      {"no alias", 36, "", "Ann Lee", 126, true, false},
+      {"alias of -1", 36, "-1", "Ann Lee", 126, true, false},
+      {"minutes as seconds", 19, "7560", "annie", 126, true, false},
+      {"minutes missing: seconds line", 19, "", "annie", 126, true, false},
+      {"no graphics", 20, "NG", "annie", 126, false, false},
+      {"seven-bit caller", 20, "7E", "annie", 126, false, false},
+      {"graphics in lower case", 20, "gr", "annie", 126, true, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = DoorSys();
+    if (c.line != 0) lines[c.line - 1] = c.value;
+    DropInfo info = ParseDoorSys(lines);
+    EXPECT_EQ(info.Name, c.name) << c.what;
+    EXPECT_EQ(info.Level, 110) << c.what;
+    EXPECT_EQ(info.Minutes, c.minutes) << c.what;
+    EXPECT_EQ(info.Ansi, c.ansi) << c.what;
+    EXPECT_EQ(info.Local, c.local) << c.what;
+    EXPECT_EQ(info.Node, 2) << c.what;
+  }
+}
+
+TEST(DoorSysFile, AShortOldStyleFileStillGivesItsValues) {
+  std::vector<std::string> lines = DoorSys();
+  lines.resize(20);  // no alias line at all
+  lines[18] = "";
+  lines[17] = "600";
+  DropInfo info = ParseDoorSys(lines);
+  EXPECT_EQ(info.Name, "Ann Lee");
+  EXPECT_EQ(info.Minutes, 10);
+}
+
+TEST(DropFileReading, TheKindComesFromTheNameOrElseTheContent) {
+  TempDir dir;
+  // LF-only line ends, a byte-order mark and blank lines at the end.
+  WriteFileBytes("door32.sys",
+                 "\xEF\xBB\xBF"
+                 "2\n-1\n38400\nBBS\n1\nAnn\n-1\n30\n20\n1\n1\n\n\n");
+  DropInfo door32 = ReadDropFile("door32.sys");
+  EXPECT_EQ(door32.Kind, DropKind::kDoor32);
+  EXPECT_EQ(door32.Name, "Ann");
+  EXPECT_EQ(door32.Minutes, 20);
+  EXPECT_FALSE(door32.Local);
+
+  std::string doorSys;
+  for (const std::string& line : DoorSys()) doorSys += line + "\r\n";
+  WriteFileBytes("node1.drop", doorSys);
+  EXPECT_EQ(ReadDropFile("node1.drop").Kind, DropKind::kDoorSys);
+  WriteFileBytes("other.drop", "2\r\n-1\r\n38400\r\nBBS\r\n1\r\nAnn\r\n");
+  EXPECT_EQ(ReadDropFile("other.drop").Kind, DropKind::kDoor32);
+}
+
+TEST(DropFileReading, UnusableFilesGiveAClearError) {
+  TempDir dir;
+  WriteFileBytes("DOOR32.SYS", "\r\n\r\n");
+  WriteFileBytes("DOOR.SYS", "COM1:\r\n38400\r\n8\r\n1\r\n");  // names nobody
+  WriteFileBytes("notes.txt", "hello\r\nthere\r\n");
+  for (const char* name : {"DOOR32.SYS", "DOOR.SYS", "notes.txt", "missing.sys"}) {
+    EXPECT_THROW(ReadDropFile(name), HostError) << name;
+  }
+}
+
+}  // namespace
+}  // namespace tac::host

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include "tests/unit/message/message_fixture.h"
+
+namespace tac::testing {
+namespace {
+
+using EditorTest = MessageTest;
+
+struct EditCase {
+  const char* name;
+  int16_t maxLines;
+  std::string keys;
+  std::string count;  // slot 0 as the editor leaves it
+  std::vector<std::string> lines;
+};
+
+class EditorEndings : public MessageTest, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(EditorEndings, CountAndLines) {
+  const EditCase& c = GetParam();
+  door.session.Config.MaxLines = c.maxLines;
+  door.session.MessageLines = EmptyMessageLines(c.maxLines);
+  // Keys left over after the editor ends must stay unread.
+  Type(c.keys + "#");
+  door.EditMessage();
+
+  const auto& slots = door.session.MessageLines;
+  EXPECT_EQ(slots[0], c.count);
+  EXPECT_EQ(door.EnteredLineCount(), static_cast<int16_t>(c.lines.size()));
+  for (size_t i = 0; i < c.lines.size(); ++i)
+    EXPECT_EQ(slots[i + 1], c.lines[i]) << "line " << i + 1;
+  ASSERT_EQ(serial.input.size(), 1u);
+  EXPECT_EQ(serial.input.front(), '#');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EditorEndings,
+    ::testing::Values(EditCase{"MarkerAloneFirst", 4, "/M\r", " 0", {}},
+                      EditCase{"LowerMarkerAloneFirst", 4, "/m\r", " 0", {}},
+                      EditCase{"WordThenMarker", 4, "one\rtwo/M\r", " 2", {"one", "two"}},
+                      EditCase{"BlankBeforeMarkerStays", 4, "one\rtwo /m\r", " 2", {"one", "two "}},
+                      EditCase{"MarkerAloneLater", 4, "one\rtwo\r/M\r", " 2", {"one", "two"}},
+                      EditCase{"MarkerInsideIsText", 4, "a/Mb\r/M\r", " 1", {"a/Mb"}},
+                      EditCase{"OtherLetterIsText", 4, "x/N\r/M\r", " 1", {"x/N"}},
+                      EditCase{"BackslashIsText", 4, "x\\M\r/M\r", " 1", {"x\\M"}},
+                      EditCase{"EmptyLineCounts", 4, "\r/M\r", " 1", {""}},
+                      EditCase{
+                          "MaxLinesThreeEndsWithoutMarker", 3, "a\rb\rc\r", " 3", {"a", "b", "c"}},
+                      EditCase{"MaxLinesOne", 1, "hello\r", " 1", {"hello"}},
+                      EditCase{"MaxLinesOneWrapLosesTheWord",
+                               1,
+                               std::string(64, 'x') + " wordyz",
+                               " 1",
+                               {std::string(64, 'x') + " "}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(EditorTest, PromptsAndLabelsAtTheirRows) {
+  Type("first\rsecond\r/M\r");
+  door.EditMessage();
+  EXPECT_EQ(Row(3), "You have 4 lines allowed for your message");
+  EXPECT_EQ(Row(4), "Press enter to finish a line.  /M and <ENTER> to exit to the command menu");
+  EXPECT_EQ(Row(5), "...You may begin");
+  EXPECT_EQ(Row(6), "Line 1:first");
+  EXPECT_EQ(Row(7), "Line 2:second");
+  EXPECT_EQ(console.screen.At(6, 1).fg, 4);  // label red
+  EXPECT_EQ(console.screen.At(6, 8).fg, 3);  // text cyan
+  EXPECT_EQ(console.screen.At(3, 1).fg, 14);
+  // The caller's terminal is placed the same way.
+  EXPECT_NE(serial.sent.find("\x1b[6;1fLine 1:"), std::string::npos);
+  EXPECT_NE(serial.sent.find("\x1b[8;1fLine 3:"), std::string::npos);
+}
+
+TEST_F(EditorTest, WrappedWordStartsTheNextLineAfterItsLabel) {
+  const std::string full = std::string(64, 'x') + " wordy";  // 70 characters
+  Type("first\r" + full + "z\r/M\r");
+  door.EditMessage();
+  const auto& slots = door.session.MessageLines;
+  EXPECT_EQ(slots[0], " 3");
+  EXPECT_EQ(slots[2], std::string(64, 'x') + " ");
+  EXPECT_EQ(slots[3], "wordyz");
+  EXPECT_EQ(Row(7), "Line 2:" + std::string(64, 'x'));
+  EXPECT_EQ(Row(8), "Line 3:wordyz");
+}
+
+TEST_F(EditorTest, FirstEditAsksNothing) {
+  door.session.MessageSaved = 1;
+  Type("hi\r/M\r");
+  door.EditMessage();
+  EXPECT_FALSE(ScreenHas("If you continue"));
+  EXPECT_EQ(door.session.MessageLines[0], " 1");
+  EXPECT_EQ(door.session.MessageSaved, 0);
+}
+
+TEST_F(EditorTest, DecliningTheConfirmationChangesNothing) {
+  for (std::string key : {"n", "N", "\r", " "}) {
+    Enter({"old one", "old two"});
+    door.session.MessageSaved = 1;
+    Type(key + "new\r/M\r");
+    door.EditMessage();
+    EXPECT_EQ(Row(3), "If you continue, you will erase the current message Continue (Y/N)");
+    EXPECT_EQ(console.screen.At(3, 1).fg, 4);
+    EXPECT_EQ(console.screen.At(3, 53).fg, 9);
+    const auto& slots = door.session.MessageLines;
+    EXPECT_EQ(slots[0], " 2");
+    EXPECT_EQ(slots[1], "old one");
+    EXPECT_EQ(slots[2], "old two");
+    EXPECT_EQ(door.session.MessageSaved, 1);
+    EXPECT_FALSE(ScreenHas("...You may begin"));
+    serial.input.clear();
+  }
+}
+
+TEST_F(EditorTest, ConfirmedEditStartsAfreshAndAllowsANewSave) {
+  for (std::string key : {"y", "Y"}) {
+    Enter({"old one", "old two", "old three"});
+    door.session.MessageSaved = 1;
+    Type(key + "new/M\r");
+    door.EditMessage();
+    const auto& slots = door.session.MessageLines;
+    EXPECT_EQ(slots[0], " 1");
+    EXPECT_EQ(slots[1], "new");
+    EXPECT_EQ(slots[2], "");
+    EXPECT_EQ(slots[3], "");
+    EXPECT_EQ(door.session.MessageSaved, 0);
+    EXPECT_EQ(Row(6), "Line 1:new/M");  // the marker was typed, so it was shown
+  }
+}
+
+TEST_F(EditorTest, CarrierLostWhileTypingEndsWithoutACount) {
+  Enter({});
+  door.session.MessageLines[0] = "";
+  Type("abc");
+  clock.At(clock.SecondsSinceMidnight() + 5, [this] { serial.carrier = false; });
+  EXPECT_THROW(door.EditMessage(), ProgramEnd);
+  EXPECT_EQ(door.session.MessageLines[0], "");
+  EXPECT_EQ(serial.closes, 1);
+  EXPECT_FALSE(ScreenHas("Thanks for using Tacboard for Gavelin"));
+}
+
+TEST_F(EditorTest, TimeOverWhileTypingShowsTheClosingScreen) {
+  Type("abc");
+  EXPECT_THROW(door.EditMessage(), ProgramEnd);
+  EXPECT_EQ(door.session.MessageLines[0], "");
+  EXPECT_TRUE(ScreenHas("Thanks for using Tacboard for Gavelin"));
+}
+
+TEST(EnteredLineCount, ReadsSlotZero) {
+  FakeSerialPort serial;
+  FakeConsole console;
+  FakeClock clock;
+  Terminal terminal(serial, console, clock);
+  Door door(terminal);
+  EXPECT_EQ(door.EnteredLineCount(), 0);  // no slots at all
+  for (auto [text, count] : std::vector<std::pair<std::string, int16_t>>{
+           {"", 0}, {" 0", 0}, {" 3", 3}, {" 9", 9}, {"junk", 0}}) {
+    door.session.MessageLines = {text};
+    EXPECT_EQ(door.EnteredLineCount(), count) << text;
+  }
+}
+
+}  // namespace
+}  // namespace tac::testing

@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include "tests/unit/message/message_fixture.h"
+
+namespace tac::testing {
+namespace {
+
+using ReviewTest = MessageTest;
+
+TEST_F(ReviewTest, NoMessageYet) {
+  // Slot 0 empty (never edited) and " 0" (the editor ended on a lone marker) read alike.
+  for (std::string count : {"", " 0"}) {
+    door.session.MessageLines[0] = count;
+    door.session.MessageLines[1] = "left over";
+    Type("x#");
+    door.ReviewMessage();
+    EXPECT_EQ(Row(3), "You still need to enter a message, select <E> at the main menu");
+    EXPECT_EQ(Row(4), "Press any key to continue...");
+    EXPECT_EQ(console.screen.At(4, 1).fg, 13);
+    EXPECT_FALSE(ScreenHas("left over"));
+    ASSERT_EQ(serial.input.size(), 1u);  // one key taken
+    serial.input.clear();
+  }
+}
+
+TEST_F(ReviewTest, ListsExactlyTheEnteredLines) {
+  Enter({"one", "", "three"});
+  door.session.MessageLines[4] = "beyond the count";
+  Type("x");
+  door.ReviewMessage();
+  EXPECT_EQ(Row(3), "This is the current message:");
+  EXPECT_EQ(Row(4), "Line 1:one");
+  EXPECT_EQ(Row(5), "Line 2:");
+  EXPECT_EQ(Row(6), "Line 3:three");
+  EXPECT_EQ(Row(7), "");
+  EXPECT_EQ(Row(8), "Press any key to continue...");
+  EXPECT_FALSE(ScreenHas("Line 4:"));
+  EXPECT_FALSE(ScreenHas("beyond the count"));
+  EXPECT_EQ(console.screen.At(4, 1).fg, 4);
+  EXPECT_EQ(console.screen.At(4, 8).fg, 3);
+  EXPECT_EQ(console.screen.At(8, 1).fg, 2);
+  // Only the first line is placed; the labels follow on new lines.
+  EXPECT_NE(serial.sent.find("\x1b[3;1fThis is the current message:"), std::string::npos);
+  EXPECT_NE(serial.sent.find("\r\nLine 2:"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tac::testing

@@ -1,0 +1,161 @@
+#include "viewer/logon_viewer.h"
+
+#include <cstdint>
+#include <exception>
+#include <string_view>
+#include <vector>
+
+#include "records/dos_text.h"
+#include "records/failure.h"
+#include "records/record_file.h"
+#include "viewer/callers_file.h"
+
+namespace tac {
+namespace {
+
+constexpr int32_t kViewerMinutes = 2;
+
+bool IsYes(char answer) {
+  return answer == 'Y' || answer == 'y';
+}
+
+std::string WithoutTrailingBlanks(std::string text) {
+  const size_t last = text.find_last_not_of(' ');
+  text.erase(last == std::string::npos ? 0 : last + 1);
+  return text;
+}
+
+void ShowHeader(Terminal& t) {
+  t.SetColour(1, 0);
+  t.PutText("", 1, 0, 0);
+  t.PutText("Tac", 0, 0, 0);
+  t.SetColour(2, 0);
+  t.PutText("board ", 0, 0, 0);
+  t.SetColour(4, 0);
+  t.PutText("for Gavelin BBS!]---------------------", 0, 0, 0);
+}
+
+void ShowLines(Terminal& t, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) t.PutText(line, 2, 0, 0);
+}
+
+void ShowCurrentMessage(Terminal& t, ViewerState& state) {
+  StatusRecord& status = state.status;
+  t.SetColour(3, 0);
+  t.PutText("This message was sent by: ", 2, 0, 0);
+  t.SetColour(9, 0);
+  if (status.NameShown == 1) {
+    t.PutText(WithoutTrailingBlanks(status.Author), 0, 0, 0);
+  } else {
+    t.PutText(kSecretAuthorText, 0, 0, 0);
+  }
+  t.PutText("", 2, 0, 0);
+  t.SetColour(2, 0);
+  ShowLines(t, ReadDosTextFile(kMessageFileName));
+
+  // The count is 16 bits on disk: one more than it can hold is a failure, not a wrap to
+  // a negative count that would never pass the limit again.
+  if (status.TimesShown == INT16_MAX) throw Failure(kOverflow, "TimesShown cannot count on");
+  ++status.TimesShown;
+  if (status.TimesShown > state.config.ShowLimit) status.Expired = 1;
+  if (status.FirstSeen == 0 && status.NameShown == 1) {
+    status.FirstSeen = 1;
+    t.SetColour(10, 0);
+    t.PutText("", 2, 0, 0);
+    t.PutText(kFirstViewerText, 2, 0, 0);
+  }
+}
+
+void ShowDefaultMessage(Terminal& t) {
+  if (FileLength(kDefaultMessageFileName, WhenMissing::kCreate) == 0) {
+    DeleteFile(kDefaultMessageFileName);
+    t.SetColour(3, 0);
+    t.PutText("", 2, 0, 0);
+    t.PutText("This message was sent by me:", 2, 0, 0);
+    t.PutText(kNoMessageText, 2, 0, 0);
+    return;
+  }
+  // In the header's colour, still set.
+  ShowLines(t, ReadDosTextFile(kDefaultMessageFileName));
+}
+
+// Any key from either side ends the wait, the caller's winning; the key is not used.
+void WaitForAnyKey(Terminal& t) {
+  for (;;) {
+    std::string key = t.console().ReadKey();
+    const int16_t code = t.serial().SerialReadByte();
+    if (code != 0) key.assign(1, static_cast<char>(code));
+    if (t.CarrierLost() == 1) t.EndProgram();
+    if (t.TimeExpired() == 1) t.EndProgram();
+    if (!key.empty()) return;
+    t.WaitRound();
+  }
+}
+
+}  // namespace
+
+ViewerState StartViewer(Terminal& t) {
+  TerminalSettings& s = t.settings;
+  s.AnsiColour = kPcAnsiColours;
+  s.SessionEnd = t.MinutesNow() + kViewerMinutes;
+
+  ViewerState state;
+  state.config = DecodeConfig(
+      ReadRecordBytes(kConfigFileName, ConfigRecord::kViewerPrefix, WhenMissing::kCreate));
+  state.status =
+      DecodeStatus(ReadRecordBytes(kStatusFileName, StatusRecord::kSize, WhenMissing::kCreate));
+
+  // A callers.tmp that is missing or cannot be read leaves what was found so far.
+  const CallerFlags caller = ScanCallerFile(kCallersFileName);
+  if (caller.ansi) s.AnsiOn = 1;
+  if (caller.local) s.LocalMode = 1;
+
+  s.EchoOn = 1;
+  s.LocalOn = IsYes(state.config.LocalDisplay) ? 1 : 0;
+
+  if (s.LocalMode == 0) {
+    // Speed 0 keeps the line settings the BBS left on the port.
+    t.serial().SerialOpen(state.config.ComPort, 0, 8, 0, 0, 3);
+    t.serial().SerialCarrierWatch(1);
+  } else {
+    t.serial().SerialOpen(0, 0, 8, 0, 0, 3);
+    t.serial().SerialCarrierWatch(0);
+  }
+  return state;
+}
+
+void ShowLogonMessage(Terminal& t, ViewerState& state) {
+  ShowHeader(t);
+  const StatusRecord& status = state.status;
+  if (status.MsgPresent == 1 && status.Expired == 0) {
+    ShowCurrentMessage(t, state);
+  } else if (IsYes(state.config.UseDefault)) {
+    ShowDefaultMessage(t);
+  }
+}
+
+void FinishViewer(Terminal& t, const ViewerState& state) {
+  // Written at every logon, changed or not; bytes after the record stay as they are.
+  WriteRecordInPlace(kStatusFileName, EncodeStatus(state.status));
+  t.Pause(2);
+  t.PutText(kPressAnyKeyText, 2, 20, 10);
+  WaitForAnyKey(t);
+  t.PutText(kClosingText, 1, 14, 13);
+  // The caller's terminal is left in this colour for the BBS.
+  t.SetColour(11, 0);
+  t.PutText("", 2, 0, 0);
+  t.EndProgram();
+}
+
+void RunLogonViewer(Terminal& t) {
+  try {
+    ViewerState state = StartViewer(t);
+    ShowLogonMessage(t, state);
+    FinishViewer(t, state);
+  } catch (const std::exception&) {
+    // Failure and anything else unexpected; ProgramEnd is no std::exception and passes.
+  }
+  t.EndProgram();
+}
+
+}  // namespace tac

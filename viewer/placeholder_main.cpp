@@ -1,6 +1,0 @@
-#include <cstdio>
-
-int main() {
-  std::puts("tacshowr: not built yet");
-  return 0;
-}

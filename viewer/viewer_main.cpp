@@ -1,0 +1,28 @@
+// tacshowr: the logon viewer, started by the BBS at each caller's logon in the
+// directory of the shared files. Reads no command line.
+#include <exception>
+
+#include "console/end_signals.h"
+#include "console/posix_console.h"
+#include "serial/posix_serial_port.h"
+#include "tools/clock.h"
+#include "tools/program_end.h"
+#include "tools/terminal.h"
+#include "viewer/logon_viewer.h"
+
+int main() {
+  tac::InstallEndSignals();
+  tac::PosixSerialPort serial;
+  try {
+    tac::RealClock clock;
+    tac::PosixConsole console;
+    tac::Terminal terminal(serial, console, clock);
+    tac::RunLogonViewer(terminal);
+  } catch (const tac::ProgramEnd& end) {
+    return end.status;
+  } catch (const std::exception&) {
+    // Unexpected, before the viewer could start: end quietly, the port handed back.
+    serial.SerialClose();
+    return 0;
+  }
+}
