@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "records/dos_path.h"
 #include "records/dos_text.h"
@@ -49,42 +52,70 @@ void WriteFlushedFile(const std::string& path, std::string_view bytes,
   if (fd.close() != 0) ThrowErrno("cannot close", path);
 }
 
+// Where the file at `path` really lives: a symbolic link (a node's link to the shared
+// message files) is followed, so the link stays a link after the replacement. A file that
+// does not exist yet is created as named.
+std::string RealFile(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return path;
+  std::string resolved(real);
+  free(real);
+  return resolved;
+}
+
+// `name` in the directory of `path`, so a rename onto `path` stays on one file system.
+std::string Beside(const std::string& path, const char* name) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? name : path.substr(0, slash + 1) + name;
+}
+
 // Removes the temporary files on every way out; a name already renamed is simply gone.
 class ScratchFiles {
  public:
+  ScratchFiles(std::string text, std::string status, std::string backup)
+      : text_(std::move(text)), status_(std::move(status)), backup_(std::move(backup)) {}
   ~ScratchFiles() {
-    unlink(kMessageTempName);
-    unlink(kStatusTempName);
-    unlink(kMessageBackupName);
+    unlink(text_.c_str());
+    unlink(status_.c_str());
+    unlink(backup_.c_str());
   }
+  const std::string& text() const { return text_; }
+  const std::string& status() const { return status_; }
+  const std::string& backup() const { return backup_; }
+
+ private:
+  std::string text_, status_, backup_;
 };
 
 }  // namespace
 
 void WritePublicMessage(const StatusRecord& status, const std::vector<std::string>& lines) {
-  const std::string textPath = ResolveDosName(kMessageFileName);
-  const std::string statusPath = ResolveDosName(kStatusFileName);
-  ScratchFiles scratch;
+  const std::string textPath = RealFile(ResolveDosName(kMessageFileName));
+  const std::string statusPath = RealFile(ResolveDosName(kStatusFileName));
+  ScratchFiles scratch(Beside(textPath, kMessageTempName), Beside(statusPath, kStatusTempName),
+                       Beside(textPath, kMessageBackupName));
 
-  WriteFlushedFile(kMessageTempName, JoinDosLines(lines), textPath);
+  WriteFlushedFile(scratch.text(), JoinDosLines(lines), textPath);
 
   std::string statusBytes = ReadWholeFile(statusPath);
   if (statusBytes.size() < StatusRecord::kSize) statusBytes.resize(StatusRecord::kSize, '\0');
   auto record = EncodeStatus(status);
   std::copy(record.begin(), record.end(), statusBytes.begin());
-  WriteFlushedFile(kStatusTempName, statusBytes, statusPath);
+  WriteFlushedFile(scratch.status(), statusBytes, statusPath);
 
   // A second name for the old text, so it can be put back should the status record not
   // go into place after the new text has.
   struct stat st;
   const bool hadText = stat(textPath.c_str(), &st) == 0;
-  const bool backedUp = hadText && link(textPath.c_str(), kMessageBackupName) == 0;
+  const bool backedUp = hadText && link(textPath.c_str(), scratch.backup().c_str()) == 0;
 
-  if (rename(kMessageTempName, textPath.c_str()) != 0) ThrowErrno("cannot replace", textPath);
-  if (rename(kStatusTempName, statusPath.c_str()) != 0) {
+  if (rename(scratch.text().c_str(), textPath.c_str()) != 0) {
+    ThrowErrno("cannot replace", textPath);
+  }
+  if (rename(scratch.status().c_str(), statusPath.c_str()) != 0) {
     int error = errno;
     if (backedUp) {
-      rename(kMessageBackupName, textPath.c_str());
+      rename(scratch.backup().c_str(), textPath.c_str());
     } else if (!hadText) {
       unlink(textPath.c_str());
     }
@@ -92,9 +123,11 @@ void WritePublicMessage(const StatusRecord& status, const std::vector<std::strin
     ThrowErrno("cannot replace", statusPath);
   }
 
-  // The renames themselves reach the disk with the directory.
-  FileDescriptor dir(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.valid()) fsync(dir.get());
+  // The renames themselves reach the disk with their directories.
+  for (const std::string& file : {textPath, statusPath}) {
+    FileDescriptor dir(open(Beside(file, ".").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid()) fsync(dir.get());
+  }
 }
 
 }  // namespace tac

@@ -8,7 +8,7 @@
 
 namespace tac {
 
-// Temporary files beside the ones they replace, in the current directory.
+// Temporary files beside the ones they replace (beside the target of a symbolic link).
 inline constexpr const char* kMessageTempName = "gvtacbrd.tx~";
 inline constexpr const char* kStatusTempName = "gvtacbrd.da~";
 inline constexpr const char* kMessageBackupName = "gvtacbrd.tx-";

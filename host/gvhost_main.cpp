@@ -230,7 +230,11 @@ int LogonCommand(std::vector<std::string> argv) {
   options.Caller.Local = !remote;
   options.LocalScreenLog = log.value_or(InDirectory(options.TacboardDir, "node-local.log"));
   options.HangUpKey = true;
-  return RunLogon(options);
+  int status = RunLogon(options);
+  // The programs leave the terminal in their last colour, as they would for a BBS.
+  if (remote && isatty(options.CallerOut))
+    std::cout << "\x1b[0m\r\ngvhost: the call has ended.\r\n";
+  return status;
 }
 
 int DoorCommand(std::vector<std::string> argv) {

@@ -26,9 +26,9 @@ for arg in "$@"; do
 done
 
 if [ "$remote" = yes ]; then
-  echo "Tacboard demo: you call the demo BBS as the remote caller ANN LEE; press a key after the logon message, then E to write, S to save, Q to quit (Ctrl-] hangs up)."
+  echo "Tacboard demo: you call the demo BBS as the caller Ann Lee (Ctrl-] hangs up)."
 else
-  echo "Tacboard demo: the door started by hand; at \"What is your name?\" type SYSOP and press Enter (Q quits)."
+  echo "Tacboard demo: at \"What is your name?\" type SYSOP and press Enter (Q quits)."
 fi
 
 # Build what the demo runs (quietly; the log is shown when something fails).

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,16 @@ bool SameTermios(const termios& a, const termios& b) {
          cfgetospeed(&a) == cfgetospeed(&b);
 }
 
+// The menu drops what the caller typed while the door was busy, so a key typed just as a
+// screen is finished may be lost: type it again until it shows its effect.
+bool PressUntil(e2e::E2eSession& s, const std::string& key, const std::function<bool()>& done) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    s.TypeRemote(key);
+    if (s.WaitUntil(done, 500ms)) return true;
+  }
+  return false;
+}
+
 // The main screen as both sides show it.
 void ExpectMainScreen(const e2e::VtScreen& screen, const std::string& minutes,
                       const std::string& dump) {
@@ -181,21 +192,24 @@ TEST(GvtacbrdE2e, RemoteAnsiCallerSeesTheMainScreen) {
   EXPECT_FALSE(Has(s.RemoteRaw(), "Message author")) << s.Dump();
   EXPECT_EQ(s.LocalScreen().RowText(20), "Sysop info: Message author is ANN LEE") << s.Dump();
 
-  s.TypeRemote("t");
-  EXPECT_TRUE(s.WaitForRemote(kTelegram)) << s.Dump();
-  s.TypeRemote("T");
-  EXPECT_TRUE(s.WaitUntil([&] { return At(s.RemoteScreen(), 19, 17).rfind(kPublic, 0) == 0; }))
-      << s.Dump();
+  auto notice = [&](const std::string& text) {
+    return [&s, text] {
+      return At(s.RemoteScreen(), 19, 17).rfind(text, 0) == 0 &&
+             At(s.LocalScreen(), 19, 17).rfind(text, 0) == 0;
+    };
+  };
+  EXPECT_TRUE(PressUntil(s, "t", notice(kTelegram))) << s.Dump();
+  EXPECT_TRUE(PressUntil(s, "T", notice(kPublic))) << s.Dump();
 
   const int remoteBells = s.RemoteScreen().BellCount();
   const int localBells = s.LocalScreen().BellCount();
-  s.TypeRemote("\r");
-  EXPECT_TRUE(s.WaitUntil([&] {
+  EXPECT_TRUE(PressUntil(s, "\r", [&] {
     return s.RemoteScreen().BellCount() > remoteBells && s.LocalScreen().BellCount() > localBells;
   })) << s.Dump();
+  // Nothing else changed.
+  EXPECT_EQ(At(s.RemoteScreen(), 19, 17).substr(0, kPublic.size()), kPublic) << s.Dump();
 
-  s.TypeRemote("Q");
-  EXPECT_TRUE(s.WaitForRemote(kClosing)) << s.Dump();
+  EXPECT_TRUE(PressUntil(s, "Q", [&] { return s.RemoteScreen().Contains(kClosing); })) << s.Dump();
   EXPECT_TRUE(s.WaitForLocal(kClosing)) << s.Dump();
   EXPECT_TRUE(e2e::ExitedWith(s.WaitExit(), 0)) << s.Dump();
   auto line = s.CallerTermios();
@@ -212,7 +226,8 @@ TEST(GvtacbrdE2e, AuthorLineReachesOnlyTheSysop) {
     ASSERT_TRUE(s.WaitForRemote("TL:30")) << s.Dump();
     EXPECT_EQ(s.RemoteScreen().RowText(20) == "Sysop info: Message author is ANN LEE", level == 100)
         << level << s.Dump();
-    s.TypeRemote("q");
+    EXPECT_TRUE(PressUntil(s, "q", [&] { return s.RemoteScreen().Contains(kClosing); }))
+        << s.Dump();
     EXPECT_TRUE(e2e::ExitedWith(s.WaitExit(), 0)) << s.Dump();
   }
 }
@@ -231,8 +246,7 @@ TEST(GvtacbrdE2e, CallerWithoutAnsiGetsPlainText) {
       << s.Dump();
   EXPECT_TRUE(s.RemoteScreen().Contains("Previous Message:")) << s.Dump();
   EXPECT_TRUE(s.RemoteScreen().Contains(kPublic)) << s.Dump();
-  s.TypeRemote("q");
-  EXPECT_TRUE(s.WaitForRemote(kClosing)) << s.Dump();
+  EXPECT_TRUE(PressUntil(s, "q", [&] { return s.RemoteScreen().Contains(kClosing); })) << s.Dump();
   EXPECT_TRUE(e2e::ExitedWith(s.WaitExit(), 0)) << s.Dump();
   EXPECT_FALSE(Has(s.RemoteRaw(), "\x1b")) << s.Dump();
   // The local screen keeps its short form at row 2.

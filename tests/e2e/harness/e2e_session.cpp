@@ -36,9 +36,21 @@ bool HasName(const std::vector<std::string>& env, const std::string& name) {
   return false;
 }
 
-std::string Joined(const char* existing, const std::string& ours, char separator) {
-  if (existing == nullptr || *existing == '\0') return ours;
-  return std::string(existing) + separator + ours;
+// Adds value to the ':'-separated list name, in env when the test gave one there, else
+// after what this process has.
+void JoinInto(std::vector<std::string>& env, const std::string& name, const std::string& value) {
+  for (auto& entry : env) {
+    if (entry.compare(0, name.size() + 1, name + "=") == 0) {
+      entry += (entry.size() > name.size() + 1 ? ":" : "") + value;
+      return;
+    }
+  }
+  const char* existing = std::getenv(name.c_str());
+  if (existing == nullptr || *existing == '\0') {
+    env.push_back(name + "=" + value);
+  } else {
+    env.push_back(name + "=" + existing + ":" + value);
+  }
 }
 
 void CloseFd(int& fd) {
@@ -61,7 +73,49 @@ bool ExitedWith(const std::optional<host::ExitStatus>& status, int code) {
   return status && status->exited && status->code == code;
 }
 
+std::string Printable(std::string_view bytes) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char ch : bytes) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c == 27) {
+      out += "\\e";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else if (c < 32 || c > 126) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
 E2eSession::E2eSession(const E2eOptions& options) : options_(options) {
+  try {
+    Start();
+  } catch (...) {
+    CloseFds();
+    throw;
+  }
+  pump_ = std::thread([this] { Pump(); });
+}
+
+void E2eSession::CloseFds() {
+  CloseFd(stdin_write_);
+  CloseFd(console_slave_);
+  CloseFd(line_slave_);
+  CloseFd(wake_[0]);
+  CloseFd(wake_[1]);
+}
+
+void E2eSession::Start() {
   if (options_.work_dir.empty()) throw std::runtime_error("E2eOptions.work_dir is empty");
   std::string path = ProgramPath(options_.program);
   if (access(path.c_str(), X_OK) != 0) ThrowErrno("program " + path);
@@ -104,15 +158,14 @@ E2eSession::E2eSession(const E2eOptions& options) : options_(options) {
   if (!HasName(spec.env, "LC_ALL")) spec.env.push_back("LC_ALL=C.UTF-8");
   if (!HasName(spec.env, "TERM")) spec.env.push_back("TERM=xterm");
   // Sanitizer runtimes must not insist on coming first when libfaketime is preloaded.
-  spec.env.push_back("ASAN_OPTIONS=" +
-                     Joined(std::getenv("ASAN_OPTIONS"), "verify_asan_link_order=0", ':'));
+  JoinInto(spec.env, "ASAN_OPTIONS", "verify_asan_link_order=0");
   if (options_.faketime) {
     // The preload itself rather than the faketime tool: the tool forks and waits, which
     // would hide the program's pid, its signals and its exit status.
     std::string library = FaketimeLibrary();
     if (library.empty())
       throw std::runtime_error("libfaketime is not installed (package faketime)");
-    spec.env.push_back("LD_PRELOAD=" + Joined(std::getenv("LD_PRELOAD"), library, ':'));
+    JoinInto(spec.env, "LD_PRELOAD", library);
     spec.env.push_back("FAKETIME=" + options_.faketime_spec);
   }
   int stdin_read = -1;
@@ -123,20 +176,14 @@ E2eSession::E2eSession(const E2eOptions& options) : options_(options) {
     stdin_write_ = fds[1];
     spec.stdin_fd = stdin_read;
   }
-  if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) ThrowErrno("pipe2");
   try {
+    if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) ThrowErrno("pipe2");
     child_ = std::make_unique<host::ChildProcess>(spec);
   } catch (...) {
     CloseFd(stdin_read);
-    CloseFd(stdin_write_);
-    CloseFd(console_slave_);
-    CloseFd(line_slave_);
-    CloseFd(wake_[0]);
-    CloseFd(wake_[1]);
     throw;
   }
   CloseFd(stdin_read);
-  pump_ = std::thread([this] { Pump(); });
 }
 
 E2eSession::~E2eSession() {
@@ -147,11 +194,7 @@ E2eSession::~E2eSession() {
   }
   Wake();
   if (pump_.joinable()) pump_.join();
-  CloseFd(stdin_write_);
-  CloseFd(console_slave_);
-  CloseFd(line_slave_);
-  CloseFd(wake_[0]);
-  CloseFd(wake_[1]);
+  CloseFds();
 }
 
 void E2eSession::Wake() {
@@ -281,9 +324,12 @@ bool E2eSession::WaitUntil(const std::function<bool()>& condition,
     if (condition()) return true;
     if (!child_->Running()) {
       // The program has ended: once its last bytes are in, the answer is final.
-      lock.unlock();
-      Drain();
-      lock.lock();
+      if (!drained_after_exit_) {
+        lock.unlock();
+        Drain();
+        drained_after_exit_ = true;
+        lock.lock();
+      }
       return condition();
     }
     auto now = std::chrono::steady_clock::now();
@@ -311,8 +357,16 @@ bool E2eSession::WaitForRemoteRaw(std::string_view bytes, std::chrono::milliseco
 }
 
 std::string E2eSession::Dump() const {
-  std::string out = "--- local screen ---\n" + local_.Text();
-  if (line_) out += "--- remote screen ---\n" + remote_.Text();
+  auto tail = [](const std::string& raw) {
+    constexpr size_t kTail = 400;
+    return Printable(raw.size() > kTail ? raw.substr(raw.size() - kTail) : raw);
+  };
+  std::string out = "\n--- local screen ---\n" + local_.Text();
+  out += "--- last local bytes ---\n" + tail(local_.Raw()) + "\n";
+  if (line_) {
+    out += "--- remote screen ---\n" + remote_.Text();
+    out += "--- last remote bytes ---\n" + tail(remote_.Raw()) + "\n";
+  }
   return out;
 }
 
@@ -329,7 +383,10 @@ void E2eSession::HangUp() {
 
 std::optional<host::ExitStatus> E2eSession::WaitExit(std::chrono::milliseconds timeout) {
   auto status = child_->WaitExit(timeout);
-  if (status) Drain();
+  if (status && !drained_after_exit_) {
+    Drain();
+    drained_after_exit_ = true;
+  }
   return status;
 }
 

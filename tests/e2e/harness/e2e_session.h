@@ -65,6 +65,9 @@ std::string ProgramPath(const std::string& name);
 // True when the libfaketime preload library is installed.
 bool FaketimeAvailable();
 bool ExitedWith(const std::optional<host::ExitStatus>& status, int code);
+// Bytes for a failure message: ESC as \e, CR \r, LF \n, other controls and bytes
+// above 126 as \xNN.
+std::string Printable(std::string_view bytes);
 
 class E2eSession {
  public:
@@ -94,7 +97,8 @@ class E2eSession {
   const VtScreen& RemoteScreen() const { return remote_; }
   std::string LocalRaw() const { return local_.Raw(); }
   std::string RemoteRaw() const { return remote_.Raw(); }
-  std::string Dump() const;  // both screens as text, for failure messages
+  // Both screens as text and the last bytes of each side, for failure messages.
+  std::string Dump() const;
 
   // The carrier drops: the caller's end of the line is closed.
   void HangUp();
@@ -113,11 +117,13 @@ class E2eSession {
   const std::string& CallerDevice() const;  // the slave path COM1 points to
 
  private:
+  void Start();
   void Pump();
   bool ReadAvailable(int& fd, VtScreen& screen);
   void Drain();
   bool WriteAll(int fd, std::string_view bytes);
   void Wake();
+  void CloseFds();
 
   E2eOptions options_;
   VtScreen local_;
@@ -138,6 +144,7 @@ class E2eSession {
   uint64_t arrivals_ = 0;
   uint64_t drains_requested_ = 0;
   uint64_t drains_done_ = 0;
+  bool drained_after_exit_ = false;  // test thread only
   bool hangup_requested_ = false;
   bool hung_up_ = false;
   bool stop_ = false;

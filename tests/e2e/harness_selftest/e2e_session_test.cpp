@@ -111,6 +111,14 @@ TEST_F(E2eSessionTest, ConsoleIsAControllingTerminalOf80By25WithTheTestEnvironme
   EXPECT_NE(text.find(std::string("tty|") + real), std::string::npos) << text;
 }
 
+TEST_F(E2eSessionTest, TestEnvironmentIsMergedNotDoubled) {
+  E2eOptions options = Shell("printf '%s|%s|%s' \"$ASAN_OPTIONS\" \"$LC_ALL\" \"$TAC_X\"");
+  options.env = {"ASAN_OPTIONS=detect_leaks=0", "LC_ALL=C", "TAC_X=1"};
+  E2eSession s(options);
+  ASSERT_TRUE(ExitedWith(s.WaitExit(), 0)) << s.Dump();
+  EXPECT_EQ(s.LocalScreen().RowText(1), "detect_leaks=0:verify_asan_link_order=0|C|1");
+}
+
 TEST_F(E2eSessionTest, ScriptedKeysComeFromAPipe) {
   E2eOptions options = Shell(
       "read a; read b; printf 'got %s/%s\\r\\n' \"$a\" \"$b\";"
@@ -142,6 +150,11 @@ TEST_F(E2eSessionTest, KillEndsTheProgramWithTheSignal) {
   auto status = s.WaitExit();
   ASSERT_TRUE(status);
   EXPECT_EQ(status->signal, SIGTERM);
+}
+
+TEST(PrintableTest, EscapesControlsAndHighBytes) {
+  EXPECT_EQ(Printable("\033[1;33mA\r\n\a\xb0\\~"), "\\e[1;33mA\\r\\n\\x07\\xB0\\\\~");
+  EXPECT_EQ(Printable(std::string("\0", 1)), "\\x00");
 }
 
 TEST_F(E2eSessionTest, MissingProgramFailsToStart) {

@@ -28,7 +28,7 @@ using testing::ReadFileBytes;
 using testing::WriteFileBytes;
 using Steady = std::chrono::steady_clock;
 
-constexpr auto kDeadline = 10s;
+constexpr auto kDeadline = 20s;  // generous: sanitizer builds on a busy machine
 
 // The BBS's side of the caller's pty, with the caller's screen.
 class BbsLine {
@@ -166,7 +166,7 @@ TEST_P(StdioDoor, ACallerSavesAMessageAndHangsUp) {
   ASSERT_TRUE(line.WaitFor("E]  Enter a message")) << line.screen().Text();
 
   line.HangUp();
-  std::optional<host::ExitStatus> status = n.gvhost->WaitExit(15s);
+  std::optional<host::ExitStatus> status = n.gvhost->WaitExit(30s);
   ASSERT_TRUE(status.has_value()) << "gvhost still runs after the hang-up";
   EXPECT_TRUE(status->exited) << host::Describe(status);
 

@@ -368,6 +368,10 @@ struct EditorCase {
   std::vector<std::string> reviewed;
 };
 
+void PrintTo(const EditorCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class EditorEnd : public DoorE2e, public ::testing::WithParamInterface<EditorCase> {};
 
 TEST_P(EditorEnd, Review) {

@@ -15,6 +15,10 @@ struct EditCase {
   std::vector<std::string> lines;
 };
 
+void PrintTo(const EditCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class EditorEndings : public MessageTest, public ::testing::WithParamInterface<EditCase> {};
 
 TEST_P(EditorEndings, CountAndLines) {

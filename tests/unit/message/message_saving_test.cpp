@@ -96,6 +96,10 @@ struct SecretCase {
   char nameShown;
 };
 
+void PrintTo(const SecretCase& c, std::ostream* out) {
+  *out << "AllowSecret " << int(c.allowSecret) << ", keys " << ::testing::PrintToString(c.keys);
+}
+
 class SecretPost : public SaveTest, public ::testing::WithParamInterface<SecretCase> {};
 
 TEST_P(SecretPost, NameShownFollowsTheAnswer) {
@@ -223,6 +227,23 @@ TEST_F(SaveTest, MissingStatusFileIsCreated) {
   EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), "one\r\ntwo \r\n");
 }
 
+TEST_F(SaveTest, LinksToSharedFilesStayLinks) {
+  // A node's directory links to the message files of a shared directory.
+  std::filesystem::create_directory("shared");
+  std::filesystem::rename("gvtacbrd.dat", "shared/gvtacbrd.dat");
+  std::filesystem::rename("gvtacbrd.txt", "shared/gvtacbrd.txt");
+  std::filesystem::create_symlink("shared/gvtacbrd.dat", "gvtacbrd.dat");
+  std::filesystem::create_symlink("shared/gvtacbrd.txt", "gvtacbrd.txt");
+  Type("y");
+  door.SaveMessage();
+  EXPECT_TRUE(std::filesystem::is_symlink("gvtacbrd.dat"));
+  EXPECT_TRUE(std::filesystem::is_symlink("gvtacbrd.txt"));
+  EXPECT_EQ(ReadFileBytes("shared/gvtacbrd.dat"), SavedRecord("Ann Caller", 1, 2, 0x5a) + "beyond");
+  EXPECT_EQ(ReadFileBytes("shared/gvtacbrd.txt"), "one\r\ntwo \r\n");
+  EXPECT_EQ(ListDirectory(dir.path() + "/shared"),
+            (std::vector<std::string>{"gvtacbrd.dat", "gvtacbrd.txt"}));
+}
+
 class TelegramTest : public SaveTest {
  protected:
   TelegramTest() {
@@ -294,6 +315,10 @@ struct LookupCase {
 constexpr const char* kPathWrong =
     "Please tell your sysop the path configuration is incorrect... telegram";
 constexpr const char* kCannotSend = "cannot be sent...";
+
+void PrintTo(const LookupCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class TelegramLookup : public TelegramTest, public ::testing::WithParamInterface<LookupCase> {};
 
