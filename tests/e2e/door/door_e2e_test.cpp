@@ -120,9 +120,10 @@ bool SameTermios(const termios& a, const termios& b) {
 // The menu drops what the caller typed while the door was busy, so a key typed just as a
 // screen is finished may be lost: type it again until it shows its effect.
 bool PressUntil(e2e::E2eSession& s, const std::string& key, const std::function<bool()>& done) {
-  for (int attempt = 0; attempt < 10; ++attempt) {
+  // Generous rounds: a loaded machine can take a while to redraw.
+  for (int attempt = 0; attempt < 20; ++attempt) {
     s.TypeRemote(key);
-    if (s.WaitUntil(done, 500ms)) return true;
+    if (s.WaitUntil(done, 1000ms)) return true;
   }
   return false;
 }
