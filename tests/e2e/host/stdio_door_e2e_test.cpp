@@ -141,6 +141,10 @@ struct Case {
   std::string contents;
 };
 
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.dropFile;
+}
+
 class StdioDoor : public ::testing::TestWithParam<Case> {};
 
 TEST_P(StdioDoor, ACallerSavesAMessageAndHangsUp) {
@@ -165,8 +169,10 @@ TEST_P(StdioDoor, ACallerSavesAMessageAndHangsUp) {
   ASSERT_TRUE(line.WaitFor("Hello from node four")) << line.screen().Text();
   ASSERT_TRUE(line.WaitFor("E]  Enter a message")) << line.screen().Text();
 
+  // The programs must see the dropped line themselves, well before gvhost's 10 seconds
+  // of grace run out and it stops them.
   line.HangUp();
-  std::optional<host::ExitStatus> status = n.gvhost->WaitExit(30s);
+  std::optional<host::ExitStatus> status = n.gvhost->WaitExit(8s);
   ASSERT_TRUE(status.has_value()) << "gvhost still runs after the hang-up";
   EXPECT_TRUE(status->exited) << host::Describe(status);
 
