@@ -4,10 +4,13 @@
 
 namespace tac {
 
-ScreenModel::ScreenModel() { Clear(); }
+ScreenModel::ScreenModel() {
+  Clear();
+}
 
 void ScreenModel::Clear() {
-  for (auto& line : cells_) line.fill(Cell{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)});
+  for (auto& line : cells_)
+    line.fill(Cell{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)});
   row_ = 1;
   col_ = 1;
 }
@@ -66,8 +69,7 @@ std::string ScreenModel::RowText(int row) const {
 }
 
 void ScreenModel::PutGlyph(uint8_t glyph) {
-  cells_[row_ - 1][col_ - 1] =
-      Cell{glyph, static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
+  cells_[row_ - 1][col_ - 1] = Cell{glyph, static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
   if (++col_ > kCols) NewLine();
 }
 

@@ -10,8 +10,10 @@ namespace tac {
 bool LoadConfiguration(ConfigRecord& config, StatusRecord& status) {
   if (!FileExists(kConfigFileName) || !FileExists(kStatusFileName)) return false;
   try {
-    config = DecodeConfig(ReadRecordBytes(kConfigFileName, ConfigRecord::kSize, WhenMissing::kFail));
-    status = DecodeStatus(ReadRecordBytes(kStatusFileName, StatusRecord::kSize, WhenMissing::kFail));
+    config =
+        DecodeConfig(ReadRecordBytes(kConfigFileName, ConfigRecord::kSize, WhenMissing::kFail));
+    status =
+        DecodeStatus(ReadRecordBytes(kStatusFileName, StatusRecord::kSize, WhenMissing::kFail));
   } catch (const Failure&) {
     return false;
   }

@@ -17,21 +17,21 @@ struct ConfigRecord {
   static constexpr size_t kSize = 237;
   static constexpr size_t kViewerPrefix = 116;
 
-  std::string SysopName = std::string(40, '\0');  // offset 0
-  int16_t SysopLevel = 0;                          // 40
-  std::string BbsName = std::string(60, '\0');    // 42
-  int16_t ShowLimit = 0;                           // 102
-  int16_t ComPort = 0;                             // 104
-  char AllowSecret = 0;                            // 106
-  int16_t DoorMinutes = 0;                         // 107
-  int16_t IdleMinutes = 0;                         // 109
-  int16_t MaxLines = 0;                            // 111
-  char UseDefault = 0;                             // 113
-  char LocalDisplay = 0;                           // 114
-  char Telegrams = 0;                              // 115
-  std::string WorkPath = std::string(60, '\0');    // 116
-  std::string DisplayPath = std::string(60, '\0'); // 176
-  uint8_t SavingOff = 0;                           // 236
+  std::string SysopName = std::string(40, '\0');    // offset 0
+  int16_t SysopLevel = 0;                           // 40
+  std::string BbsName = std::string(60, '\0');      // 42
+  int16_t ShowLimit = 0;                            // 102
+  int16_t ComPort = 0;                              // 104
+  char AllowSecret = 0;                             // 106
+  int16_t DoorMinutes = 0;                          // 107
+  int16_t IdleMinutes = 0;                          // 109
+  int16_t MaxLines = 0;                             // 111
+  char UseDefault = 0;                              // 113
+  char LocalDisplay = 0;                            // 114
+  char Telegrams = 0;                               // 115
+  std::string WorkPath = std::string(60, '\0');     // 116
+  std::string DisplayPath = std::string(60, '\0');  // 176
+  uint8_t SavingOff = 0;                            // 236
 };
 
 // Decodes field by field; bytes the span does not hold read as zero.

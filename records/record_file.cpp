@@ -23,8 +23,8 @@ FileDescriptor OpenRecord(const std::string& path, WhenMissing missing, int acce
 void WriteAllAt(const FileDescriptor& fd, std::span<const uint8_t> bytes, const std::string& path) {
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = pwrite(fd.get(), bytes.data() + done, bytes.size() - done,
-                       static_cast<off_t>(done));
+    ssize_t n =
+        pwrite(fd.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) ThrowErrno("cannot write", path);
     done += static_cast<size_t>(n);

@@ -54,8 +54,8 @@ RealClock::RealClock() : startDay_(DayNumber(ReadLocalNow().fields)) {}
 double RealClock::SecondsSinceMidnight() {
   LocalNow now = ReadLocalNow();
   double dayOffset = static_cast<double>(DayNumber(now.fields) - startDay_) * 86400.0;
-  return dayOffset + now.fields.tm_hour * 3600.0 + now.fields.tm_min * 60.0 +
-         now.fields.tm_sec + now.fraction;
+  return dayOffset + now.fields.tm_hour * 3600.0 + now.fields.tm_min * 60.0 + now.fields.tm_sec +
+         now.fraction;
 }
 
 std::string RealClock::DateText() {

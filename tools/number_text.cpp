@@ -10,10 +10,16 @@ std::string LongText(int32_t n) {
   return std::to_string(magnitude);
 }
 
-std::string IntText(int16_t n) { return LongText(n); }
+std::string IntText(int16_t n) {
+  return LongText(n);
+}
 
-std::string PlainNumber(int32_t n) { return (n < 0 ? "-" : " ") + LongText(n) + " "; }
+std::string PlainNumber(int32_t n) {
+  return (n < 0 ? "-" : " ") + LongText(n) + " ";
+}
 
-double RoundHalfEven(double value) { return std::nearbyint(value); }
+double RoundHalfEven(double value) {
+  return std::nearbyint(value);
+}
 
 }  // namespace tac

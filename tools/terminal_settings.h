@@ -13,8 +13,8 @@ struct TerminalSettings {
   int16_t LocalOn = 0;    // 1: output is also shown on the local screen
   int16_t LocalMode = 0;  // 1: local session, no serial port, the carrier is never lost
   std::array<int16_t, 8> AnsiColour{};  // ANSI foreground code of colours 0-7
-  int32_t SessionEnd = 0;  // minute after which the session's time is up
-  int16_t EchoOn = 0;      // 1: InputLine echoes what is typed
+  int32_t SessionEnd = 0;               // minute after which the session's time is up
+  int16_t EchoOn = 0;                   // 1: InputLine echoes what is typed
   int16_t HotKey = 0;      // extended code of the local key that ends the program at once
   int16_t IdleLimit = 0;   // idle minutes allowed in the toolkit's waits, 0 = no limit
   int16_t ScreenRows = 0;  // rows of the local screen PutLocal may position to

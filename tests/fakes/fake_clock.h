@@ -22,7 +22,9 @@ class FakeClock : public Clock {
 
   void Set(double seconds) { now_ = seconds; }
   void Advance(double seconds);
-  void At(double seconds, std::function<void()> action) { actions_.emplace(seconds, std::move(action)); }
+  void At(double seconds, std::function<void()> action) {
+    actions_.emplace(seconds, std::move(action));
+  }
   void SetDate(std::string date) { date_ = std::move(date); }
   int waits() const { return waits_; }
 

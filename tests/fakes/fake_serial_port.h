@@ -37,8 +37,8 @@ class FakeSerialPort : public SerialPort {
   bool carrier = true;
   int closes = 0;
   int discards = 0;
-  std::string sent;                 // every byte sent, in order
-  std::vector<std::string> sends;   // one entry per SerialSend call
+  std::string sent;                // every byte sent, in order
+  std::vector<std::string> sends;  // one entry per SerialSend call
   std::deque<char> input;
 };
 

@@ -9,7 +9,7 @@ namespace tac::testing {
 
 class TempDir {
  public:
-  TempDir();  // creates the directory and changes into it
+  TempDir();   // creates the directory and changes into it
   ~TempDir();  // changes back and removes it with everything in it
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

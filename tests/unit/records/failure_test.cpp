@@ -13,7 +13,7 @@ namespace {
 
 TEST(Failure, ErrnoMapsOntoTheNumbering) {
   const std::pair<int, int> cases[] = {
-      {ENOENT, 53}, {ENOTDIR, 76}, {EACCES, 70}, {EROFS, 70}, {ENOSPC, 61},
+      {ENOENT, 53}, {ENOTDIR, 76}, {EACCES, 70},       {EROFS, 70}, {ENOSPC, 61},
       {EIO, 57},    {EMFILE, 67},  {ENAMETOOLONG, 64}, {ENOMEM, 7}, {EISDIR, 75},
   };
   for (auto [error, code] : cases) EXPECT_EQ(FailureCodeFromErrno(error), code) << error;

@@ -12,8 +12,14 @@ namespace {
 TEST(MinutesNow, RoundsTheSecondsHalfToEvenFirst) {
   testing::FakeClock clock;
   const std::pair<double, int32_t> cases[] = {
-      {29.4, 0}, {59.4, 0}, {59.6, 1}, {59.5, 1},  // 59.5 rounds to 60
-      {60.5, 1}, {119.5, 2}, {86399.4, 1439}, {86399.6, 1440},
+      {29.4, 0},
+      {59.4, 0},
+      {59.6, 1},
+      {59.5, 1},  // 59.5 rounds to 60
+      {60.5, 1},
+      {119.5, 2},
+      {86399.4, 1439},
+      {86399.6, 1440},
       {86400.0 + 61.0, 1441},  // the next day counts on
   };
   for (auto [seconds, minutes] : cases) {
