@@ -1,7 +1,6 @@
 #include "door/error_exit.h"
 
 #include <exception>
-#include <new>
 
 #include "door/door.h"
 #include "records/failure.h"
@@ -25,12 +24,8 @@ int RunDoor(Terminal& terminal, const std::string& commandLine) {
     door.Run(commandLine);
   } catch (const ProgramEnd& end) {
     return end.status;
-  } catch (const Failure& failure) {
-    ErrorExit(terminal, failure.code());
-  } catch (const std::bad_alloc&) {
-    ErrorExit(terminal, kOutOfMemory);
   } catch (const std::exception&) {
-    ErrorExit(terminal, kIllegalFunctionCall);
+    ErrorExit(terminal, CurrentFailureCode());
   }
   return 0;
 }

@@ -14,29 +14,10 @@
 #include "records/dos_text.h"
 #include "records/failure.h"
 #include "records/file_descriptor.h"
+#include "records/whole_file.h"
 
 namespace tac {
 namespace {
-
-// The whole file, or nothing when it does not exist.
-std::string ReadWholeFile(const std::string& path) {
-  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) {
-    if (errno == ENOENT) return {};
-    ThrowErrno("cannot open", path);
-  }
-  std::string bytes;
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ThrowErrno("cannot read", path);
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
-  }
-  if (fd.close() != 0) ThrowErrno("cannot close", path);
-  return bytes;
-}
 
 // Creates `path` afresh holding `bytes`, on the disk before this returns. It takes the
 // permissions of `replaces` when that exists, since it is about to take its place.
@@ -97,7 +78,7 @@ void WritePublicMessage(const StatusRecord& status, const std::vector<std::strin
 
   WriteFlushedFile(scratch.text(), JoinDosLines(lines), textPath);
 
-  std::string statusBytes = ReadWholeFile(statusPath);
+  std::string statusBytes = ReadWholeFileIfExists(statusPath).value_or("");
   if (statusBytes.size() < StatusRecord::kSize) statusBytes.resize(StatusRecord::kSize, '\0');
   auto record = EncodeStatus(status);
   std::copy(record.begin(), record.end(), statusBytes.begin());

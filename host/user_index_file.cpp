@@ -13,28 +13,10 @@
 #include "records/dos_text.h"
 #include "records/failure.h"
 #include "records/file_descriptor.h"
+#include "records/whole_file.h"
 
 namespace tac::host {
 namespace {
-
-std::string ReadWholeFile(const std::string& path, bool& exists) {
-  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  exists = fd.valid();
-  if (!exists) {
-    if (errno == ENOENT) return {};
-    ThrowErrno("cannot open", path);
-  }
-  std::string bytes;
-  char buffer[8192];
-  for (;;) {
-    ssize_t n = read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ThrowErrno("cannot read", path);
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
-  }
-  return bytes;
-}
 
 std::string Trimmed(std::string_view text) {
   return TrimLeadingBlanks(TrimTrailingBlanks(text));
@@ -69,8 +51,7 @@ std::array<uint8_t, kUserRecordSize> EncodeUserRecord(std::string_view name) {
 }
 
 UserIndexContents ReadUserIndex(const std::string& path) {
-  bool exists = false;
-  std::string bytes = ReadWholeFile(path, exists);
+  std::string bytes = ReadWholeFileIfExists(path).value_or("");
   UserIndexContents contents;
   size_t full = bytes.size() / kUserRecordSize;
   contents.TrailingBytes = bytes.size() % kUserRecordSize;

@@ -8,6 +8,7 @@
 #include "records/dos_path.h"
 #include "records/failure.h"
 #include "records/file_descriptor.h"
+#include "records/whole_file.h"
 
 namespace tac {
 namespace {
@@ -43,19 +44,7 @@ std::vector<std::string> SplitDosLines(std::string_view bytes) {
 }
 
 std::vector<std::string> ReadDosTextFile(std::string_view dosName) {
-  std::string path = ResolveDosName(dosName);
-  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) ThrowErrno("cannot open", path);
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ThrowErrno("cannot read", path);
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
-  }
-  return SplitDosLines(bytes);
+  return SplitDosLines(ReadWholeFile(ResolveDosName(dosName)));
 }
 
 std::string JoinDosLines(const std::vector<std::string>& lines) {

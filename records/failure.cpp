@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace tac {
 
@@ -42,6 +43,18 @@ int16_t FailureCodeFromErrno(int error) {
       return kOverflow;
     default:
       return kPathFileAccessError;
+  }
+}
+
+int16_t CurrentFailureCode() {
+  try {
+    throw;
+  } catch (const Failure& failure) {
+    return failure.code();
+  } catch (const std::bad_alloc&) {
+    return kOutOfMemory;
+  } catch (...) {
+    return kIllegalFunctionCall;
   }
 }
 

@@ -38,6 +38,10 @@ class Failure : public std::runtime_error {
 // Maps an errno value onto the numbering above.
 int16_t FailureCodeFromErrno(int error);
 
+// The code for the exception being handled (call inside a catch block): a Failure's own
+// code, out of memory for std::bad_alloc, illegal function call for anything else.
+int16_t CurrentFailureCode();
+
 // Throws a Failure for the current errno, naming what was being done and to which path.
 [[noreturn]] void ThrowErrno(const std::string& what, const std::string& path);
 

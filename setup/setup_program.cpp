@@ -1,7 +1,6 @@
 #include "setup/setup_program.h"
 
 #include <exception>
-#include <new>
 #include <string>
 
 #include "console/end_signals.h"
@@ -258,12 +257,8 @@ int RunSetup(Console& console, Clock& clock, std::string_view commandLine) {
     return 0;
   } catch (const InputEnded&) {
     if (console.Screen().col() != 1) console.NewLine();
-  } catch (const Failure& failure) {
-    ReportFailure(console, failure.code());
-  } catch (const std::bad_alloc&) {
-    ReportFailure(console, kOutOfMemory);
   } catch (const std::exception&) {
-    ReportFailure(console, kIllegalFunctionCall);
+    ReportFailure(console, CurrentFailureCode());
   }
   return 1;
 }

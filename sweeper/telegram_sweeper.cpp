@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <exception>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -65,12 +64,8 @@ int RunSweeper(Console& console) {
   try {
     Sweep(console);
     return 0;
-  } catch (const Failure& failure) {
-    ErrorReport(console, failure.code());
-  } catch (const std::bad_alloc&) {
-    ErrorReport(console, kOutOfMemory);
   } catch (const std::exception&) {
-    ErrorReport(console, kIllegalFunctionCall);
+    ErrorReport(console, CurrentFailureCode());
   }
   return 1;
 }

@@ -1,0 +1,40 @@
+#include "records/whole_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "records/failure.h"
+#include "records/file_descriptor.h"
+
+namespace tac {
+
+std::optional<std::string> ReadWholeFileIfExists(const std::string& path) {
+  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) {
+    if (errno == ENOENT) return std::nullopt;
+    ThrowErrno("cannot open", path);
+  }
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = read(fd.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ThrowErrno("cannot read", path);
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  return bytes;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::optional<std::string> bytes = ReadWholeFileIfExists(path);
+  if (!bytes) {
+    errno = ENOENT;
+    ThrowErrno("cannot open", path);
+  }
+  return *bytes;
+}
+
+}  // namespace tac
