@@ -114,10 +114,17 @@ std::string PosixSerialPort::DevicePath(int port) {
 void PosixSerialPort::SerialOpen(int16_t port, int16_t /*irq*/, int16_t dataBits, int16_t parity,
                                  int32_t speed, int16_t flow) {
   SerialClose();
+  openFailed_ = false;
   const std::string path = DevicePath(port);
   if (path.empty()) return;
   int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;  // no such port: every later call is harmless
+  if (fd < 0) {
+    // A caller's line that cannot be opened carries no caller: it reads as a lost carrier,
+    // so the session ends at its first wait instead of talking to nobody. Every other
+    // call stays harmless.
+    openFailed_ = true;
+    return;
+  }
   fd_ = FileDescriptor(fd);
   isTerminal_ = tcgetattr(fd, &saved_) == 0;
   hasModemLines_ = ioctl(fd, TIOCMGET, &savedLines_) == 0;
@@ -128,6 +135,7 @@ void PosixSerialPort::SerialOpen(int16_t port, int16_t /*irq*/, int16_t dataBits
 }
 
 void PosixSerialPort::SerialClose() {
+  openFailed_ = false;
   if (!fd_.valid()) return;
   DrainOutput();
   if (isTerminal_) {
@@ -197,7 +205,7 @@ int16_t PosixSerialPort::SerialReadByte() {
 }
 
 bool PosixSerialPort::CheckCarrier() {
-  if (!fd_.valid()) return false;
+  if (!fd_.valid()) return openFailed_;
   if (carrierLost_) return true;
   if (hasModemLines_) {
     int lines = 0;

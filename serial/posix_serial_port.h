@@ -53,6 +53,7 @@ class PosixSerialPort : public SerialPort {
   bool hasModemLines_ = false;  // TIOCMGET works: DCD is the carrier
   int savedLines_ = 0;
   bool carrierLost_ = false;  // once lost, stays lost
+  bool openFailed_ = false;   // a port 1-4 was asked for and could not be opened
   int16_t carrierWatch_ = 0;
 
   std::array<unsigned char, 1024> buffer_{};

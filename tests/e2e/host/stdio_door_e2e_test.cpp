@@ -49,6 +49,21 @@ class BbsLine {
     ASSERT_EQ(write(pty_.master(), keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
 
+  // A menu key: the menu drops what the caller typed while the door was still drawing, so
+  // a key typed just as the screen is finished may be lost. Type it again until `effect`
+  // shows on the screen.
+  bool Press(const std::string& key, const std::string& effect) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      Type(key);
+      auto end = Steady::now() + 2s;
+      while (!screen_.Contains(effect)) {
+        if (Steady::now() > end || !ReadRound()) break;
+      }
+      if (screen_.Contains(effect)) return true;
+    }
+    return false;
+  }
+
   // The caller hangs up: the BBS closes its end, the kernel sends SIGHUP.
   void HangUp() { pty_.CloseMaster(); }
 
@@ -157,14 +172,12 @@ TEST_P(StdioDoor, ACallerSavesAMessageAndHangsUp) {
   line.Type("x");
   ASSERT_TRUE(line.WaitFor("E]  Enter a message")) << line.screen().Text();
   EXPECT_TRUE(line.WaitFor("TL:45")) << line.screen().Text();  // 2700 seconds
-  line.Type("E");
-  ASSERT_TRUE(line.WaitFor("Line 1:")) << line.screen().Text();
+  ASSERT_TRUE(line.Press("E", "Line 1:")) << line.screen().Text();
   line.Type("Hello from node four\r");
   ASSERT_TRUE(line.WaitFor("Line 2:")) << line.screen().Text();
   line.Type("/M\r");
   ASSERT_TRUE(line.WaitFor("S]  Save message")) << line.screen().Text();
-  line.Type("S");
-  ASSERT_TRUE(line.WaitFor("Do you want to save this message? (Y/N)")) << line.screen().Text();
+  ASSERT_TRUE(line.Press("S", "Do you want to save this message? (Y/N)")) << line.screen().Text();
   line.Type("Y");
   ASSERT_TRUE(line.WaitFor("Hello from node four")) << line.screen().Text();
   ASSERT_TRUE(line.WaitFor("E]  Enter a message")) << line.screen().Text();
@@ -208,7 +221,7 @@ TEST(StdioDoorQuit, APlainTextCallerQuitsAndTheBbsGetsTheLineBack) {
       << n.line.screen().Text();
   n.line.Type("c");
   ASSERT_TRUE(n.line.WaitFor("Q]  Abort and quit back to BBS")) << n.line.screen().Text();
-  n.line.Type("Q");
+  ASSERT_TRUE(n.line.Press("Q", "Thanks for calling")) << n.line.screen().Text();
   std::optional<host::ExitStatus> status = n.gvhost->WaitExit(kDeadline);
   ASSERT_TRUE(e2e::ExitedWith(status, 0)) << host::Describe(status);
   EXPECT_TRUE(n.line.WaitFor("Thanks for calling, and come back soon!")) << n.line.screen().Text();

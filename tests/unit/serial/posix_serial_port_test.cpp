@@ -207,7 +207,10 @@ TEST_F(SerialPortTest, HangUpOnCloseStaysOff) {
 
 TEST_F(SerialPortTest, NoPortAndMissingPortAreHarmless) {
   std::filesystem::create_symlink(dir.path() + "/nothing-here", "COM2");
-  for (int16_t number : {int16_t{0}, int16_t{2}, int16_t{9}}) {
+  // Port 0 and a number outside 1-4 ask for no line; a broken COM2 link asks for one that
+  // is not there, which reads as no carrier so the session ends at once.
+  const std::pair<int16_t, int16_t> cases[] = {{0, 0}, {2, 1}, {9, 0}};
+  for (auto [number, noCarrier] : cases) {
     SCOPED_TRACE(number);
     PosixSerialPort none;
     none.SerialOpen(number, 0, 8, 0, 0, 3);
@@ -215,7 +218,7 @@ TEST_F(SerialPortTest, NoPortAndMissingPortAreHarmless) {
     EXPECT_FALSE(none.IsOpen());
     none.SerialSend("nobody listens");
     EXPECT_EQ(none.SerialReadByte(), 0);
-    EXPECT_EQ(none.SerialNoCarrier(), 0);
+    EXPECT_EQ(none.SerialNoCarrier(), noCarrier);
     none.SerialDiscardInput();
     EXPECT_EQ(none.WaitDescriptor(), -1);
     none.SerialClose();
