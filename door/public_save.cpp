@@ -6,8 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
+#include <climits>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "records/dos_path.h"
@@ -33,21 +34,37 @@ void WriteFlushedFile(const std::string& path, std::string_view bytes,
   if (fd.close() != 0) ThrowErrno("cannot close", path);
 }
 
-// Where the file at `path` really lives: a symbolic link (a node's link to the shared
-// message files) is followed, so the link stays a link after the replacement. A file that
-// does not exist yet is created as named.
-std::string RealFile(const std::string& path) {
-  char* real = realpath(path.c_str(), nullptr);
-  if (real == nullptr) return path;
-  std::string resolved(real);
-  free(real);
-  return resolved;
+// `name` in the directory of `path`, so a rename onto `path` stays on one file system.
+std::string Beside(const std::string& path, std::string_view name) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(name)
+                                    : path.substr(0, slash + 1) + std::string(name);
 }
 
-// `name` in the directory of `path`, so a rename onto `path` stays on one file system.
-std::string Beside(const std::string& path, const char* name) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? name : path.substr(0, slash + 1) + name;
+// Where the file at `path` really lives: symbolic links (a node's link to the shared
+// message files) are followed, also to a file not written yet, so the link stays a link
+// after the replacement. A file that does not exist yet is created as named.
+std::string RealFile(std::string path) {
+  constexpr int kMostLinks = 40;
+  for (int hops = 0; hops < kMostLinks; ++hops) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string target(PATH_MAX, '\0');
+    ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    if (length < 0) ThrowErrno("cannot follow", path);
+    target.resize(static_cast<size_t>(length));
+    path = target.starts_with('/') ? target : Beside(path, target);
+  }
+  errno = ELOOP;
+  ThrowErrno("cannot follow", path);
+}
+
+// The files are replaced rather than written over, which would slip past a file the
+// door may not write (a sysop's write-protected message): one that exists must open for
+// writing first, as writing it in place would.
+void CheckWritable(const std::string& path) {
+  FileDescriptor fd(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid() && errno != ENOENT) ThrowErrno("cannot write", path);
 }
 
 // Removes the temporary files on every way out; a name already renamed is simply gone.
@@ -73,6 +90,8 @@ class ScratchFiles {
 void WritePublicMessage(const StatusRecord& status, const std::vector<std::string>& lines) {
   const std::string textPath = RealFile(ResolveDosName(kMessageFileName));
   const std::string statusPath = RealFile(ResolveDosName(kStatusFileName));
+  CheckWritable(textPath);
+  CheckWritable(statusPath);
   ScratchFiles scratch(Beside(textPath, kMessageTempName), Beside(statusPath, kStatusTempName),
                        Beside(textPath, kMessageBackupName));
 
@@ -88,6 +107,7 @@ void WritePublicMessage(const StatusRecord& status, const std::vector<std::strin
   // go into place after the new text has.
   struct stat st;
   const bool hadText = stat(textPath.c_str(), &st) == 0;
+  unlink(scratch.backup().c_str());  // one left by an interrupted save would block the link
   const bool backedUp = hadText && link(textPath.c_str(), scratch.backup().c_str()) == 0;
 
   if (rename(scratch.text().c_str(), textPath.c_str()) != 0) {

@@ -16,8 +16,8 @@ inline constexpr const char* kMessageBackupName = "gvtacbrd.tx-";
 // Makes gvtacbrd.txt hold `lines`, each ended by CR LF, and `status` the first 39 bytes
 // of gvtacbrd.dat (bytes beyond the 39th stay). Both new files are written completely
 // and flushed beside the old ones before either is replaced, so a failure (a full disk,
-// a directory that cannot be written) leaves the old message and its status exactly as
-// they were and throws a Failure.
+// a directory or a file that cannot be written) leaves the old message and its status
+// exactly as they were and throws a Failure.
 void WritePublicMessage(const StatusRecord& status, const std::vector<std::string>& lines);
 
 }  // namespace tac

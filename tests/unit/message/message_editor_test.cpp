@@ -149,6 +149,23 @@ TEST_F(EditorTest, TimeOverWhileTypingShowsTheClosingScreen) {
   EXPECT_TRUE(ScreenHas("Thanks for using Tacboard for Gavelin"));
 }
 
+TEST_F(EditorTest, ChecksBetweenLinesRedrawTheTimeThenEndOnTheLostLine) {
+  // The minute turns, the line drops and the time runs out all at once: the time left
+  // is redrawn first, and the lost line wins over the closing screen.
+  Type("abc");
+  size_t sentBefore = 0;
+  clock.At(36059.5, [&] {  // rounded to whole seconds, the next minute
+    serial.carrier = false;
+    terminal.settings.SessionEnd = MinutesNow(clock) - 1;
+    sentBefore = serial.sent.size();
+  });
+  EXPECT_THROW(door.EditMessage(), ProgramEnd);
+  ASSERT_NE(sentBefore, 0u);
+  EXPECT_NE(serial.sent.find("TL:", sentBefore), std::string::npos);
+  EXPECT_FALSE(ScreenHas("Thanks for using Tacboard for Gavelin"));
+  EXPECT_EQ(serial.closes, 1);
+}
+
 TEST(EnteredLineCount, ReadsSlotZero) {
   FakeSerialPort serial;
   FakeConsole console;

@@ -43,7 +43,7 @@ class SaveTest : public MessageTest {
   std::string oldStatus;
 };
 
-TEST_F(SaveTest, PublicSaveWritesStatusThenText) {
+TEST_F(SaveTest, PublicSaveWritesTheRecordAndTheText) {
   Type("y");
   door.SaveMessage();
   std::string dat = ReadFileBytes("gvtacbrd.dat");
@@ -144,7 +144,8 @@ TEST_F(SaveTest, SavingOffRefusesOnlyTheExactValueOne) {
   door.session.Config.SavingOff = 1;
   Type("k#");
   door.SaveMessage();
-  EXPECT_TRUE(ScreenHas("The Sysop will not allow saving of public messages at this time"));
+  EXPECT_EQ(Row(3), "The Sysop will not allow saving of public messages at this time");
+  EXPECT_EQ(console.screen.At(3, 1).fg, 9);
   EXPECT_NE(serial.sent.find("saving of public messages at this time "), std::string::npos);
   EXPECT_FALSE(ScreenHas("Do you want"));
   EXPECT_EQ(ReadFileBytes("gvtacbrd.dat"), oldStatus);
@@ -244,6 +245,55 @@ TEST_F(SaveTest, LinksToSharedFilesStayLinks) {
             (std::vector<std::string>{"gvtacbrd.dat", "gvtacbrd.txt"}));
 }
 
+TEST_F(SaveTest, LinksToSharedFilesNotYetWrittenStayLinks) {
+  // Node links made before the first save: the shared text does not exist yet.
+  std::filesystem::create_directory("shared");
+  std::filesystem::rename("gvtacbrd.dat", "shared/gvtacbrd.dat");
+  std::filesystem::remove("gvtacbrd.txt");
+  std::filesystem::create_symlink("shared/gvtacbrd.dat", "gvtacbrd.dat");
+  std::filesystem::create_symlink("shared/gvtacbrd.txt", "gvtacbrd.txt");
+  Type("y");
+  door.SaveMessage();
+  EXPECT_TRUE(std::filesystem::is_symlink("gvtacbrd.txt"));
+  EXPECT_EQ(ReadFileBytes("shared/gvtacbrd.txt"), "one\r\ntwo \r\n");
+  EXPECT_EQ(ReadFileBytes("shared/gvtacbrd.dat"), SavedRecord("Ann Caller", 1, 2, 0x5a) + "beyond");
+}
+
+TEST_F(SaveTest, LinkLoopIsAFailureAndChangesNothing) {
+  std::filesystem::remove("gvtacbrd.txt");
+  std::filesystem::create_symlink("gvtacbrd.txt", "gvtacbrd.txt");
+  Type("y");
+  EXPECT_THROW(door.SaveMessage(), Failure);
+  EXPECT_EQ(ReadFileBytes("gvtacbrd.dat"), oldStatus);
+  EXPECT_TRUE(std::filesystem::is_symlink("gvtacbrd.txt"));
+  EXPECT_EQ(Files().size(), 2u);
+}
+
+// A message file the door may not write is not replaced either.
+class ReadOnlyMessageFile : public SaveTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ReadOnlyMessageFile, LeavesTheOldPair) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into a read-only file";
+  ASSERT_EQ(chmod(GetParam(), 0444), 0);
+  Type("y");
+  try {
+    door.SaveMessage();
+    ADD_FAILURE() << "the save reported success";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.code(), kPermissionDenied);
+  }
+  EXPECT_EQ(ReadFileBytes("gvtacbrd.dat"), oldStatus);
+  EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), "old\r\n");
+  EXPECT_EQ(Files().size(), 2u);
+  EXPECT_EQ(door.session.MessageSaved, 0);
+  EXPECT_FALSE(ScreenHas("Message saved"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReadOnlyMessageFile,
+                         ::testing::Values("gvtacbrd.txt", "gvtacbrd.dat"), [](const auto& param) {
+                           return std::string(param.param).substr(9) == "txt" ? "Text" : "Status";
+                         });
+
 class TelegramTest : public SaveTest {
  protected:
   TelegramTest() {
@@ -279,6 +329,7 @@ TEST_F(TelegramTest, AppendsSixPlusNLinesEachTime) {
   EXPECT_EQ(Row(6), "Once you send this message, you cannot erase it.");
   EXPECT_EQ(Row(7), "Continue (y/n) y");
   EXPECT_EQ(Row(8), "Telegram saved...");
+  EXPECT_NE(serial.sent.find("you cannot erase it. \r\nContinue (y/n) y"), std::string::npos);
   EXPECT_EQ(console.screen.At(3, 1).fg, 9);
 
   const std::string first = ReadFileBytes("display/5.BBS");
