@@ -120,9 +120,17 @@ double LeadingNumber(std::string_view line) {
   }
   if (digits == 0) return 0.0;
   double value = 0.0;
-  // Digits and a point only: from_chars reads them exactly (huge values become infinite).
+  // Digits and a point only: from_chars reads them exactly. Out of range means huge (a
+  // non-zero digit before the point: infinite) or a fraction too small to hold (still not
+  // zero, so line 5 tells it from 0, yet it rounds to 0).
   auto result = std::from_chars(line.data() + start, line.data() + pos, value);
-  if (result.ec == std::errc::result_out_of_range) value = std::numeric_limits<double>::infinity();
+  if (result.ec == std::errc::result_out_of_range) {
+    const std::string_view number = line.substr(start, pos - start);
+    const std::string_view whole = number.substr(0, number.find('.'));
+    value = whole.find_first_not_of('0') != std::string_view::npos
+                ? std::numeric_limits<double>::infinity()
+                : std::numeric_limits<double>::denorm_min();
+  }
   return negative ? -value : value;
 }
 

@@ -14,7 +14,8 @@ namespace tac {
 namespace {
 
 FileDescriptor OpenRecord(const std::string& path, WhenMissing missing, int access) {
-  int flags = access | O_CLOEXEC | (missing == WhenMissing::kCreate ? O_CREAT : 0);
+  // Non-blocking, so a FIFO in a record's place reads as empty instead of stalling.
+  int flags = access | O_CLOEXEC | O_NONBLOCK | (missing == WhenMissing::kCreate ? O_CREAT : 0);
   FileDescriptor fd(open(path.c_str(), flags, 0644));
   if (!fd.valid()) ThrowErrno("cannot open", path);
   return fd;

@@ -86,6 +86,13 @@ TEST(ParseDoorInfo, NumbersAreTheLeadingNumberRoundedHalfToEven) {
       {"-32768", -32768},
       {"99999999999999999999999999999999999999999999", 32767},
   };
+  // Far too small for a double: a fraction all the same, so it rounds to 0 and still
+  // counts as not zero on line 5.
+  const std::string tiny = "0." + std::string(400, '0') + "1";
+  EXPECT_EQ(ParseDoorInfo(DoorLines({{7, tiny}})).MinutesLeft, 0);
+  EXPECT_EQ(ParseDoorInfo(DoorLines({{11, "-" + tiny}})).SecurityLevel, 0);
+  EXPECT_EQ(ParseDoorInfo(DoorLines({{5, tiny}})).LocalFlag, 0);
+  EXPECT_EQ(ParseDoorInfo(DoorLines({{6, "1" + std::string(400, '0') + ".5"}})).ComPort, 32767);
   for (const Case& c : cases) {
     DoorInfo info = ParseDoorInfo(DoorLines({{6, c.line}, {7, c.line}, {11, c.line}}));
     EXPECT_EQ(info.ComPort, c.value) << '"' << c.line << '"';

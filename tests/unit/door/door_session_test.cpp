@@ -64,6 +64,29 @@ TEST_F(SessionSetupTest, LocalFlagAndLocalDisplay) {
   EXPECT_EQ(serial.carrierWatch, 0);
 }
 
+TEST_F(SessionSetupTest, LocalDisplayClearsTheConsoleAndShowsTheCursor) {
+  for (char display : {'Y', 'N', 'y'}) {
+    FakeSerialPort line;
+    FakeConsole screen;
+    Terminal term{line, screen, clock};
+    Door d{term};
+    d.session.Config = config;
+    d.session.Config.LocalDisplay = display;
+    screen.screen.MoveCursor(5, 5);
+    screen.screen.Write("BBS SCREEN");
+    screen.screen.SetCursorVisible(false);
+    WriteDoorInfo("JOHN SMITH", 50, "30", "TRUE");
+    d.HostStart("GVMAIN.DAT");
+    const bool shown = display == 'Y';
+    EXPECT_EQ(screen.screen.RowText(5).empty(), shown) << display;
+    EXPECT_EQ(screen.screen.cursorVisible(), shown) << display;
+    if (shown) {
+      EXPECT_EQ(screen.screen.row(), 1);
+      EXPECT_EQ(screen.screen.col(), 1);
+    }
+  }
+}
+
 TEST_F(SessionSetupTest, AnsiQuestion) {
   struct Case {
     const char* key;
