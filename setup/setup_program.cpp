@@ -1,12 +1,16 @@
 #include "setup/setup_program.h"
 
+#include <fcntl.h>
+
 #include <exception>
 #include <string>
 
 #include "console/end_signals.h"
 #include "records/byte_fields.h"
 #include "records/config_record.h"
+#include "records/dos_path.h"
 #include "records/failure.h"
+#include "records/file_descriptor.h"
 #include "records/record_file.h"
 #include "records/status_record.h"
 #include "setup/number_entry.h"
@@ -24,6 +28,15 @@ constexpr size_t kLongestEntry = 255;
 constexpr const char* kWorkDefault = "C:\\GV\\WORK\\";
 constexpr const char* kDisplayDefault = "C:\\GV\\DISPLAY\\";
 
+// The configuration is opened for reading and writing, as both jobs end by writing it:
+// a file that cannot be written (a read-only one) fails here, before anything is asked
+// or announced, instead of after the answers or after "Turned On".
+void OpenConfigForUpdate() {
+  const std::string path = ResolveDosName(kConfigFileName);
+  FileDescriptor fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  if (!fd.valid()) ThrowErrno("cannot open", path);
+}
+
 class SetupRun {
  public:
   SetupRun(Console& console, Clock& clock) : console_(console), clock_(clock) {}
@@ -31,6 +44,7 @@ class SetupRun {
   void Run(std::string_view commandLine) {
     console_.ClearScreen();
     // Opening creates a missing file, so a run broken off early leaves it empty.
+    OpenConfigForUpdate();
     config_ =
         DecodeConfig(ReadRecordBytes(kConfigFileName, ConfigRecord::kSize, WhenMissing::kCreate));
     const std::string command = UpperCase(TrimLeadingBlanks(commandLine));

@@ -1,12 +1,16 @@
 #include "viewer/logon_viewer.h"
 
+#include <fcntl.h>
+
 #include <cstdint>
 #include <exception>
 #include <string_view>
 #include <vector>
 
+#include "records/dos_path.h"
 #include "records/dos_text.h"
 #include "records/failure.h"
+#include "records/file_descriptor.h"
 #include "records/record_file.h"
 #include "viewer/callers_file.h"
 
@@ -23,6 +27,15 @@ std::string WithoutTrailingBlanks(std::string text) {
   const size_t last = text.find_last_not_of(' ');
   text.erase(last == std::string::npos ? 0 : last + 1);
   return text;
+}
+
+// The status file is opened for reading and writing, as the showing ends by writing it:
+// one that cannot be written fails here, before anything is shown, instead of after a
+// showing that could never be counted.
+void OpenStatusForUpdate() {
+  const std::string path = ResolveDosName(kStatusFileName);
+  FileDescriptor fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  if (!fd.valid()) ThrowErrno("cannot open", path);
 }
 
 void ShowHeader(Terminal& t) {
@@ -102,6 +115,7 @@ ViewerState StartViewer(Terminal& t) {
   ViewerState state;
   state.config = DecodeConfig(
       ReadRecordBytes(kConfigFileName, ConfigRecord::kViewerPrefix, WhenMissing::kCreate));
+  OpenStatusForUpdate();
   state.status =
       DecodeStatus(ReadRecordBytes(kStatusFileName, StatusRecord::kSize, WhenMissing::kCreate));
 

@@ -428,13 +428,21 @@ TEST_F(SetupTest, UnreadableConfigurationPrintsItsNumber) {
   EXPECT_EQ(console.transcript, "<clear> 75 \n");
 }
 
-TEST_F(SetupTest, ReadOnlyConfigurationRefusesTheSwitch) {
-  // A read-only configuration refuses the switch's write; root is not stopped by it.
+TEST_F(SetupTest, ReadOnlyConfigurationFailsBeforeAnythingIsAskedOrAnnounced) {
+  // The file is opened for writing at the start; root is not stopped by the mark.
   if (geteuid() == 0) GTEST_SKIP() << "root writes into a read-only file";
-  testing::WriteFileBytes("gvtacbrd.cfg", std::string(237, 'c'));
-  ASSERT_EQ(chmod("gvtacbrd.cfg", 0444), 0);
-  EXPECT_EQ(RunSetup(console, clock, "ON"), 1);
-  EXPECT_EQ(console.transcript, "<clear>Message Saving Turned On\n 70 \n");
+  for (const char* commandLine : {"ON", "OFF", ""}) {
+    SCOPED_TRACE(std::string("command line \"") + commandLine + "\"");
+    testing::TempDir own;
+    testing::WriteFileBytes("gvtacbrd.cfg", std::string(237, 'c'));
+    ASSERT_EQ(chmod("gvtacbrd.cfg", 0444), 0);
+    TranscriptConsole screen;
+    screen.Type(Answers{}.Keys());
+    EXPECT_EQ(RunSetup(screen, clock, commandLine), 1);
+    EXPECT_EQ(screen.transcript, "<clear> 70 \n");
+    EXPECT_EQ(testing::ReadFileBytes("gvtacbrd.cfg"), std::string(237, 'c'));
+    EXPECT_EQ(testing::ListDirectory(own.path()), std::vector<std::string>{"gvtacbrd.cfg"});
+  }
 }
 
 }  // namespace

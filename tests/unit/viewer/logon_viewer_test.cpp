@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -405,6 +406,21 @@ TEST_F(ViewerTest, AFailureEndsQuietlyAndLeavesTheStatusFileAsItWas) {
   }
 }
 
+TEST_F(ViewerTest, ReadOnlyStatusFileEndsQuietlyBeforeAnythingIsShown) {
+  // Root is not stopped by the mark.
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into a read-only file";
+  SetUpMessage();
+  ASSERT_EQ(chmod("gvtacbrd.dat", 0444), 0);
+  const std::string before = ReadFileBytes("gvtacbrd.dat");
+  Logon logon;
+  logon.KeyAt(kAfterPause);
+  logon.Run();
+  EXPECT_TRUE(logon.ended);
+  EXPECT_EQ(logon.serial.sent, "");
+  EXPECT_EQ(logon.console.written, "");
+  EXPECT_EQ(ReadFileBytes("gvtacbrd.dat"), before);
+}
+
 TEST_F(ViewerTest, DroppedCarrierOrTimeLimitEndsTheWaitWithoutTheClosingLine) {
   struct Case {
     const char* name;
@@ -439,6 +455,20 @@ TEST_F(ViewerTest, DroppedCarrierOrTimeLimitEndsTheWaitWithoutTheClosingLine) {
       EXPECT_LT(ended, kStart + 180.2);
     }
   }
+}
+
+TEST_F(ViewerTest, StartedJustBeforeMidnightOnlyAKeyOrTheCarrierEndsTheWait) {
+  SetUpMessage();
+  Logon logon;
+  logon.clock.Set(86340.0);  // 23:59:00: the limit is minute 1441, which never comes
+  logon.clock.At(86399.5, [&logon] {
+    logon.clock.Set(0.0);  // midnight: the minutes start again from 0
+    logon.clock.At(300.0, [&logon] { logon.serial.Type("k"); });
+  });
+  logon.Run();
+  EXPECT_TRUE(logon.SawClosingLine());
+  EXPECT_GE(logon.clock.SecondsSinceMidnight(), 300.0);
+  EXPECT_LT(logon.clock.SecondsSinceMidnight(), 300.5);
 }
 
 TEST_F(ViewerTest, AKeyTypedDuringThePauseEndsTheWaitAtOnce) {
