@@ -13,6 +13,8 @@
 namespace tac {
 namespace {
 
+constexpr char kDosEndOfFile = 26;  // Ctrl-Z
+
 void WriteLines(std::string_view dosName, const std::vector<std::string>& lines, int flags) {
   std::string path = ResolveDosName(dosName);
   FileDescriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644));
@@ -29,6 +31,7 @@ std::vector<std::string> SplitDosLines(std::string_view bytes) {
   bool open = false;  // a line has been started and not yet ended
   for (size_t i = 0; i < bytes.size(); ++i) {
     char c = bytes[i];
+    if (c == kDosEndOfFile) break;  // what DOS editors put at the end of a text file
     if (c == '\r' || c == '\n') {
       lines.push_back(line);
       line.clear();

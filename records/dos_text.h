@@ -1,6 +1,7 @@
 #pragma once
 // DOS text files: lines end with CR LF when written; when read, CR LF, LF and a lone CR
-// all end a line, and a last line without an end still counts.
+// all end a line, a last line without an end still counts, and a Ctrl-Z (the DOS
+// end-of-file mark) ends the text.
 #include <string>
 #include <string_view>
 #include <vector>

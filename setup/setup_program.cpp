@@ -162,10 +162,13 @@ class SetupRun {
     RewriteRecordFile(kStatusFileName, EncodeStatus(noMessage));
   }
 
-  // The next key; sleeps between looks. Throws InputEnded when no key can come.
+  // The next key; sleeps between looks. Throws InputEnded when no key can come, or when
+  // the sysop breaks off with Ctrl-C.
   std::string WaitKey() {
     for (;;) {
       std::string key = console_.ReadKey();
+      // Ctrl-C breaks off the set-up as it would on a PC; nothing has been written yet.
+      if (key == "\x03") throw InputEnded{};
       if (!key.empty()) return key;
       const int fd = console_.WaitDescriptor();
       if (fd < 0 || EndSignalReceived()) throw InputEnded{};

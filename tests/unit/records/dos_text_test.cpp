@@ -23,6 +23,8 @@ TEST(DosText, EveryLineEndIsAccepted) {
       {"\r\n\r\n", {"", ""}},
       {"mixed\n\rend", {"mixed", "", "end"}},
       {"\xb0\xb1\xdb art\n", {"\xb0\xb1\xdb art"}},
+      {"text\r\n\x1a", {"text"}},
+      {"cut\x1a off\r\nnever\r\n", {"cut"}},
   };
   for (const Case& c : cases) EXPECT_EQ(SplitDosLines(c.bytes), c.lines) << c.bytes;
 }

@@ -199,6 +199,17 @@ TEST_F(SetupTest, InputEndingPartWayWritesNothing) {
       EXPECT_EQ(testing::ReadFileBytes("gvtacbrd.cfg"), "cfg");
       EXPECT_EQ(testing::ReadFileBytes("gvtacbrd.dat"), "dat");
     }
+    {
+      // Ctrl-C breaks off the run at the same place, although every answer follows it.
+      testing::TempDir existing;
+      testing::WriteFileBytes("gvtacbrd.cfg", "cfg");
+      testing::WriteFileBytes("gvtacbrd.dat", "dat");
+      TranscriptConsole c;
+      c.Type(all.substr(0, cut) + "\x03" + all.substr(cut));
+      EXPECT_EQ(RunSetup(c, clock, ""), 1);
+      EXPECT_EQ(testing::ReadFileBytes("gvtacbrd.cfg"), "cfg");
+      EXPECT_EQ(testing::ReadFileBytes("gvtacbrd.dat"), "dat");
+    }
   }
 }
 
