@@ -15,8 +15,6 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// A send gives up when not one byte could leave for this long (a line held off for good).
-constexpr auto kSendStallLimit = std::chrono::seconds(60);
 // Closing waits for queued output while it still moves, but not longer than this without
 // progress.
 constexpr auto kDrainStallLimit = std::chrono::seconds(2);
@@ -139,11 +137,12 @@ void PosixSerialPort::SerialClose() {
   if (!fd_.valid()) return;
   DrainOutput();
   if (isTerminal_) {
-    // Everything as found, except that hang-up-on-close stays off: if ours is the last
-    // descriptor of the device, closing it must not drop DTR under the caller. (On a
-    // hung-up descriptor these calls fail harmlessly.)
+    // Everything as found. On a line with modem lines hang-up-on-close stays off: if
+    // ours is the last descriptor of the device, closing it must not drop DTR under the
+    // caller. A pty has no DTR to drop, so it gets that flag back too. (On a hung-up
+    // descriptor these calls fail harmlessly.)
     struct termios back = saved_;
-    back.c_cflag &= ~HUPCL;
+    if (hasModemLines_) back.c_cflag &= ~HUPCL;
     tcsetattr(fd_.get(), TCSANOW, &back);
   }
   if (hasModemLines_) ioctl(fd_.get(), TIOCMSET, &savedLines_);
@@ -172,7 +171,13 @@ void PosixSerialPort::SerialSend(std::string_view text) {
     }
     // The line is full: wait for room, in short slices, while the caller is still there.
     if (carrierWatch_ == 1 && CheckCarrier()) return;
-    if (SteadyClock::now() - lastProgress > kSendStallLimit) return;
+    if (SteadyClock::now() - lastProgress > sendStallLimit_) {
+      // Held off for good (no clear-to-send, say): nobody is there to read. Counting the
+      // line as gone ends the session at its next wait, rather than every later send
+      // stalling as long again.
+      carrierLost_ = true;
+      return;
+    }
     pollfd room{fd_.get(), POLLOUT, 0};
     if (poll(&room, 1, kSendSliceMs) > 0 && (room.revents & (POLLHUP | POLLERR | POLLNVAL))) {
       carrierLost_ = true;

@@ -6,6 +6,7 @@
 #include <termios.h>
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -34,6 +35,8 @@ class PosixSerialPort : public SerialPort {
   int WaitDescriptor() const override;
 
   bool IsOpen() const { return fd_.valid(); }
+  // How long a send waits when not one byte can leave before the line counts as gone.
+  void SetSendStallLimit(std::chrono::milliseconds limit) { sendStallLimit_ = limit; }
 
   // The device port n stands for, seen from the working directory: the `COMn` entry in
   // any letter case, else /dev/ttyS<n-1>; "" for a port outside 1-4.
@@ -55,6 +58,7 @@ class PosixSerialPort : public SerialPort {
   bool carrierLost_ = false;  // once lost, stays lost
   bool openFailed_ = false;   // a port 1-4 was asked for and could not be opened
   int16_t carrierWatch_ = 0;
+  std::chrono::milliseconds sendStallLimit_ = std::chrono::seconds(60);
 
   std::array<unsigned char, 1024> buffer_{};
   std::size_t head_ = 0;  // next byte to hand out

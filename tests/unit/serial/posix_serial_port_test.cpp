@@ -123,6 +123,22 @@ TEST_F(SerialPortTest, BlockedSendEndsWhenCarrierDrops) {
   EXPECT_EQ(port.SerialNoCarrier(), 1);
 }
 
+// A line that takes no byte at all (the far end never reads, no clear-to-send) counts as
+// gone after the stall limit, so later sends do not stall as long again.
+TEST_F(SerialPortTest, SendHeldOffForGoodCountsAsALostLine) {
+  Link("COM1");
+  Open();
+  port.SetSendStallLimit(std::chrono::milliseconds(200));
+  auto start = std::chrono::steady_clock::now();
+  port.SerialSend(std::string(1 << 20, 'x'));  // far more than the line holds
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(port.SerialNoCarrier(), 1);
+  EXPECT_EQ(port.WaitDescriptor(), -1);
+  start = std::chrono::steady_clock::now();
+  port.SerialSend("more");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+}
+
 TEST_F(SerialPortTest, DiscardDropsBufferedAndQueuedInput) {
   Link("COM1");
   Open();
@@ -190,18 +206,19 @@ TEST_F(SerialPortTest, SettingsAreKeptAndHandedBackExactly) {
   EXPECT_EQ(std::memcmp(&found, &after, sizeof found), 0);
 }
 
-// Hang-up-on-close is the one setting not handed back: closing must not drop the caller.
-TEST_F(SerialPortTest, HangUpOnCloseStaysOff) {
+// A pty as it comes (hang-up-on-close on) gets every setting back, that flag included:
+// it has no DTR a close could drop. Off while the session runs.
+TEST_F(SerialPortTest, FreshPtyGetsHangUpOnCloseBack) {
   Link("COM1");
   struct termios found = LineSettings();
   found.c_cflag |= HUPCL;
   ASSERT_EQ(tcsetattr(pty.master(), TCSANOW, &found), 0);
   found = LineSettings();
   Open();
+  EXPECT_EQ(LineSettings().c_cflag & HUPCL, 0u);
   port.SerialClose();
   struct termios after = LineSettings();
-  EXPECT_EQ(after.c_cflag & HUPCL, 0u);
-  after.c_cflag |= HUPCL;
+  EXPECT_NE(after.c_cflag & HUPCL, 0u);
   EXPECT_EQ(std::memcmp(&found, &after, sizeof found), 0);
 }
 
