@@ -29,17 +29,10 @@ LocalNow ReadLocalNow() {
   return now;
 }
 
-// Days since 1970-01-01 of a civil date (proleptic Gregorian).
-int64_t DayNumber(const struct tm& t) {
-  int64_t y = t.tm_year + 1900;
-  int64_t m = t.tm_mon + 1;
-  int64_t d = t.tm_mday;
-  y -= m <= 2;
-  int64_t era = (y >= 0 ? y : y - 399) / 400;
-  int64_t yoe = y - era * 400;
-  int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
+double MonotonicSeconds() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
 }  // namespace
@@ -49,13 +42,17 @@ int32_t MinutesNow(Clock& clock) {
   return static_cast<int32_t>(std::floor(seconds / 60.0));
 }
 
-RealClock::RealClock() : startDay_(DayNumber(ReadLocalNow().fields)) {}
+RealClock::RealClock() {
+  LocalNow now = ReadLocalNow();
+  startOfDay_ =
+      now.fields.tm_hour * 3600.0 + now.fields.tm_min * 60.0 + now.fields.tm_sec + now.fraction;
+  startMonotonic_ = MonotonicSeconds();
+}
 
 double RealClock::SecondsSinceMidnight() {
-  LocalNow now = ReadLocalNow();
-  double dayOffset = static_cast<double>(DayNumber(now.fields) - startDay_) * 86400.0;
-  return dayOffset + now.fields.tm_hour * 3600.0 + now.fields.tm_min * 60.0 + now.fields.tm_sec +
-         now.fraction;
+  // The time of day at the start plus the time elapsed since, so a daylight-saving change
+  // or a wall clock set during a session neither stretches a pause nor moves the limit.
+  return startOfDay_ + (MonotonicSeconds() - startMonotonic_);
 }
 
 std::string RealClock::DateText() {

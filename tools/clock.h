@@ -25,7 +25,8 @@ class Clock {
 // divided by 60. Counts on past 1439 after midnight (see Clock).
 int32_t MinutesNow(Clock& clock);
 
-// The system clock; WaitFor sleeps in poll().
+// The system clock: the time of day at the start, carried on by the monotonic clock.
+// WaitFor sleeps in poll().
 class RealClock : public Clock {
  public:
   RealClock();
@@ -35,7 +36,8 @@ class RealClock : public Clock {
   void WaitFor(double seconds, std::span<const int> fds) override;
 
  private:
-  int64_t startDay_;  // days since the epoch, in local time, of the program's start
+  double startOfDay_;      // local time of day at the start, in seconds
+  double startMonotonic_;  // the monotonic clock at the start
 };
 
 }  // namespace tac
