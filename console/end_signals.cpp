@@ -20,6 +20,9 @@ void InstallEndSignals() {
   action.sa_flags = 0;  // no SA_RESTART: an interrupted poll() returns and the wait re-checks
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGHUP, &action, nullptr);
+  // Ctrl-C reaches a program as SIGINT only when its keys come from a pipe (the console
+  // is raw otherwise); it ends the run the same way, so the terminal is still restored.
+  sigaction(SIGINT, &action, nullptr);
 
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;

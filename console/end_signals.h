@@ -1,5 +1,5 @@
 #pragma once
-// SIGTERM and SIGHUP end the program through the same path as a lost carrier: the
+// SIGTERM, SIGHUP and SIGINT end the program through the same path as a lost carrier: the
 // handler only sets a flag, the waits see it through `CarrierLost`, and the normal
 // unwinding then hands the port back and restores the terminal. SIGPIPE is ignored, so
 // a write to a closed pipe or socket is an error result, not a sudden death.
@@ -9,7 +9,7 @@ namespace tac {
 // ignores SIGPIPE. Safe to call more than once.
 void InstallEndSignals();
 
-// True once SIGTERM or SIGHUP has arrived; stays true.
+// True once SIGTERM, SIGHUP or SIGINT has arrived; stays true.
 bool EndSignalReceived();
 
 }  // namespace tac

@@ -51,6 +51,11 @@ TEST(EndSignalsTest, SignalsSetTheFlagWakeAWaitAndPipesDoNotKill) {
   EXPECT_EQ(hup.sa_flags & SA_RESTART, 0);
   raise(SIGHUP);  // handled, not fatal
   EXPECT_TRUE(EndSignalReceived());
+
+  struct sigaction interrupt {};
+  sigaction(SIGINT, nullptr, &interrupt);
+  EXPECT_EQ(interrupt.sa_handler, hup.sa_handler);
+  raise(SIGINT);  // handled too, not fatal
 }
 
 }  // namespace
