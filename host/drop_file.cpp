@@ -1,11 +1,14 @@
 #include "host/drop_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "host/host_error.h"
 #include "records/byte_fields.h"
+#include "records/dos_path.h"
 #include "records/dos_text.h"
 #include "records/failure.h"
 
@@ -151,6 +154,17 @@ DropInfo ParseDoorSys(const std::vector<std::string>& lines) {
 }
 
 DropInfo ReadDropFile(const std::string& path) {
+  // A drop file is a few hundred bytes; anything else given by mistake (a device, a
+  // huge file) is refused before it is read.
+  struct stat file {};
+  if (stat(ResolveDosName(path).c_str(), &file) == 0) {
+    if (S_ISCHR(file.st_mode) || S_ISFIFO(file.st_mode) || S_ISSOCK(file.st_mode)) {
+      throw HostError(path + " is not a drop file but a device or pipe");
+    }
+    if (S_ISREG(file.st_mode) && file.st_size > kMaxDropFileBytes) {
+      throw HostError(path + " is too large for a drop file");
+    }
+  }
   std::vector<std::string> lines;
   try {
     lines = ReadDosTextFile(path);

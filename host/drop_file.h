@@ -32,8 +32,11 @@ std::optional<DropKind> DetectDropKind(std::string_view fileName,
 DropInfo ParseDoor32(const std::vector<std::string>& lines);
 DropInfo ParseDoorSys(const std::vector<std::string>& lines);
 
+// The largest drop file read: real ones are well under a kilobyte.
+inline constexpr long kMaxDropFileBytes = 64 * 1024;
+
 // Reads, detects and parses; throws a HostError when the file cannot be read, is empty,
-// is of neither kind or names no caller.
+// too large, a device, of neither kind or names no caller.
 DropInfo ReadDropFile(const std::string& path);
 
 std::string DropKindName(DropKind kind);

@@ -1,8 +1,10 @@
 // gvhost: a stand-in for the Gavelin host BBS. It keeps the user index, writes the door
 // information file and callers.tmp, runs a logon (local, or a remote caller on a pty
 // linked as COMn), and bridges a modern BBS's stdio door to the door.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -24,8 +26,9 @@ namespace {
 constexpr const char* kUsage = R"(gvhost: a stand-in for the Gavelin host BBS, for Tacboard.
 
 Usage:
-  gvhost users add [--dir DIR] NAME...
+  gvhost users add [--dir DIR] [--] NAME...
       Append users to DIR/GVUSERS.PTR (31-byte records; record n is user n).
+      Names that begin with - go after --.
   gvhost users list [--dir DIR]
       Print every user's number and name.
   gvhost doorinfo [OPTIONS] [FILE]
@@ -47,7 +50,8 @@ Options for doorinfo and logon:
   --name NAME        the caller's name (logon: default the index's first user)
   --level N          security level (default 10)
   --minutes N        minutes left (default 60)
-  --port N           serial port number written to the door information (default 1)
+  --port N           serial port number (doorinfo only, default 1; a logon writes the
+                     configuration's port, or 0 for a local logon)
   --ansi, --no-ansi  whether the caller's terminal takes ANSI (default ANSI)
   --local            mark the session local (doorinfo, callers)
   --hardware-flow    ask for RTS/CTS flow control
@@ -65,10 +69,15 @@ Common options:
   -h, --help         this text
 )";
 
-// Arguments after the subcommand: options with or without a value, and the rest.
+// Arguments after the subcommand: options with or without a value, and the rest. After
+// "--" nothing is an option, so that a name such as "-=Raven=-" can be given.
 class Arguments {
  public:
-  Arguments(std::vector<std::string> args) : args_(std::move(args)) {}
+  Arguments(std::vector<std::string> args) {
+    auto end = std::find(args.begin(), args.end(), "--");
+    args_.assign(args.begin(), end);
+    if (end != args.end()) operands_.assign(end + 1, args.end());
+  }
 
   bool Flag(const std::string& name) {
     for (size_t i = 0; i < args_.size(); ++i) {
@@ -112,17 +121,30 @@ class Arguments {
   // What is left once the options are taken; an unknown option is an error.
   std::vector<std::string> Rest() {
     for (const std::string& arg : args_) {
-      if (arg.size() > 1 && arg[0] == '-') throw HostError("unknown option " + arg);
+      if (arg.size() > 1 && arg[0] == '-') {
+        throw HostError("unknown option " + arg + " (a name that begins with - goes after --)");
+      }
     }
-    return args_;
+    std::vector<std::string> rest = args_;
+    rest.insert(rest.end(), operands_.begin(), operands_.end());
+    return rest;
   }
 
  private:
   std::vector<std::string> args_;
+  std::vector<std::string> operands_;
 };
 
+// The directory given with --dir, which must exist (else every file in it would be
+// reported missing one by one).
 std::string Directory(Arguments& args) {
-  return args.Value("--dir").value_or(".");
+  std::optional<std::string> dir = args.Value("--dir");
+  if (!dir) return ".";
+  struct stat info {};
+  if (stat(dir->c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    throw HostError("--dir " + *dir + " is not a directory");
+  }
+  return *dir;
 }
 
 std::optional<std::string> OptionalFile(Arguments& args) {
@@ -232,8 +254,9 @@ int LogonCommand(std::vector<std::string> argv) {
   options.HangUpKey = true;
   int status = RunLogon(options);
   // The programs leave the terminal in their last colour, as they would for a BBS.
+  // Below the door's 25 rows, so that the shell's prompt does not land inside its screen.
   if (remote && isatty(options.CallerOut))
-    std::cout << "\x1b[0m\r\ngvhost: the call has ended.\r\n";
+    std::cout << "\x1b[0m\x1b[25;1H\r\ngvhost: the call has ended.\r\n";
   return status;
 }
 
@@ -273,6 +296,7 @@ int Main(int argc, char** argv) {
     return 2;
   }
   for (const std::string& arg : args) {
+    if (arg == "--") break;
     if (arg == "-h" || arg == "--help") {
       std::cout << kUsage;
       return 0;

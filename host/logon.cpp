@@ -123,8 +123,29 @@ class RawMode {
   bool active_ = false;
 };
 
-// One node at a time per Tacboard directory: the viewer and the door both open COMn of
-// that directory.
+// The caller's output end made non-blocking while the line runs, so that no write to a
+// caller who takes nothing blocks the pump; the old flags come back afterwards.
+class NonBlocking {
+ public:
+  explicit NonBlocking(int fd) : fd_(fd), flags_(fcntl(fd, F_GETFL)) {
+    if (flags_ >= 0 && !(flags_ & O_NONBLOCK)) {
+      active_ = fcntl(fd_, F_SETFL, flags_ | O_NONBLOCK) == 0;
+    }
+  }
+  ~NonBlocking() {
+    if (active_) fcntl(fd_, F_SETFL, flags_);
+  }
+  NonBlocking(const NonBlocking&) = delete;
+  NonBlocking& operator=(const NonBlocking&) = delete;
+
+ private:
+  int fd_;
+  int flags_;
+  bool active_ = false;
+};
+
+// One logon at a time per Tacboard directory: the viewer and the door both open COMn of
+// that directory, and every logon writes its GVDOORS.DAT and callers.tmp.
 class NodeLock {
  public:
   explicit NodeLock(const std::string& dir) {
@@ -175,13 +196,16 @@ class PortLink {
   std::string target_;
 };
 
-bool WriteEverything(int fd, std::string_view bytes) {
+// Writes all of `bytes`. With `watchSignals`, a hang-up signal that comes while the far
+// end takes nothing gives up (false), so that a stalled caller cannot hold the line.
+bool WriteEverything(int fd, std::string_view bytes, bool watchSignals = false) {
   while (!bytes.empty()) {
     ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) {
-      pollfd wait{fd, POLLOUT, 0};
-      poll(&wait, 1, kRoundMs);
+      pollfd wait[2] = {{fd, POLLOUT, 0}, {watchSignals ? signalPipe[0] : -1, POLLIN, 0}};
+      poll(wait, 2, kRoundMs);
+      if (wait[1].revents & POLLIN) return false;  // left in the pipe for the next round
       continue;
     }
     if (n <= 0) return false;
@@ -225,7 +249,7 @@ class Bridge {
     if (hungUp_ || lineAt == 0) return;
     if (fds[lineAt].revents & POLLIN) FromLine();
     if (!hungUp_ && (fds[lineAt].revents & POLLOUT)) ToLine();
-    if (!hungUp_ && (fds[inAt].revents & (POLLIN | POLLHUP | POLLERR))) FromCaller();
+    if (!hungUp_ && (fds[inAt].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) FromCaller();
   }
 
   // Whatever the programs wrote before they ended still reaches the caller and the log.
@@ -277,7 +301,9 @@ class Bridge {
     ssize_t n = read(line_.master(), buffer, sizeof buffer);
     if (n <= 0) return;
     std::string_view bytes(buffer, static_cast<size_t>(n));
-    if (!WriteEverything(out_, utf8_ ? charset_.ToCaller(bytes) : std::string(bytes))) HangUp();
+    if (!WriteEverything(out_, utf8_ ? charset_.ToCaller(bytes) : std::string(bytes), true)) {
+      HangUp();
+    }
   }
 
   void CopyScreen() {
@@ -347,9 +373,12 @@ ExitStatus RunBridged(ChildProcess& child, Bridge& bridge) {
 // to the program (it leads a session of its own) and no further program is started.
 ExitStatus RunLocal(ChildProcess& child, bool& hungUp) {
   for (;;) {
-    if (std::optional<ExitStatus> status = child.WaitExit(std::chrono::milliseconds(kRoundMs))) {
+    if (std::optional<ExitStatus> status = child.WaitExit(std::chrono::milliseconds(0))) {
       return *status;
     }
+    // Sleeps a whole round unless a signal comes: the session may last an hour.
+    pollfd wait{signalPipe[0], POLLIN, 0};
+    poll(&wait, 1, kRoundMs);
     if (HangUpSignalled()) {
       hungUp = true;
       child.Kill(SIGHUP);
@@ -364,6 +393,12 @@ int ExitCode(const ExitStatus& status) {
 int RunLocalLogon(const LogonOptions& options, const std::string& viewer, const std::string& door) {
   CallerDetails caller = options.Caller;
   caller.Port = 0;
+  // The same lock as a remote logon: both write the caller's files in this directory.
+  NodeLock lock(options.TacboardDir);
+  if (!lock.held()) {
+    WriteEverything(options.CallerOut, kBusyText);
+    return 0;
+  }
   WriteDoorInfo(InDir(options.TacboardDir, kDoorInfoName), caller);
   WriteCallers(InDir(options.TacboardDir, kCallersName), caller);
   InstallHangUpSignals();
@@ -401,6 +436,7 @@ int RunRemoteLogon(const LogonOptions& options, const std::string& viewer,
   if (!log.valid()) ThrowErrno("cannot open", options.LocalScreenLog);
 
   RawMode raw(options.CallerIn);
+  NonBlocking nonBlocking(options.CallerOut);
   Bridge bridge(options, line, screen, log.get());
   RunBridged(*Start(viewer, {"tacshowr"}, options.TacboardDir, screenSlave.get()), bridge);
   if (bridge.hungUp()) return 0;

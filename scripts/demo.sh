@@ -36,7 +36,7 @@ programs="gvtacbrd tacshowr gvtacset tgrsweep gvhost"
 mkdir -p "$build"
 log="$build/demo-build.log"
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  echo "Building the programs into build/ (first run only, about a minute)..."
+  echo "Building the programs into $build (first run only, about a minute)..."
   if ! cmake -S "$repo" -B "$build" -G Ninja -DTACBOARD_TESTS=OFF -DTACBOARD_BENCH=OFF >"$log" 2>&1; then
     cat "$log" >&2
     exit 1

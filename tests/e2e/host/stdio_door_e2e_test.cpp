@@ -1,8 +1,10 @@
 // gvhost run the way a Linux BBS runs a stdio door: a drop file in the node directory and
 // the caller on gvhost's own standard input and output, a pty whose far end is the BBS.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +69,24 @@ class BbsLine {
   // The caller hangs up: the BBS closes its end, the kernel sends SIGHUP.
   void HangUp() { pty_.CloseMaster(); }
 
+  // The BBS stops taking the door's output (a caller whose connection stalls) while the
+  // caller keeps asking for screens; true once the output side stays full.
+  bool StallOutput() {
+    auto end = Steady::now() + kDeadline;
+    int last = -1;
+    int unchanged = 0;
+    while (Steady::now() < end) {
+      [[maybe_unused]] ssize_t n = write(pty_.master(), "Rx", 2);  // may find no room
+      poll(nullptr, 0, 10);
+      int waiting = 0;
+      if (ioctl(pty_.master(), FIONREAD, &waiting) != 0) return false;
+      unchanged = waiting == last ? unchanged + 1 : 0;
+      last = waiting;
+      if (waiting >= 4000 && unchanged >= 50) return true;
+    }
+    return false;
+  }
+
  private:
   // One poll of at most 100 ms; false once the line is gone.
   bool ReadRound() {
@@ -123,15 +143,29 @@ std::string DoorSys() {
   return text;
 }
 
-// gvhost door in a node directory beside a Tacboard directory, its stdio on the line.
+// How many processes run in `dir`: the programs of a logon all run in the Tacboard
+// directory, so none may be left there once gvhost has ended.
+int ProcessesIn(const std::string& dir) {
+  int count = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    std::error_code ignored;
+    if (std::filesystem::read_symlink(entry.path() / "cwd", ignored) == dir) ++count;
+  }
+  return count;
+}
+
+// gvhost door in a node directory beside a Tacboard directory, its stdio on the line
+// (standard input on a pipe from the BBS when `pipeInput`).
 struct Node {
   testing::TempDir root;
   std::string tacboard = root.path() + "/tacboard";
   std::string node = root.path() + "/node4";
   BbsLine line;
   std::unique_ptr<host::ChildProcess> gvhost;
+  int input = -1;  // the BBS's end of the pipe, with `pipeInput`
 
-  Node(const std::string& dropFile, const std::string& contents) {
+  Node(const std::string& dropFile, const std::string& contents, bool pipeInput = false) {
     std::filesystem::create_directories(tacboard);
     std::filesystem::create_directories(node);
     WriteSetup(tacboard);
@@ -142,8 +176,20 @@ struct Node {
     spec.cwd = node;
     spec.terminal = line.device();
     spec.env = {"LC_ALL=C.UTF-8", "TERM=xterm"};
+    int pipeFds[2] = {-1, -1};
+    if (pipeInput) {
+      EXPECT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+      spec.stdin_fd = pipeFds[0];
+      input = pipeFds[1];
+    }
     gvhost = std::make_unique<host::ChildProcess>(spec);
+    if (pipeFds[0] >= 0) close(pipeFds[0]);
   }
+  ~Node() {
+    if (input >= 0) close(input);
+  }
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
 
   bool LinkGone() const {
     struct stat info {};
@@ -201,6 +247,7 @@ TEST_P(StdioDoor, ACallerSavesAMessageAndHangsUp) {
   EXPECT_NE(ReadFileBytes(n.node + "/tacboard-local.log").find("Enter a message"),
             std::string::npos);
   EXPECT_TRUE(n.LinkGone());
+  EXPECT_EQ(ProcessesIn(n.tacboard), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(DropFiles, StdioDoor,
@@ -227,6 +274,40 @@ TEST(StdioDoorQuit, APlainTextCallerQuitsAndTheBbsGetsTheLineBack) {
   EXPECT_TRUE(n.line.WaitFor("Thanks for calling, and come back soon!")) << n.line.screen().Text();
   EXPECT_TRUE(n.LinkGone());
   EXPECT_NE(ReadFileBytes(n.tacboard + "/GVDOORS.DAT").find("\r\nBo\r\n"), std::string::npos);
+}
+
+// The BBS ends the door with SIGTERM while the caller's connection has stalled and
+// takes no output: the door must still end and the line come back.
+TEST(StdioDoorEnd, SigtermEndsTheDoorWhileTheCallerTakesNoOutput) {
+  Node n("DOOR32.SYS", Door32Sys());
+  ASSERT_TRUE(n.line.WaitFor("Press any key to continue...")) << n.line.screen().Text();
+  n.line.Type("x");
+  ASSERT_TRUE(n.line.WaitFor("E]  Enter a message")) << n.line.screen().Text();
+  EXPECT_EQ(ProcessesIn(n.tacboard), 1);  // the door
+  ASSERT_TRUE(n.line.StallOutput());
+
+  n.gvhost->Kill(SIGTERM);
+  std::optional<host::ExitStatus> status = n.gvhost->WaitExit(8s);
+  ASSERT_TRUE(status.has_value()) << "gvhost still runs after SIGTERM";
+  EXPECT_TRUE(status->exited) << host::Describe(status);
+  EXPECT_TRUE(n.LinkGone());
+  EXPECT_EQ(ProcessesIn(n.tacboard), 0);
+}
+
+// Standard input from the BBS on a pipe: its end is the caller hanging up.
+TEST(StdioDoorEnd, EndOfInputHangsUp) {
+  Node n("DOOR32.SYS", Door32Sys(), true);
+  ASSERT_TRUE(n.line.WaitFor("Press any key to continue...")) << n.line.screen().Text();
+  ASSERT_EQ(write(n.input, "x", 1), 1);
+  ASSERT_TRUE(n.line.WaitFor("E]  Enter a message")) << n.line.screen().Text();
+
+  close(n.input);
+  n.input = -1;
+  std::optional<host::ExitStatus> status = n.gvhost->WaitExit(8s);
+  ASSERT_TRUE(status.has_value()) << "gvhost still runs after the end of its input";
+  EXPECT_TRUE(status->exited) << host::Describe(status);
+  EXPECT_TRUE(n.LinkGone());
+  EXPECT_EQ(ProcessesIn(n.tacboard), 0);
 }
 
 }  // namespace

@@ -147,7 +147,11 @@ TEST(DropFileReading, UnusableFilesGiveAClearError) {
   WriteFileBytes("DOOR32.SYS", "\r\n\r\n");
   WriteFileBytes("DOOR.SYS", "COM1:\r\n38400\r\n8\r\n1\r\n");  // names nobody
   WriteFileBytes("notes.txt", "hello\r\nthere\r\n");
-  for (const char* name : {"DOOR32.SYS", "DOOR.SYS", "notes.txt", "missing.sys"}) {
+  // A real drop file padded past any sensible size, and a device that never ends.
+  WriteFileBytes("big.sys", "2\r\n-1\r\n38400\r\nBBS\r\n1\r\nAnn\r\n" +
+                                std::string(kMaxDropFileBytes, ' ') + "\r\n");
+  for (const char* name :
+       {"DOOR32.SYS", "DOOR.SYS", "notes.txt", "missing.sys", "big.sys", "/dev/zero"}) {
     EXPECT_THROW(ReadDropFile(name), HostError) << name;
   }
 }

@@ -1,0 +1,144 @@
+// gvhost's commands as a sysop types them: what they print, their exit status and the
+// files they leave.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/child_process.h"
+#include "records/config_record.h"
+#include "records/status_record.h"
+#include "tests/e2e/harness/e2e_session.h"
+#include "tests/support/temp_dir.h"
+
+namespace tac {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ReadFileBytes;
+using testing::TempDir;
+using testing::WriteFileBytes;
+
+struct Outcome {
+  std::optional<host::ExitStatus> status;
+  std::string out;
+  std::string err;
+};
+
+// gvhost with `args` in the current directory, standard input from /dev/null.
+Outcome RunGvhost(const std::vector<std::string>& args) {
+  int out = open("gvhost.out", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int err = open("gvhost.err", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  host::ChildSpec spec;
+  spec.argv = {e2e::ProgramPath("gvhost")};
+  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+  spec.stdout_fd = out;
+  spec.stderr_fd = err;
+  Outcome run;
+  {
+    host::ChildProcess gvhost(spec);
+    run.status = gvhost.WaitExit(10s);
+  }
+  close(out);
+  close(err);
+  run.out = ReadFileBytes("gvhost.out");
+  run.err = ReadFileBytes("gvhost.err");
+  return run;
+}
+
+void WriteSetup() {
+  ConfigRecord config;
+  config.ComPort = 1;
+  config.WorkPath = "./" + std::string(58, ' ');
+  config.DisplayPath = "./" + std::string(58, ' ');
+  auto cfg = EncodeConfig(config);
+  WriteFileBytes("gvtacbrd.cfg", std::string(cfg.begin(), cfg.end()));
+  auto dat = EncodeStatus(StatusRecord{});
+  WriteFileBytes("gvtacbrd.dat", std::string(dat.begin(), dat.end()));
+}
+
+TEST(GvhostCommands, AnswerWithTheirOutputOrAClearReason) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int code;
+    std::string out;  // expected in standard output
+    std::string err;  // expected in standard error
+  };
+  const std::vector<Case> cases = {
+      {"help", {"--help"}, 0, "gvhost users add", ""},
+      {"help after a command", {"users", "add", "-h"}, 0, "gvhost door --dropfile", ""},
+      {"no command", {}, 2, "", "Usage:"},
+      {"unknown command", {"bogus"}, 2, "", "gvhost: unknown command bogus"},
+      {"a name beginning with -", {"users", "add", "--", "-=Raven=-"}, 0, "1  -=Raven=-", ""},
+      {"such a name without --", {"users", "add", "-=Raven=-"}, 2, "", "goes after --"},
+      {"a directory that is not there",
+       {"users", "list", "--dir", "nowhere"},
+       2,
+       "",
+       "gvhost: --dir nowhere is not a directory"},
+      {"a level that is no number",
+       {"doorinfo", "--level", "abc"},
+       2,
+       "",
+       "--level needs a whole number from -32768 to 32767, not \"abc\""},
+      {"a logon without a caller", {"logon"}, 2, "", "no --name given and no user in the index"},
+      {"a remote logon before set-up",
+       {"logon", "--remote", "--name", "Ann"},
+       2,
+       "",
+       "no gvtacbrd.cfg in .: run gvtacset there first"},
+      {"a drop file that is not there",
+       {"door", "--dropfile", "DOOR32.SYS"},
+       2,
+       "",
+       "gvhost: cannot read the drop file"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    Outcome run = RunGvhost(c.args);
+    EXPECT_TRUE(e2e::ExitedWith(run.status, c.code))
+        << c.what << ": " << host::Describe(run.status);
+    EXPECT_NE(run.out.find(c.out), std::string::npos) << c.what << ": " << run.out;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << c.what << ": " << run.err;
+    if (c.code != 0) {
+      EXPECT_EQ(run.out, "") << c.what;
+    }
+  }
+}
+
+TEST(GvhostCommands, ANameAfterDoubleDashIsStoredAsGiven) {
+  TempDir dir;
+  Outcome run = RunGvhost({"users", "add", "Ann", "--", "-=Raven=-", "--x--"});
+  ASSERT_TRUE(e2e::ExitedWith(run.status, 0)) << run.err;
+  EXPECT_EQ(run.out, "1  Ann\n2  -=Raven=-\n3  --x--\n");
+  std::string index = ReadFileBytes("GVUSERS.PTR");
+  ASSERT_EQ(index.size(), 93u);
+  EXPECT_EQ(index.substr(31, 31), "\x09-=Raven=-" + std::string(21, ' '));
+}
+
+// A local logon while another logon holds the directory must not write over that
+// logon's GVDOORS.DAT and callers.tmp.
+TEST(GvhostCommands, ALocalLogonWaitsItsTurnLikeARemoteOne) {
+  TempDir dir;
+  WriteSetup();
+  WriteFileBytes("GVDOORS.DAT", "the other logon's\r\n");
+  int lock = open("gvhost.lck", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+  Outcome run = RunGvhost({"logon", "--name", "Ann"});
+  close(lock);
+  EXPECT_TRUE(e2e::ExitedWith(run.status, 0)) << host::Describe(run.status);
+  EXPECT_NE(run.out.find("Tacboard is in use on another line. Please try again later."),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(ReadFileBytes("GVDOORS.DAT"), "the other logon's\r\n");
+  EXPECT_FALSE(std::filesystem::exists("callers.tmp"));
+}
+
+}  // namespace
+}  // namespace tac
