@@ -7,28 +7,13 @@
 #include <vector>
 
 #include "tests/fakes/fake_console.h"
+#include "tests/fakes/transcript_console.h"
 #include "tests/support/temp_dir.h"
 
 namespace tac {
 namespace {
 
-// What was shown, as text: line ends as "\n", a cleared screen as "<clear>".
-class TranscriptConsole : public testing::FakeConsole {
- public:
-  void ClearScreen() override {
-    FakeConsole::ClearScreen();
-    transcript += "<clear>";
-  }
-  void Write(std::string_view bytes) override {
-    FakeConsole::Write(bytes);
-    transcript.append(bytes);
-  }
-  void NewLine() override {
-    FakeConsole::NewLine();
-    transcript += '\n';
-  }
-  std::string transcript;
-};
+using testing::TranscriptConsole;
 
 const std::string kBanner = std::string("<clear>") + kSweeperBanner + "\n";
 
