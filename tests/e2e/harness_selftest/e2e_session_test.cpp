@@ -177,7 +177,9 @@ TEST_F(E2eSessionTest, FaketimeSpeedsUpClockAndSleeps) {
   ASSERT_EQ(row.rfind("slept ", 0), 0u) << row;
   int slept = std::stoi(row.substr(6));
   EXPECT_GE(slept, 60);
-  EXPECT_LE(slept, 75);
+  // Each real second is a minute here, so starting `date` on a loaded machine adds fake
+  // minutes; the real-time bound above is what shows the speed-up.
+  EXPECT_LE(slept, 60 * 15);
 }
 
 // A wait of a minute in poll() ends after about a second.
