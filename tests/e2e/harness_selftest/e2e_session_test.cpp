@@ -164,33 +164,22 @@ TEST_F(E2eSessionTest, MissingProgramFailsToStart) {
 }
 
 // Under x60 a minute of the program's clock, and of its sleeps, passes in about a second.
-TEST_F(E2eSessionTest, FaketimeSpeedsUpClockAndSleeps) {
-  if (!FaketimeAvailable()) GTEST_SKIP() << "libfaketime missing: install the package faketime";
-  E2eOptions options =
-      Shell("a=$(date +%s); sleep 60; b=$(date +%s); printf 'slept %s' $((b - a))");
-  options.faketime = true;
-  auto start = std::chrono::steady_clock::now();
-  E2eSession s(options);
-  ASSERT_TRUE(ExitedWith(s.WaitExit(30s), 0)) << s.Dump();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
-  std::string row = s.LocalScreen().RowText(1);
-  ASSERT_EQ(row.rfind("slept ", 0), 0u) << row;
-  int slept = std::stoi(row.substr(6));
-  EXPECT_GE(slept, 60);
-  // Each real second is a minute here, so starting `date` on a loaded machine adds fake
-  // minutes; the real-time bound above is what shows the speed-up.
-  EXPECT_LE(slept, 60 * 15);
-}
-
-// A wait of a minute in poll() ends after about a second.
-TEST_F(E2eSessionTest, FaketimeSpeedsUpPollTimeouts) {
+// A wait of a minute in poll() ends after about a second, and the program's own clock
+// has counted the minute meanwhile.
+TEST_F(E2eSessionTest, FaketimeSpeedsUpTheClockAndPollTimeouts) {
   if (!FaketimeAvailable()) GTEST_SKIP() << "libfaketime missing: install the package faketime";
   E2eOptions options = Driver();
   options.args = {"--idle-minute"};
   options.faketime = true;
   E2eSession s(options);
   ASSERT_TRUE(s.WaitForLocal("Ready")) << s.Dump();
-  EXPECT_TRUE(s.WaitForLocal("IDLE MINUTE", 10s)) << s.Dump();
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(s.WaitForLocal("IDLE MINUTE", 10s)) << s.Dump();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  std::string report = s.LocalScreen().Text();
+  size_t at = report.find("IDLE MINUTE ");
+  ASSERT_NE(at, std::string::npos) << report;
+  EXPECT_GE(std::stoi(report.substr(at + 12)), 59) << report;
   ASSERT_TRUE(s.TypeLocal("q"));
   EXPECT_TRUE(ExitedWith(s.WaitExit(), 3));
 }

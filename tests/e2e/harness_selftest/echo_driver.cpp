@@ -2,13 +2,15 @@
 // raw at 2400 bit/s, puts its console in raw mode, paints a coloured greeting, reports
 // every byte that arrives on either side, echoes the caller's bytes back, and on a
 // hang-up or the key q restores both terminals and ends. With --idle-minute its waits
-// last a minute each and every one that passes without input says so.
+// last a minute each and every one that passes without input says so, with the seconds
+// its own clock has counted since the start.
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -32,6 +34,7 @@ void Put(int fd, const std::string& text) {
 
 int main(int argc, char** argv) {
   const bool idle_minutes = argc > 1 && std::string(argv[1]) == "--idle-minute";
+  const time_t start = time(nullptr);
   int line = open("COM1", O_RDWR | O_NOCTTY | O_NONBLOCK);
   if (line < 0) {
     Put(1, "NO COM1\r\n");
@@ -58,7 +61,9 @@ int main(int argc, char** argv) {
     pollfd fds[2] = {{line, POLLIN, 0}, {0, POLLIN, 0}};
     int ready = poll(fds, 2, idle_minutes ? 60000 : 100);
     if (ready < 0 && errno != EINTR) break;
-    if (ready == 0 && idle_minutes) Put(1, "IDLE MINUTE\r\n");
+    if (ready == 0 && idle_minutes) {
+      Put(1, "IDLE MINUTE " + std::to_string(time(nullptr) - start) + "\r\n");
+    }
     char buffer[256];
     if (fds[0].revents) {
       ssize_t n = read(line, buffer, sizeof buffer);
