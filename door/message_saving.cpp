@@ -108,8 +108,9 @@ void Door::SendTelegram(int16_t lineCount) {
   }
   // The date and time are read as the telegram is written; the notice follows
   // only once the file is closed.
+  const CalendarNow now = t_.clock().Calendar();
   AppendTelegram(TelegramFileName(session.Config.DisplayPath, user),
-                 TelegramLines(t_.clock().DateText(), t_.clock().TimeText(), session.CallerName,
+                 TelegramLines(now.date, now.time, session.CallerName,
                                EnteredLines(session.MessageLines, lineCount)));
   t_.PutText("Telegram saved...", 2, 0, 0);
   t_.Pause(1);

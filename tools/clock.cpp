@@ -55,20 +55,15 @@ double RealClock::SecondsSinceMidnight() {
   return startOfDay_ + (MonotonicSeconds() - startMonotonic_);
 }
 
-std::string RealClock::DateText() {
+CalendarNow RealClock::Calendar() {
   LocalNow now = ReadLocalNow();
-  char text[48];
-  std::snprintf(text, sizeof text, "%02d-%02d-%04d", now.fields.tm_mon + 1, now.fields.tm_mday,
+  char date[48];
+  std::snprintf(date, sizeof date, "%02d-%02d-%04d", now.fields.tm_mon + 1, now.fields.tm_mday,
                 now.fields.tm_year + 1900);
-  return text;
-}
-
-std::string RealClock::TimeText() {
-  LocalNow now = ReadLocalNow();
-  char text[48];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", now.fields.tm_hour, now.fields.tm_min,
+  char time[48];
+  std::snprintf(time, sizeof time, "%02d:%02d:%02d", now.fields.tm_hour, now.fields.tm_min,
                 now.fields.tm_sec);
-  return text;
+  return {date, time};
 }
 
 void RealClock::WaitFor(double seconds, std::span<const int> fds) {

@@ -6,6 +6,12 @@
 
 namespace tac {
 
+// The calendar date as MM-DD-YYYY and the time of day as HH:MM:SS, from one reading.
+struct CalendarNow {
+  std::string date;
+  std::string time;
+};
+
 class Clock {
  public:
   virtual ~Clock() = default;
@@ -13,9 +19,10 @@ class Clock {
   // on past midnight (86400 and more on the next day), so one reckoning serves the whole
   // run and a session that started before midnight still ends on time.
   virtual double SecondsSinceMidnight() = 0;
-  // The current date as MM-DD-YYYY and time of day as HH:MM:SS.
-  virtual std::string DateText() = 0;
-  virtual std::string TimeText() = 0;
+  // The current date and time of day, read together so they agree across midnight.
+  virtual CalendarNow Calendar() = 0;
+  std::string DateText() { return Calendar().date; }
+  std::string TimeText() { return Calendar().time; }
   // Sleeps until one of `fds` is readable or hung up, or `seconds` have passed. The
   // only place a program gives up the processor while it waits.
   virtual void WaitFor(double seconds, std::span<const int> fds) = 0;
@@ -31,8 +38,7 @@ class RealClock : public Clock {
  public:
   RealClock();
   double SecondsSinceMidnight() override;
-  std::string DateText() override;
-  std::string TimeText() override;
+  CalendarNow Calendar() override;
   void WaitFor(double seconds, std::span<const int> fds) override;
 
  private:

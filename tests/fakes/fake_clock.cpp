@@ -6,11 +6,11 @@
 
 namespace tac::testing {
 
-std::string FakeClock::TimeText() {
+CalendarNow FakeClock::Calendar() {
   auto total = static_cast<long>(std::floor(now_)) % 86400;
   char text[16];
   std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
-  return text;
+  return {date_, text};
 }
 
 void FakeClock::WaitFor(double seconds, std::span<const int>) {

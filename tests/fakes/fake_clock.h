@@ -15,8 +15,7 @@ class FakeClock : public Clock {
   explicit FakeClock(double seconds = 36000.0) : now_(seconds) {}
 
   double SecondsSinceMidnight() override { return now_; }
-  std::string DateText() override { return date_; }
-  std::string TimeText() override;
+  CalendarNow Calendar() override;
   // Advances the time by `seconds` (at least 1 ms) and runs the actions that fall due.
   void WaitFor(double seconds, std::span<const int> fds) override;
 
