@@ -1,0 +1,64 @@
+#include "host/com_link.h"
+
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "host/dir_path.h"
+#include "host/host_error.h"
+#include "records/config_record.h"
+#include "records/dos_path.h"
+#include "records/failure.h"
+#include "records/record_file.h"
+
+namespace tac::host {
+namespace {
+
+std::string LinkTarget(const std::string& path) {
+  char buffer[4096];
+  ssize_t n = readlink(path.c_str(), buffer, sizeof buffer - 1);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+}  // namespace
+
+int16_t ConfiguredPort(const std::string& dir) {
+  std::string path = ResolveDosName(InDir(dir, kConfigFileName));
+  if (!FileExists(path)) {
+    throw HostError("no " + std::string(kConfigFileName) + " in " + dir +
+                    ": run gvtacset there first");
+  }
+  ConfigRecord config =
+      DecodeConfig(ReadRecordBytes(path, ConfigRecord::kSize, WhenMissing::kFail));
+  return config.ComPort >= 1 && config.ComPort <= 4 ? config.ComPort : 1;
+}
+
+void MakeRaw(int fd) {
+  termios settings{};
+  if (tcgetattr(fd, &settings) != 0) ThrowErrno("cannot read the line settings of", "pty");
+  cfmakeraw(&settings);
+  if (tcsetattr(fd, TCSANOW, &settings) != 0) ThrowErrno("cannot set the line settings of", "pty");
+}
+
+PortLink::PortLink(const std::string& dir, int16_t port, const PtyPair& line)
+    : target_(line.slave_path()) {
+  path_ = ResolveDosName(InDir(dir, "COM" + std::to_string(port)));  // any letter case
+  struct stat info {};
+  if (lstat(path_.c_str(), &info) == 0) {
+    std::string old = LinkTarget(path_);
+    if (!S_ISLNK(info.st_mode) || !old.starts_with("/dev/pts/")) {
+      throw HostError(path_ + " exists and is not a pty link left by gvhost; move it away " +
+                      "for a remote logon");
+    }
+    // Left by a logon that did not end cleanly: the node lock says none is running.
+    if (unlink(path_.c_str()) != 0) ThrowErrno("cannot remove", path_);
+  }
+  size_t slash = path_.find_last_of('/');
+  line.LinkAs(path_.substr(0, slash), path_.substr(slash + 1));
+}
+
+PortLink::~PortLink() {
+  if (LinkTarget(path_) == target_) unlink(path_.c_str());
+}
+
+}  // namespace tac::host

@@ -1,0 +1,15 @@
+#pragma once
+// The signals that hang up a logon (SIGHUP, SIGTERM, SIGINT). Their handlers only write to
+// a pipe, which the waits of a logon poll next to their other descriptors.
+namespace tac::host {
+
+// Installs the handlers (the pipe is made once) and ignores SIGPIPE.
+void InstallHangUpSignals();
+
+// The pipe's read end, readable once a hang-up signal has come.
+int HangUpSignalFd();
+
+// Whether a hang-up signal came since the last call; empties the pipe.
+bool HangUpSignalled();
+
+}  // namespace tac::host
