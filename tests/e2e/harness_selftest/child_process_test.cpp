@@ -89,24 +89,13 @@ TEST(ChildProcessTest, SetsDirectoryEnvironmentAndClosesOtherFds) {
 
 TEST(ChildProcessTest, TerminalBecomesTheControllingTerminal) {
   PtyPair pty(WindowSize{25, 80});
-  int out[2];
-  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
   ChildSpec spec;
-  spec.argv = {"/bin/sh", "-c",
-               "stty size; [ \"$(tty)\" = \"$1\" ] && echo same; "
-               "exec 3</dev/tty && echo controlling",
-               "sh", pty.slave_path()};
   spec.terminal = pty.slave_path();
-  spec.stdout_fd = out[1];
-  ChildProcess child(spec);
-  close(out[1]);
-  std::string text;
-  char buffer[256];
-  ssize_t n;
-  while ((n = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-  close(out[0]);
+  auto [text, status] = RunShell("stty size; [ \"$(tty)\" = \"" + pty.slave_path() +
+                                     "\" ] && echo same; exec 3</dev/tty && echo controlling",
+                                 spec);
   EXPECT_EQ(text, "25 80\nsame\ncontrolling\n");
-  EXPECT_EQ(Describe(child.WaitExit(10s)), "exit 0");
+  EXPECT_EQ(Describe(status), "exit 0");
 }
 
 TEST(ChildProcessTest, DestructorKillsARunningChild) {
