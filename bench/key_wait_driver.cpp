@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
         t.GetKey(1);
       } else {
         std::string line;
-        t.InputLine(line, 13, 70, 0, 0);
+        t.InputLine(line, tac::KeyCode::kEnter, 70, 0, tac::LineMode::kPrintable);
       }
     }
     t.EndProgram();

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/pc_colour.h"
 #include "console/screen_model.h"
 
 namespace tac {
@@ -14,7 +15,7 @@ class Console {
   // Clears the screen in the current background colour; the cursor goes to row 1, col 1.
   virtual void ClearScreen() = 0;
   // fg 0-15, 16-31 blinking; bg 0-7 (8 is accepted too: the error report's grey).
-  virtual void SetColour(int fg, int bg) = 0;
+  virtual void SetColour(PcColour fg, PcColour bg) = 0;
   // Row 1-25, column 1-80.
   virtual void MoveCursor(int row, int col) = 0;
   virtual void ShowCursor(bool visible) = 0;

@@ -24,7 +24,9 @@ class PosixConsole : public Console {
   PosixConsole& operator=(const PosixConsole&) = delete;
 
   void ClearScreen() override { Send(painter_.ClearScreen()); }
-  void SetColour(int fg, int bg) override { Send(painter_.SetColour(fg, bg)); }
+  void SetColour(PcColour fg, PcColour bg) override {
+    Send(painter_.SetColour(ColourNumber(fg), ColourNumber(bg)));
+  }
   void MoveCursor(int row, int col) override { Send(painter_.MoveCursor(row, col)); }
   void ShowCursor(bool visible) override { Send(painter_.ShowCursor(visible)); }
   void Write(std::string_view bytes) override { Send(painter_.Write(bytes)); }

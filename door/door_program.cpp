@@ -33,7 +33,7 @@ void Door::Run(const std::string& commandLine) {
 
   ShowHeader();
   ShowMessageScreen(session.CurrentMessage, session.CallerLevel);
-  t_.SetColour(14, 0);
+  t_.SetColour(PcColour::kYellow, PcColour::kBlack);
   MainMenu();
 }
 

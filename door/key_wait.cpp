@@ -55,22 +55,24 @@ int16_t Door::CountKeyIdle(int16_t argument) {
   ++KeyIdleCount;
   const int16_t limit = session.Config.IdleMinutes;
   if (KeyIdleCount == limit - 1) {
-    t_.PutText(kIdleWarning, 2, 23, 1);
+    t_.PutText(kIdleWarning, OutputMode::kNewLineFirst, Position{23, 1});
     t_.Pause(2);
     // Written again in black on black: blanked on an ANSI screen, never sent without.
-    t_.SetColour(0, 0);
-    t_.PutText(kIdleWarning, 2, 23, 1);
-    t_.SetColour(15, 0);
+    t_.SetColour(PcColour::kBlack, PcColour::kBlack);
+    t_.PutText(kIdleWarning, OutputMode::kNewLineFirst, Position{23, 1});
+    t_.SetColour(PcColour::kWhite, PcColour::kBlack);
   }
   return KeyIdleCount >= limit ? 1 : 0;
 }
 
 void Door::QuitWithCredits() {
-  t_.PutText("", 1, 0, 0);
-  for (const CreditLine& line : kCredits) t_.PutText(line.text, 2, line.row, line.col);
-  t_.SetColour(11, 0);
-  t_.PutText("Returning you to " + TrimTrailingBlanks(session.Config.BbsName), 2, 20, 10);
-  t_.PutText("", 2, 0, 0);
+  t_.PutText("", OutputMode::kClearScreenFirst);
+  for (const CreditLine& line : kCredits)
+    t_.PutText(line.text, OutputMode::kNewLineFirst, Position{line.row, line.col});
+  t_.SetColour(PcColour::kLightCyan, PcColour::kBlack);
+  t_.PutText("Returning you to " + TrimTrailingBlanks(session.Config.BbsName),
+             OutputMode::kNewLineFirst, Position{20, 10});
+  t_.PutText("", OutputMode::kNewLineFirst);
   t_.Pause(2);
   t_.EndProgram();
 }

@@ -18,32 +18,34 @@ constexpr char kBell[] = "\a";
 
 void Door::ShowMessageScreen(const std::vector<std::string>& lines, int16_t level) {
   const StatusRecord& status = session.Status;
-  t_.SetColour(5, 0);
-  t_.PutText("", 2, 0, 0);
-  t_.PutText("Previous Message:", 2, 3, 5);
-  t_.SetColour(3, 0);
+  t_.SetColour(PcColour::kMagenta, PcColour::kBlack);
+  t_.PutText("", OutputMode::kNewLineFirst);
+  t_.PutText("Previous Message:", OutputMode::kNewLineFirst, Position{3, 5});
+  t_.SetColour(PcColour::kCyan, PcColour::kBlack);
   if (status.MsgPresent == 1) {
     for (int i = 1; i <= status.LineCount && static_cast<size_t>(i) < lines.size(); ++i) {
-      t_.PutText(lines[static_cast<size_t>(i)], 2, 0, 0);
+      t_.PutText(lines[static_cast<size_t>(i)], OutputMode::kNewLineFirst);
     }
-    if (status.Expired == 1) t_.PutText("This message is EXPIRED", 2, 0, 0);
+    if (status.Expired == 1) t_.PutText("This message is EXPIRED", OutputMode::kNewLineFirst);
     const std::string author = "Sysop info: Message author is " + TrimTrailingBlanks(status.Author);
     // The caller's screen names the author only for the sysop; the local one always.
-    if (level == session.Config.SysopLevel) t_.PutRemote(author, 2, 20, 1);
-    t_.PutLocal(author, 2, 20, 1);
+    if (level == session.Config.SysopLevel)
+      t_.PutRemote(author, OutputMode::kNewLineFirst, Position{20, 1});
+    t_.PutLocal(author, OutputMode::kNewLineFirst, Position{20, 1});
   } else {
-    t_.PutText("No Message Available", 2, 0, 0);
+    t_.PutText("No Message Available", OutputMode::kNewLineFirst);
   }
-  t_.PutText("", 2, 0, 0);
-  t_.SetColour(15, 0);
-  t_.PutText("E]  Enter a message", 2, 13, kMenuCol);
-  t_.PutText("R]  Review message", 2, 14, kMenuCol);
-  t_.PutText("S]  Save message", 2, 15, kMenuCol);
-  t_.PutText("Q]  Abort and quit back to BBS", 2, 16, kMenuCol);
+  t_.PutText("", OutputMode::kNewLineFirst);
+  t_.SetColour(PcColour::kWhite, PcColour::kBlack);
+  t_.PutText("E]  Enter a message", OutputMode::kNewLineFirst, Position{13, kMenuCol});
+  t_.PutText("R]  Review message", OutputMode::kNewLineFirst, Position{14, kMenuCol});
+  t_.PutText("S]  Save message", OutputMode::kNewLineFirst, Position{15, kMenuCol});
+  t_.PutText("Q]  Abort and quit back to BBS", OutputMode::kNewLineFirst, Position{16, kMenuCol});
   if (session.Config.Telegrams == 'Y') {
-    t_.PutText("T]  Toggle as message or telegram", 2, 17, kMenuCol);
+    t_.PutText("T]  Toggle as message or telegram", OutputMode::kNewLineFirst,
+               Position{17, kMenuCol});
   }
-  t_.PutText("", 2, 0, 0);
+  t_.PutText("", OutputMode::kNewLineFirst);
   ShowSaveMode();
   ShowTimeLeft();
 }
@@ -51,11 +53,13 @@ void Door::ShowMessageScreen(const std::vector<std::string>& lines, int16_t leve
 void Door::ShowSaveMode() {
   // The old notice first in black on black, which blanks it on an ANSI screen.
   const bool telegram = session.TelegramMode == 1;
-  t_.SetColour(0, 0);
-  t_.PutText(telegram ? kPublicNotice : kTelegramNotice, 0, kNoticeRow, kNoticeCol);
-  t_.SetColour(14, 0);
-  t_.PutText(telegram ? kTelegramNotice : kPublicNotice, 2, kNoticeRow, kNoticeCol);
-  t_.SetColour(15, 0);
+  t_.SetColour(PcColour::kBlack, PcColour::kBlack);
+  t_.PutText(telegram ? kPublicNotice : kTelegramNotice, OutputMode::kPlain,
+             Position{kNoticeRow, kNoticeCol});
+  t_.SetColour(PcColour::kYellow, PcColour::kBlack);
+  t_.PutText(telegram ? kTelegramNotice : kPublicNotice, OutputMode::kNewLineFirst,
+             Position{kNoticeRow, kNoticeCol});
+  t_.SetColour(PcColour::kWhite, PcColour::kBlack);
 }
 
 void Door::ReloadCurrentMessage() {
@@ -100,8 +104,8 @@ void Door::MainMenu() {
         redraw();
       }
     } else {
-      t_.PutLocal(kBell, 0, 0, 0);
-      t_.PutRemote(kBell, 0, 0, 0);
+      t_.PutLocal(kBell);
+      t_.PutRemote(kBell);
     }
   }
 }

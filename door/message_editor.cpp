@@ -36,14 +36,15 @@ int16_t Door::EnteredLineCount() const {
 }
 
 void Door::EditMessage() {
-  t_.PutText("", 1, 0, 0);
+  t_.PutText("", OutputMode::kClearScreenFirst);
   if (EnteredLineCount() != 0) {
-    t_.SetColour(4, 0);
-    t_.PutText("If you continue, you will erase the current message", 1, 3, 1);
-    t_.SetColour(9, 0);
-    t_.PutText(" Continue (Y/N)", 0, 0, 0);
+    t_.SetColour(PcColour::kRed, PcColour::kBlack);
+    t_.PutText("If you continue, you will erase the current message", OutputMode::kClearScreenFirst,
+               Position{3, 1});
+    t_.SetColour(PcColour::kLightBlue, PcColour::kBlack);
+    t_.PutText(" Continue (Y/N)");
     if (UpperCase(WaitKey()) != "Y") return;
-    t_.PutText("", 1, 0, 0);
+    t_.PutText("", OutputMode::kClearScreenFirst);
   }
   ShowHeader();
 
@@ -57,21 +58,23 @@ void Door::EditMessage() {
   session.MessageSaved = 0;
 
   ShowTimeLeft();
-  t_.SetColour(14, 0);
-  t_.PutText("You have " + IntText(session.Config.MaxLines) + " lines allowed for your message", 2,
-             3, 1);
-  t_.PutText("Press enter to finish a line.  /M and <ENTER> to exit to the command menu", 2, 0, 0);
-  t_.PutText("...You may begin", 2, 0, 0);
+  t_.SetColour(PcColour::kYellow, PcColour::kBlack);
+  t_.PutText("You have " + IntText(session.Config.MaxLines) + " lines allowed for your message",
+             OutputMode::kNewLineFirst, Position{3, 1});
+  t_.PutText("Press enter to finish a line.  /M and <ENTER> to exit to the command menu",
+             OutputMode::kNewLineFirst);
+  t_.PutText("...You may begin", OutputMode::kNewLineFirst);
   t_.ClearCarryOver();
 
   int16_t n = 0;
   while (n < maxLines) {
     ++n;
-    t_.SetColour(4, 0);
-    t_.PutText("Line " + IntText(n) + ":", 2, static_cast<int16_t>(n + 5), 1);
-    t_.SetColour(3, 0);
+    t_.SetColour(PcColour::kRed, PcColour::kBlack);
+    t_.PutText("Line " + IntText(n) + ":", OutputMode::kNewLineFirst,
+               Position{static_cast<int16_t>(n + 5), 1});
+    t_.SetColour(PcColour::kCyan, PcColour::kBlack);
     std::string& line = slots[static_cast<size_t>(n)];
-    t_.InputLine(line, 13, kLineLength, 0, 2);
+    t_.InputLine(line, KeyCode::kEnter, kLineLength, 0, LineMode::kPrintableWithWrap);
     if (EndsWithMarker(line)) {
       if (line.size() > 2) {
         line.resize(line.size() - 2);

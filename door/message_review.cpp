@@ -6,25 +6,26 @@ namespace tac {
 
 void Door::ReviewMessage() {
   ShowHeader();
-  t_.SetColour(13, 0);
+  t_.SetColour(PcColour::kLightMagenta, PcColour::kBlack);
   const int16_t n = EnteredLineCount();
   if (n == 0) {
-    t_.PutText("You still need to enter a message, select <E> at the main menu", 2, 3, 1);
+    t_.PutText("You still need to enter a message, select <E> at the main menu",
+               OutputMode::kNewLineFirst, Position{3, 1});
   } else {
-    t_.PutText("This is the current message:", 2, 3, 1);
+    t_.PutText("This is the current message:", OutputMode::kNewLineFirst, Position{3, 1});
     const std::vector<std::string>& slots = session.MessageLines;
     for (int16_t i = 1; i <= n; ++i) {
-      t_.SetColour(4, 0);
-      t_.PutText("Line " + IntText(i) + ":", 2, 0, 0);
-      t_.SetColour(3, 0);
+      t_.SetColour(PcColour::kRed, PcColour::kBlack);
+      t_.PutText("Line " + IntText(i) + ":", OutputMode::kNewLineFirst);
+      t_.SetColour(PcColour::kCyan, PcColour::kBlack);
       // A count beyond the slots can only come from a hand-filled buffer: those lines are empty.
       const size_t slot = static_cast<size_t>(i);
-      t_.PutText(slot < slots.size() ? slots[slot] : std::string(), 0, 0, 0);
+      t_.PutText(slot < slots.size() ? slots[slot] : std::string());
     }
-    t_.PutText("", 2, 0, 0);
-    t_.SetColour(2, 0);
+    t_.PutText("", OutputMode::kNewLineFirst);
+    t_.SetColour(PcColour::kGreen, PcColour::kBlack);
   }
-  t_.PutText("Press any key to continue...", 2, 0, 0);
+  t_.PutText("Press any key to continue...", OutputMode::kNewLineFirst);
   WaitAnyKey();
 }
 

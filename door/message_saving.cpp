@@ -22,10 +22,10 @@ std::vector<std::string> EnteredLines(const std::vector<std::string>& slots, int
 }  // namespace
 
 void Door::SaveMessage() {
-  t_.PutText("", 1, 0, 0);
+  t_.PutText("", OutputMode::kClearScreenFirst);
   ShowHeader();
   if (session.TelegramMode != 1 && session.MessageSaved == 1) {
-    t_.PutText("Message saved", 2, 10, 30);
+    t_.PutText("Message saved", OutputMode::kNewLineFirst, Position{10, 30});
     t_.Pause(1);
     return;
   }
@@ -34,8 +34,8 @@ void Door::SaveMessage() {
     t_.PutText(
         "You need a current message before saving... select <E> at the "
         "main menu",
-        2, 3, 1);
-    t_.PutText("Press any key to continue", 2, 0, 0);
+        OutputMode::kNewLineFirst, Position{3, 1});
+    t_.PutText("Press any key to continue", OutputMode::kNewLineFirst);
     WaitAnyKey();
     return;
   }
@@ -44,17 +44,19 @@ void Door::SaveMessage() {
     return;
   }
 
-  t_.SetColour(9, 0);
+  t_.SetColour(PcColour::kLightBlue, PcColour::kBlack);
   if (session.Config.SavingOff == 1) {
-    t_.PutText("The Sysop will not allow saving of public messages at this time ", 2, 0, 0);
+    t_.PutText("The Sysop will not allow saving of public messages at this time ",
+               OutputMode::kNewLineFirst);
     WaitAnyKey();
     return;
   }
-  t_.PutText("Do you want to save this message? (Y/N)", 2, 3, 1);
+  t_.PutText("Do you want to save this message? (Y/N)", OutputMode::kNewLineFirst, Position{3, 1});
   if (UpperCase(WaitKey()) != "Y") return;
   uint8_t nameShown = 1;
   if (UpperCase(std::string(1, session.Config.AllowSecret)) == "Y") {
-    t_.PutText("You are allowed to post secretly, do you wish to do so? (Y/N)", 2, 4, 1);
+    t_.PutText("You are allowed to post secretly, do you wish to do so? (Y/N)",
+               OutputMode::kNewLineFirst, Position{4, 1});
     if (UpperCase(WaitKey()) == "Y") nameShown = 0;
   }
 
@@ -71,38 +73,39 @@ void Door::SaveMessage() {
   session.Status = status;
   session.MessageSaved = 1;
 
-  t_.PutText("Message saved", 2, 10, 30);
+  t_.PutText("Message saved", OutputMode::kNewLineFirst, Position{10, 30});
   t_.Pause(1);
 }
 
 void Door::SendTelegram(int16_t lineCount) {
-  t_.SetColour(9, 0);
-  t_.PutText("", 2, 0, 0);
-  t_.PutText("Please enter the callers name you wish to send the telegram to.", 4, 0, 0);
+  t_.SetColour(PcColour::kLightBlue, PcColour::kBlack);
+  t_.PutText("", OutputMode::kNewLineFirst);
+  t_.PutText("Please enter the callers name you wish to send the telegram to.",
+             OutputMode::kNewLineAfter);
   std::string name;
-  t_.InputLine(name, 13, 30, 0, 0);
-  t_.PutText("Searching for " + name + ":", 2, 0, 0);
+  t_.InputLine(name, KeyCode::kEnter, 30, 0, LineMode::kPrintable);
+  t_.PutText("Searching for " + name + ":", OutputMode::kNewLineFirst);
 
   const int16_t user = FindUser(TrimTrailingBlanks(session.Config.WorkPath), name);
   if (user < 0) {
     t_.PutText(
         "Please tell your sysop the path configuration is incorrect... "
         "telegram",
-        2, 0, 0);
-    t_.PutText("cannot be sent...", 2, 0, 0);
+        OutputMode::kNewLineFirst);
+    t_.PutText("cannot be sent...", OutputMode::kNewLineFirst);
     t_.Pause(2);
     return;
   }
   if (user == 0) {
-    t_.PutText("Cannot find " + name + " please try again", 2, 0, 0);
+    t_.PutText("Cannot find " + name + " please try again", OutputMode::kNewLineFirst);
     t_.Pause(2);
     return;
   }
 
-  t_.PutText("Once you send this message, you cannot erase it. ", 2, 0, 0);
-  t_.PutText("Continue (y/n) ", 2, 0, 0);
+  t_.PutText("Once you send this message, you cannot erase it. ", OutputMode::kNewLineFirst);
+  t_.PutText("Continue (y/n) ", OutputMode::kNewLineFirst);
   if (UpperCase(t_.GetKey(1)) != "Y") {
-    t_.PutText("Aborted...", 2, 0, 0);
+    t_.PutText("Aborted...", OutputMode::kNewLineFirst);
     t_.Pause(1);
     return;
   }
@@ -112,7 +115,7 @@ void Door::SendTelegram(int16_t lineCount) {
   AppendTelegram(TelegramFileName(session.Config.DisplayPath, user),
                  TelegramLines(now.date, now.time, session.CallerName,
                                EnteredLines(session.MessageLines, lineCount)));
-  t_.PutText("Telegram saved...", 2, 0, 0);
+  t_.PutText("Telegram saved...", OutputMode::kNewLineFirst);
   t_.Pause(1);
 }
 

@@ -11,29 +11,29 @@ constexpr const char* kAuthorCredit = " Tacboard team ";
 }  // namespace
 
 void Door::ShowHeader() {
-  t_.SetColour(1, 0);
-  t_.PutText("Tac", 1, 2, 1);
-  t_.SetColour(2, 0);
-  t_.PutText("board ", 0, 0, 0);
-  t_.SetColour(4, 0);
-  t_.PutText("for Gavelin BBS! ]------ 1.5 ------------ ", 0, 0, 0);
-  t_.SetColour(3, 1);
-  t_.PutText(kAuthorCredit, 0, 0, 0);
-  t_.SetColour(15, 0);
+  t_.SetColour(PcColour::kBlue, PcColour::kBlack);
+  t_.PutText("Tac", OutputMode::kClearScreenFirst, Position{2, 1});
+  t_.SetColour(PcColour::kGreen, PcColour::kBlack);
+  t_.PutText("board ");
+  t_.SetColour(PcColour::kRed, PcColour::kBlack);
+  t_.PutText("for Gavelin BBS! ]------ 1.5 ------------ ");
+  t_.SetColour(PcColour::kCyan, PcColour::kBlue);
+  t_.PutText(kAuthorCredit);
+  t_.SetColour(PcColour::kWhite, PcColour::kBlack);
 }
 
 void Door::ShowTimeLeft() {
-  t_.SetColour(15, 0);
+  t_.SetColour(PcColour::kWhite, PcColour::kBlack);
   // Negative while time remains; IntText leaves the sign out, so this is the minutes left
   // (0 in the last minute, the minutes past the end after it).
   const std::string minutes =
       IntText(static_cast<int16_t>(t_.MinutesNow() - t_.settings.SessionEnd));
   if (t_.settings.AnsiOn == 0) {
-    t_.PutRemote("Time Left:" + minutes, 2, 0, 0);
+    t_.PutRemote("Time Left:" + minutes, OutputMode::kNewLineFirst);
   } else {
-    t_.PutRemote("TL:" + minutes, 2, 2, 69);
+    t_.PutRemote("TL:" + minutes, OutputMode::kNewLineFirst, Position{2, 69});
   }
-  t_.PutLocal("TL:" + minutes, 2, 2, 69);
+  t_.PutLocal("TL:" + minutes, OutputMode::kNewLineFirst, Position{2, 69});
 }
 
 }  // namespace tac

@@ -16,7 +16,6 @@ constexpr const char* kNoDoorInfoText[] = {
 };
 constexpr int16_t kHandStartMinutes = 60;
 constexpr int16_t kNameLength = 30;
-constexpr int16_t kEnter = 13;
 constexpr int16_t kF12 = 134;
 
 }  // namespace
@@ -75,25 +74,25 @@ void Door::HandStart() {
   t_.console().ShowCursor(true);
   t_.OpenModem(0, 0);
 
-  t_.PutLocal("What is your name? ", 1, 0, 0);
+  t_.PutLocal("What is your name? ", OutputMode::kClearScreenFirst);
   session.CallerName.clear();
-  t_.InputLine(session.CallerName, kEnter, kNameLength, 0, 0);
+  t_.InputLine(session.CallerName, KeyCode::kEnter, kNameLength, 0, LineMode::kPrintable);
   // The line input gives up without Enter only when the hour is over: nobody gave a name,
   // so an empty index record must not let them in.
   if (t_.TimeExpired() == 1 || t_.CarrierLost() == 1) t_.EndProgram();
 
   if (FindUser(session.Config.WorkPath, session.CallerName) < 1) {
-    t_.PutLocal("You must be a valid user on the BBS...", 2, 0, 0);
+    t_.PutLocal("You must be a valid user on the BBS...", OutputMode::kNewLineFirst);
     t_.EndProgram();
   }
 }
 
 void Door::AskAnsi() {
   if (t_.settings.AnsiOn != 0) return;
-  t_.PutText("This program runs best with the use of ansi.", 2, 0, 0);
-  t_.PutText("Press <A> to use ANSI or <C> to continue without ANSI.", 2, 0, 0);
-  t_.PutText("Any other key will quit Tacboard.", 2, 0, 0);
-  t_.PutText("", 2, 0, 0);
+  t_.PutText("This program runs best with the use of ansi.", OutputMode::kNewLineFirst);
+  t_.PutText("Press <A> to use ANSI or <C> to continue without ANSI.", OutputMode::kNewLineFirst);
+  t_.PutText("Any other key will quit Tacboard.", OutputMode::kNewLineFirst);
+  t_.PutText("", OutputMode::kNewLineFirst);
   const std::string key = UpperCase(WaitKey());
   if (key == "A") {
     t_.settings.AnsiOn = 1;

@@ -74,13 +74,13 @@ class SetupRun {
   }
 
   void Title() {
-    console_.SetColour(1, 0);
+    console_.SetColour(PcColour::kBlue, PcColour::kBlack);
     Print("Gavelin ");
-    console_.SetColour(4, 0);
+    console_.SetColour(PcColour::kRed, PcColour::kBlack);
     Print("Tac");
-    console_.SetColour(1, 0);
+    console_.SetColour(PcColour::kBlue, PcColour::kBlack);
     PrintLine("board]----------- Configuration");
-    console_.SetColour(15, 0);
+    console_.SetColour(PcColour::kWhite, PcColour::kBlack);
     PrintLine("Please answer the following questions");
     EmptyLine();
   }

@@ -8,8 +8,6 @@
 namespace tac {
 namespace {
 
-constexpr unsigned char kBackspace = 8;
-constexpr unsigned char kTab = 9;
 constexpr int kTabWidth = 8;
 
 bool IsExtendedKey(const std::string& key) {
@@ -17,9 +15,13 @@ bool IsExtendedKey(const std::string& key) {
 }
 
 // One character code of a single-character key, or -1 for "" and two-character keys.
-int KeyCode(const std::string& key) {
+int CharacterCode(const std::string& key) {
   if (key.size() != 1) return -1;
   return static_cast<unsigned char>(key[0]);
+}
+
+bool Is(int code, KeyCode key) {
+  return code == static_cast<int>(key);
 }
 
 }  // namespace
@@ -47,7 +49,7 @@ std::string Terminal::GetKey(int16_t echo) {
     WaitRound();
   }
   ResetIdle();
-  if (echo != 0) PutText(key, 0, 0, 0);
+  if (echo != 0) PutText(key);
   return key;
 }
 
@@ -55,13 +57,16 @@ void Terminal::ClearCarryOver() {
   settings.CarryOver.clear();
 }
 
-void Terminal::InputLine(std::string& text, int16_t endKey, int16_t maxLen, int16_t minLen,
-                         int16_t mode) {
-  if (mode < 0 || mode > 2) mode = 0;
+void Terminal::InputLine(std::string& text, KeyCode endKeyCode, int16_t maxLen, int16_t minLen,
+                         LineMode mode) {
+  if (mode != LineMode::kAnyByte && mode != LineMode::kPrintableWithWrap) {
+    mode = LineMode::kPrintable;
+  }
+  const int endKey = static_cast<int>(endKeyCode);
   const int max = std::max<int>(maxLen, 0);
-  const int lowest = mode == 1 ? 0 : 32;
-  const int highest = mode == 1 ? 255 : 126;
-  const bool wrap = mode == 2;
+  const int lowest = mode == LineMode::kAnyByte ? 0 : 32;
+  const int highest = mode == LineMode::kAnyByte ? 255 : 126;
+  const bool wrap = mode == LineMode::kPrintableWithWrap;
   const int wrapDistance = max * 3 / 10;
 
   // Positions 1 to max; index 0 is unused so the positions read as counted.
@@ -69,8 +74,8 @@ void Terminal::InputLine(std::string& text, int16_t endKey, int16_t maxLen, int1
   int count = 0;
   int wordStart = 0;
   bool wordSeen = false;
-  auto echo = [&](std::string_view shown, int16_t echoMode) {
-    if (settings.EchoOn != 0) PutText(shown, echoMode, 0, 0);
+  auto echo = [&](std::string_view shown, OutputMode echoMode) {
+    if (settings.EchoOn != 0) PutText(shown, echoMode);
   };
   auto positions = [&](int first, int last) {
     return last < first
@@ -84,7 +89,7 @@ void Terminal::InputLine(std::string& text, int16_t endKey, int16_t maxLen, int1
     for (char c : settings.CarryOver) {
       if (count >= max) break;
       buffer[static_cast<size_t>(++count)] = c;
-      echo(std::string_view(&c, 1), 0);
+      echo(std::string_view(&c, 1), OutputMode::kPlain);
     }
   }
   settings.CarryOver.clear();
@@ -100,8 +105,8 @@ void Terminal::InputLine(std::string& text, int16_t endKey, int16_t maxLen, int1
     }
     ResetIdle();
 
-    const int code = KeyCode(key);
-    if (mode == 1) {
+    const int code = CharacterCode(key);
+    if (mode == LineMode::kAnyByte) {
       if (code == endKey) {
         if (count >= minLen) {
           text += positions(1, count);
@@ -115,7 +120,7 @@ void Terminal::InputLine(std::string& text, int16_t endKey, int16_t maxLen, int1
       if (c != ' ' && wrap && wordStart > 0 && count + 1 > max &&
           count - wordStart <= wrapDistance) {
         // Word wrap: the word being typed moves to the next line with this key.
-        for (int i = 0; i < count - wordStart + 1; ++i) echo("", 3);
+        for (int i = 0; i < count - wordStart + 1; ++i) echo("", OutputMode::kEraseCharFirst);
         settings.CarryOver = positions(wordStart, count) + c;
         text += positions(1, wordStart - 1);
         return;
@@ -128,7 +133,7 @@ void Terminal::InputLine(std::string& text, int16_t endKey, int16_t maxLen, int1
         } else if (wordStart == 0) {
           wordStart = count;
         }
-        echo(key, 0);
+        echo(key, OutputMode::kPlain);
       }
       if (count > max) {
         count = max;
@@ -142,11 +147,11 @@ void Terminal::InputLine(std::string& text, int16_t endKey, int16_t maxLen, int1
       }
     } else if (code >= lowest && code <= highest) {
       // A printable endKey: ignored.
-    } else if (code == kBackspace) {
+    } else if (Is(code, KeyCode::kBackspace)) {
       wordStart = 0;
       --count;
       if (count >= 0) {
-        echo("", 3);
+        echo("", OutputMode::kEraseCharFirst);
         if (wrap) {
           for (int i = count; i >= 1; --i) {
             if (buffer[static_cast<size_t>(i)] != ' ') {
@@ -160,12 +165,12 @@ void Terminal::InputLine(std::string& text, int16_t endKey, int16_t maxLen, int1
       } else {
         count = 0;
       }
-    } else if (code == kTab) {
+    } else if (Is(code, KeyCode::kTab)) {
       if (wrap) wordStart = 0;
       const int blanks = std::min(kTabWidth, max - count);
       for (int i = 0; i < blanks; ++i) {
         buffer[static_cast<size_t>(++count)] = ' ';
-        echo(" ", 0);
+        echo(" ", OutputMode::kPlain);
       }
     } else if (code == endKey && code >= 0) {
       if (count >= minLen) {

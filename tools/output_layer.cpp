@@ -24,10 +24,12 @@ constexpr std::string_view kColourPrefix[4] = {"0;", "1;", "0;5;", "1;5;"};
 Terminal::Terminal(SerialPort& serial, Console& console, Clock& clock)
     : serial_(serial), console_(console), clock_(clock) {}
 
-void Terminal::SetColour(int16_t fg, int16_t bg) {
+void Terminal::SetColour(PcColour foreground, PcColour background) {
+  const int fg = ColourNumber(foreground);
+  const int bg = ColourNumber(background);
   if (fg < 0 || fg > 31 || bg < 0 || bg > 7) return;
   settings.RemoteMuted = (fg == 0 && bg == 0 && settings.AnsiOn == 0) ? 1 : 0;
-  if (settings.LocalOn != 0) console_.SetColour(fg, bg);
+  if (settings.LocalOn != 0) console_.SetColour(foreground, background);
   if (settings.AnsiOn != 0) {
     std::string sequence(kEsc);
     sequence += kColourPrefix[fg / 8];
@@ -40,36 +42,36 @@ void Terminal::SetColour(int16_t fg, int16_t bg) {
   }
 }
 
-void Terminal::PutText(std::string_view text, int16_t mode, int16_t row, int16_t col) {
-  PutRemote(text, mode, row, col);
-  PutLocal(text, mode, row, col);
+void Terminal::PutText(std::string_view text, OutputMode mode, Position at) {
+  PutRemote(text, mode, at);
+  PutLocal(text, mode, at);
 }
 
-void Terminal::PutRemote(std::string_view text, int16_t mode, int16_t row, int16_t col) {
+void Terminal::PutRemote(std::string_view text, OutputMode mode, Position at) {
   if (settings.RemoteMuted == 1) return;
   std::string out;
   std::string_view tail;
   switch (mode) {
-    case 1:
+    case OutputMode::kClearScreenFirst:
       out = settings.AnsiOn != 0 ? kAnsiClear : kPlainClear;
       break;
-    case 2:
+    case OutputMode::kNewLineFirst:
       out = kLineEnd;
       break;
-    case 3:
+    case OutputMode::kEraseCharFirst:
       out = kEraseLeft;
       break;
-    case 4:
+    case OutputMode::kNewLineAfter:
       tail = kLineEnd;
       break;
     default:
       break;
   }
-  if (row != 0 && col != 0 && settings.AnsiOn == 1) {
+  if (at.row != 0 && at.col != 0 && settings.AnsiOn == 1) {
     out += kEsc;
-    out += IntText(row);
+    out += IntText(at.row);
     out += ';';
-    out += IntText(col);
+    out += IntText(at.col);
     out += kPositionEnd;
   }
   out += text;
@@ -78,16 +80,16 @@ void Terminal::PutRemote(std::string_view text, int16_t mode, int16_t row, int16
   serial_.SerialSend(out);
 }
 
-void Terminal::PutLocal(std::string_view text, int16_t mode, int16_t row, int16_t col) {
+void Terminal::PutLocal(std::string_view text, OutputMode mode, Position at) {
   if (settings.LocalOn == 0) return;
   switch (mode) {
-    case 1:
+    case OutputMode::kClearScreenFirst:
       console_.ClearScreen();
       break;
-    case 2:
+    case OutputMode::kNewLineFirst:
       console_.NewLine();
       break;
-    case 3:
+    case OutputMode::kEraseCharFirst:
       console_.CursorLeft();
       console_.Write(" ");
       console_.CursorLeft();
@@ -95,12 +97,12 @@ void Terminal::PutLocal(std::string_view text, int16_t mode, int16_t row, int16_
     default:
       break;
   }
-  if (settings.AnsiOn != 0 && row >= 1 && row <= settings.ScreenRows && col >= 1 &&
-      col <= settings.ScreenCols) {
-    console_.MoveCursor(row, col);
+  if (settings.AnsiOn != 0 && at.row >= 1 && at.row <= settings.ScreenRows && at.col >= 1 &&
+      at.col <= settings.ScreenCols) {
+    console_.MoveCursor(at.row, at.col);
   }
   if (!text.empty()) console_.Write(text);
-  if (mode == 4) console_.NewLine();
+  if (mode == OutputMode::kNewLineAfter) console_.NewLine();
 }
 
 }  // namespace tac

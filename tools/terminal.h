@@ -7,8 +7,11 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/pc_colour.h"
 #include "serial/serial_port.h"
 #include "tools/clock.h"
+#include "tools/line_input.h"
+#include "tools/output_layout.h"
 #include "tools/terminal_settings.h"
 
 namespace tac {
@@ -19,17 +22,20 @@ class Terminal {
 
   TerminalSettings settings;
 
-  // Output layer. Modes: 0 plain, 1 clear the screen first, 2 new line first, 3 erase
-  // one character first, 4 new line after; row and col 1-based, 0 = no positioning.
-  void SetColour(int16_t fg, int16_t bg);
-  void PutText(std::string_view text, int16_t mode, int16_t row, int16_t col);
-  void PutRemote(std::string_view text, int16_t mode, int16_t row, int16_t col);
-  void PutLocal(std::string_view text, int16_t mode, int16_t row, int16_t col);
+  // Output layer: PutText writes to the caller (PutRemote) and then to the local screen
+  // (PutLocal); the halves are called alone where the two sides show different things.
+  void SetColour(PcColour fg, PcColour bg);
+  void PutText(std::string_view text, OutputMode mode = OutputMode::kPlain,
+               Position at = kAtCursor);
+  void PutRemote(std::string_view text, OutputMode mode = OutputMode::kPlain,
+                 Position at = kAtCursor);
+  void PutLocal(std::string_view text, OutputMode mode = OutputMode::kPlain,
+                Position at = kAtCursor);
 
   // Key and line input. A key is "" (none), one character, or code 0 and an extended code.
   std::string PollKey();
   std::string GetKey(int16_t echo);
-  void InputLine(std::string& text, int16_t endKey, int16_t maxLen, int16_t minLen, int16_t mode);
+  void InputLine(std::string& text, KeyCode endKey, int16_t maxLen, int16_t minLen, LineMode mode);
   void ClearCarryOver();
 
   // Session watchdogs.

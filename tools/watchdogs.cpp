@@ -52,11 +52,11 @@ void Terminal::IdleMinute() {
   if (settings.IdleCount == settings.IdleLimit) {
     const char bell = 7;
     const std::string_view ring(&bell, 1);
-    PutText(ring, 0, 0, 0);
+    PutText(ring);
     Pause(1);
-    PutText(ring, 0, 0, 0);
+    PutText(ring);
     Pause(1);
-    PutText(ring, 0, 0, 0);
+    PutText(ring);
   } else if (settings.IdleCount > settings.IdleLimit) {
     EndProgram();
   }

@@ -39,31 +39,31 @@ void OpenStatusForUpdate() {
 }
 
 void ShowHeader(Terminal& t) {
-  t.SetColour(1, 0);
-  t.PutText("", 1, 0, 0);
-  t.PutText("Tac", 0, 0, 0);
-  t.SetColour(2, 0);
-  t.PutText("board ", 0, 0, 0);
-  t.SetColour(4, 0);
-  t.PutText("for Gavelin BBS!]---------------------", 0, 0, 0);
+  t.SetColour(PcColour::kBlue, PcColour::kBlack);
+  t.PutText("", OutputMode::kClearScreenFirst);
+  t.PutText("Tac");
+  t.SetColour(PcColour::kGreen, PcColour::kBlack);
+  t.PutText("board ");
+  t.SetColour(PcColour::kRed, PcColour::kBlack);
+  t.PutText("for Gavelin BBS!]---------------------");
 }
 
 void ShowLines(Terminal& t, const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) t.PutText(line, 2, 0, 0);
+  for (const std::string& line : lines) t.PutText(line, OutputMode::kNewLineFirst);
 }
 
 void ShowCurrentMessage(Terminal& t, ViewerState& state) {
   StatusRecord& status = state.status;
-  t.SetColour(3, 0);
-  t.PutText("This message was sent by: ", 2, 0, 0);
-  t.SetColour(9, 0);
+  t.SetColour(PcColour::kCyan, PcColour::kBlack);
+  t.PutText("This message was sent by: ", OutputMode::kNewLineFirst);
+  t.SetColour(PcColour::kLightBlue, PcColour::kBlack);
   if (status.NameShown == 1) {
-    t.PutText(WithoutTrailingBlanks(status.Author), 0, 0, 0);
+    t.PutText(WithoutTrailingBlanks(status.Author));
   } else {
-    t.PutText(kSecretAuthorText, 0, 0, 0);
+    t.PutText(kSecretAuthorText);
   }
-  t.PutText("", 2, 0, 0);
-  t.SetColour(2, 0);
+  t.PutText("", OutputMode::kNewLineFirst);
+  t.SetColour(PcColour::kGreen, PcColour::kBlack);
   ShowLines(t, ReadDosTextFile(kMessageFileName));
 
   // The count is 16 bits on disk: one more than it can hold is a failure, not a wrap to
@@ -73,19 +73,19 @@ void ShowCurrentMessage(Terminal& t, ViewerState& state) {
   if (status.TimesShown > state.config.ShowLimit) status.Expired = 1;
   if (status.FirstSeen == 0 && status.NameShown == 1) {
     status.FirstSeen = 1;
-    t.SetColour(10, 0);
-    t.PutText("", 2, 0, 0);
-    t.PutText(kFirstViewerText, 2, 0, 0);
+    t.SetColour(PcColour::kLightGreen, PcColour::kBlack);
+    t.PutText("", OutputMode::kNewLineFirst);
+    t.PutText(kFirstViewerText, OutputMode::kNewLineFirst);
   }
 }
 
 void ShowDefaultMessage(Terminal& t) {
   if (FileLength(kDefaultMessageFileName, WhenMissing::kCreate) == 0) {
     DeleteFile(kDefaultMessageFileName);
-    t.SetColour(3, 0);
-    t.PutText("", 2, 0, 0);
-    t.PutText("This message was sent by me:", 2, 0, 0);
-    t.PutText(kNoMessageText, 2, 0, 0);
+    t.SetColour(PcColour::kCyan, PcColour::kBlack);
+    t.PutText("", OutputMode::kNewLineFirst);
+    t.PutText("This message was sent by me:", OutputMode::kNewLineFirst);
+    t.PutText(kNoMessageText, OutputMode::kNewLineFirst);
     return;
   }
   // In the header's colour, still set.
@@ -152,12 +152,12 @@ void FinishViewer(Terminal& t, const ViewerState& state) {
   // Written at every logon, changed or not; bytes after the record stay as they are.
   WriteRecordInPlace(kStatusFileName, EncodeStatus(state.status));
   t.Pause(2);
-  t.PutText(kPressAnyKeyText, 2, 20, 10);
+  t.PutText(kPressAnyKeyText, OutputMode::kNewLineFirst, Position{20, 10});
   WaitForAnyKey(t);
-  t.PutText(kClosingText, 1, 14, 13);
+  t.PutText(kClosingText, OutputMode::kClearScreenFirst, Position{14, 13});
   // The caller's terminal is left in this colour for the BBS.
-  t.SetColour(11, 0);
-  t.PutText("", 2, 0, 0);
+  t.SetColour(PcColour::kLightCyan, PcColour::kBlack);
+  t.PutText("", OutputMode::kNewLineFirst);
   t.EndProgram();
 }
 

@@ -11,7 +11,9 @@ namespace tac::testing {
 class FakeConsole : public Console {
  public:
   void ClearScreen() override { screen.Clear(); }
-  void SetColour(int fg, int bg) override { screen.SetColour(fg, bg); }
+  void SetColour(PcColour fg, PcColour bg) override {
+    screen.SetColour(ColourNumber(fg), ColourNumber(bg));
+  }
   void MoveCursor(int row, int col) override { screen.MoveCursor(row, col); }
   void ShowCursor(bool visible) override { screen.SetCursorVisible(visible); }
   void Write(std::string_view bytes) override {

@@ -115,7 +115,7 @@ TEST(ConsoleOnPipesTest, ScriptedKeysAndPlainOutput) {
               (std::vector<std::string>{"J", "o", "e", "\r", "Y", Extended(134), "\033"}));
     EXPECT_EQ(console.ReadKey(), "");
     EXPECT_EQ(console.WaitDescriptor(), -1);
-    console.SetColour(14, 1);
+    console.SetColour(PcColour::kYellow, PcColour::kBlue);
     console.ClearScreen();
     console.Write("Name: Joe");
     console.NewLine();

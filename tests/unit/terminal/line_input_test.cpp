@@ -1,13 +1,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/toolkit/terminal_fixture.h"
+#include "tests/unit/terminal/terminal_fixture.h"
 #include "tools/program_end.h"
 
 namespace tac::testing {
 namespace {
 
-constexpr int16_t kEnter = 13;
 const std::string kErase = "\b \b";
 
 std::string Repeat(const std::string& piece, int times) {
@@ -18,12 +17,13 @@ std::string Repeat(const std::string& piece, int times) {
 
 class LineInputTest : public TerminalTest {
  protected:
-  // The caller has typed `keys`; one InputLine call reads them.
+  // The caller has typed `keys`; one InputLine call reads them. The mode is its number,
+  // so the cases can also pass one outside the named modes.
   std::string Line(const std::string& keys, int16_t maxLen, int16_t mode, int16_t minLen = 0,
                    std::string text = "") {
     serial.Type(keys);
     serial.sent.clear();
-    t.InputLine(text, kEnter, maxLen, minLen, mode);
+    t.InputLine(text, KeyCode::kEnter, maxLen, minLen, static_cast<LineMode>(mode));
     return text;
   }
 };
@@ -67,7 +67,7 @@ TEST_F(LineInputTest, LocalExtendedKeysAreIgnored) {
   console.keys.push_back(std::string(1, '\0') + static_cast<char>(75));
   console.Type("b\r");
   std::string text;
-  t.InputLine(text, kEnter, 30, 0, 0);
+  t.InputLine(text, KeyCode::kEnter, 30, 0, LineMode::kPrintable);
   EXPECT_EQ(text, "ab");
   EXPECT_EQ(console.screen.RowText(1), "ab");
 }
@@ -98,7 +98,7 @@ TEST_F(LineInputTest, WordWrapMovesTheLastWordToTheNextLine) {
   EXPECT_EQ(console.screen.RowText(1), std::string(64, 'a'));
   EXPECT_EQ(console.screen.col(), 66);
 
-  t.PutText("", 2, 0, 0);  // the editor's next prompt
+  t.PutText("", OutputMode::kNewLineFirst);  // the editor's next prompt
   EXPECT_EQ(Line(" there\r", 70, 2), "helloz there");
   EXPECT_EQ(serial.sent, "helloz there");
   EXPECT_EQ(console.screen.RowText(2), "helloz there");
@@ -178,7 +178,7 @@ TEST_F(LineInputTest, HotKeyEndsTheProgram) {
   console.Type("ab");
   console.keys.push_back(std::string(1, '\0') + static_cast<char>(134));
   std::string text;
-  EXPECT_THROW(t.InputLine(text, kEnter, 30, 0, 0), ProgramEnd);
+  EXPECT_THROW(t.InputLine(text, KeyCode::kEnter, 30, 0, LineMode::kPrintable), ProgramEnd);
   EXPECT_EQ(serial.closes, 1);
   EXPECT_FALSE(serial.open);
 }
@@ -191,7 +191,7 @@ TEST_F(LineInputTest, LostCarrierOrTimeUpReturnsTheTextUnchanged) {
     TypeAt(now + 1.0, "abc");
     DropCarrierAt(now + 2.0);
     std::string text = "keep";
-    t.InputLine(text, kEnter, 30, 0, mode);
+    t.InputLine(text, KeyCode::kEnter, 30, 0, static_cast<LineMode>(mode));
     EXPECT_EQ(text, "keep");
     EXPECT_LT(clock.SecondsSinceMidnight(), now + 2.2);
   }
@@ -200,7 +200,7 @@ TEST_F(LineInputTest, LostCarrierOrTimeUpReturnsTheTextUnchanged) {
   t.settings.SessionEnd = t.MinutesNow();
   TypeAt(clock.SecondsSinceMidnight() + 1.0, "abc");
   std::string text = "keep";
-  t.InputLine(text, kEnter, 30, 0, 2);
+  t.InputLine(text, KeyCode::kEnter, 30, 0, LineMode::kPrintableWithWrap);
   EXPECT_EQ(text, "keep");
   EXPECT_EQ(t.TimeExpired(), 1);
 }
@@ -208,7 +208,7 @@ TEST_F(LineInputTest, LostCarrierOrTimeUpReturnsTheTextUnchanged) {
 TEST_F(LineInputTest, IdleLimitOneRingsAtTheFirstMinuteAndEndsAtTheSecond) {
   t.settings.IdleLimit = 1;
   std::string text;
-  EXPECT_THROW(t.InputLine(text, kEnter, 30, 0, 0), ProgramEnd);
+  EXPECT_THROW(t.InputLine(text, KeyCode::kEnter, 30, 0, LineMode::kPrintable), ProgramEnd);
   EXPECT_EQ(serial.sent, "\a\a\a");
   EXPECT_EQ(console.screen.bells(), 3);
   EXPECT_EQ(serial.closes, 1);

@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/toolkit/terminal_fixture.h"
+#include "tests/unit/terminal/terminal_fixture.h"
 
 namespace tac::testing {
 namespace {
@@ -22,7 +22,7 @@ TEST_F(OutputTest, SetColourSendsTheAnsiSequenceAndSetsTheLocalColour) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.fg << " on " << c.bg);
     serial.sends.clear();
-    t.SetColour(c.fg, c.bg);
+    t.SetColour(static_cast<PcColour>(c.fg), static_cast<PcColour>(c.bg));
     EXPECT_EQ(serial.sends, std::vector<std::string>{c.sent});
     EXPECT_EQ(console.screen.fg(), c.fg);
     EXPECT_EQ(console.screen.bg(), c.bg);
@@ -33,15 +33,15 @@ TEST_F(OutputTest, SetColourSendsTheAnsiSequenceAndSetsTheLocalColour) {
 TEST_F(OutputTest, SetColourOutOfRangeChangesNothing) {
   for (int16_t ansi : {int16_t{0}, int16_t{1}}) {
     t.settings.AnsiOn = ansi;
-    t.SetColour(0, 0);  // muted without ANSI, not muted with it
+    t.SetColour(PcColour::kBlack, PcColour::kBlack);  // muted without ANSI, not muted with it
     const int16_t muted = t.settings.RemoteMuted;
-    t.SetColour(14, 1);
+    t.SetColour(PcColour::kYellow, PcColour::kBlue);
     t.settings.RemoteMuted = muted;
     serial.sends.clear();
     const std::vector<std::pair<int16_t, int16_t>> bad = {{32, 0}, {5, 8}, {-1, 0}, {5, -1}};
     for (auto [fg, bg] : bad) {
       SCOPED_TRACE(::testing::Message() << "ansi " << ansi << ", " << fg << " on " << bg);
-      t.SetColour(fg, bg);
+      t.SetColour(static_cast<PcColour>(fg), static_cast<PcColour>(bg));
       EXPECT_TRUE(serial.sends.empty());
       EXPECT_EQ(t.settings.RemoteMuted, muted);
       EXPECT_EQ(console.screen.fg(), 14);
@@ -53,29 +53,29 @@ TEST_F(OutputTest, SetColourOutOfRangeChangesNothing) {
 TEST_F(OutputTest, BlackOnBlackHidesTextFromANonAnsiCallerUntilTheNextColour) {
   t.settings.AnsiOn = 0;
   console.screen.MoveCursor(5, 1);
-  t.SetColour(0, 0);
-  t.PutText("secret", 0, 0, 0);
-  t.PutText("", 4, 0, 0);
+  t.SetColour(PcColour::kBlack, PcColour::kBlack);
+  t.PutText("secret");
+  t.PutText("", OutputMode::kNewLineAfter);
   EXPECT_EQ(serial.sent, "");
   // Locally the text is written, in black.
   EXPECT_EQ(console.screen.RowText(5), "secret");
   EXPECT_EQ(console.screen.At(5, 1).fg, 0);
   EXPECT_EQ(console.screen.At(5, 1).bg, 0);
 
-  t.SetColour(15, 0);
-  t.PutText("shown", 0, 0, 0);
+  t.SetColour(PcColour::kWhite, PcColour::kBlack);
+  t.PutText("shown");
   EXPECT_EQ(serial.sent, "shown");
 }
 
 TEST_F(OutputTest, BlackOnBlackWithAnsiStillSendsTheColourAndTheText) {
-  t.SetColour(0, 0);
-  t.PutText("wipe", 0, 0, 0);
+  t.SetColour(PcColour::kBlack, PcColour::kBlack);
+  t.PutText("wipe");
   EXPECT_EQ(serial.sent, "\x1b[0;30;40mwipe");
 }
 
 TEST_F(OutputTest, WithoutAnsiSetColourSendsNothing) {
   t.settings.AnsiOn = 0;
-  t.SetColour(14, 1);
+  t.SetColour(PcColour::kYellow, PcColour::kBlue);
   EXPECT_EQ(serial.sent, "");
   EXPECT_EQ(console.screen.fg(), 14);
 }
@@ -108,14 +108,14 @@ TEST_F(OutputTest, PutRemoteBuildsTheLayoutInOneSend) {
                                       << " ansi " << c.ansi);
     serial.sends.clear();
     t.settings.AnsiOn = c.ansi;
-    t.PutText(c.text, c.mode, c.row, c.col);
+    t.PutText(c.text, static_cast<OutputMode>(c.mode), Position{c.row, c.col});
     EXPECT_EQ(serial.sends, std::vector<std::string>{c.sent});
   }
 }
 
 TEST_F(OutputTest, ClearWithPositionClearsTheLocalScreenAndWritesAtTheRow) {
   console.screen.Write("old text");
-  t.PutText("Top", 1, 2, 1);
+  t.PutText("Top", OutputMode::kClearScreenFirst, Position{2, 1});
   EXPECT_EQ(console.screen.RowText(1), "");
   EXPECT_EQ(console.screen.RowText(2), "Top");
   EXPECT_EQ(console.screen.row(), 2);
@@ -140,7 +140,7 @@ TEST_F(OutputTest, LocalPositionOnlyWithinTheScreenAndWithAnsi) {
     t.settings.AnsiOn = c.ansi;
     t.settings.ScreenRows = c.rows;
     t.settings.ScreenCols = c.cols;
-    t.PutLocal("X", 0, c.row, c.col);
+    t.PutLocal("X", OutputMode::kPlain, Position{c.row, c.col});
     if (c.moved) {
       EXPECT_EQ(console.screen.At(c.row, c.col).glyph, 'X');
     } else {
@@ -150,12 +150,12 @@ TEST_F(OutputTest, LocalPositionOnlyWithinTheScreenAndWithAnsi) {
 }
 
 TEST_F(OutputTest, LocalModesMatchWhatTheCallerSees) {
-  t.PutText("first", 0, 1, 1);
-  t.PutText("abc", 2, 0, 0);
-  t.PutText("", 3, 0, 0);
-  t.PutText("d", 0, 0, 0);
-  t.PutText("!", 4, 0, 0);
-  t.PutText("next", 0, 0, 0);
+  t.PutText("first", OutputMode::kPlain, Position{1, 1});
+  t.PutText("abc", OutputMode::kNewLineFirst);
+  t.PutText("", OutputMode::kEraseCharFirst);
+  t.PutText("d");
+  t.PutText("!", OutputMode::kNewLineAfter);
+  t.PutText("next");
   EXPECT_EQ(console.screen.RowText(1), "first");
   EXPECT_EQ(console.screen.RowText(2), "abd!");
   EXPECT_EQ(console.screen.RowText(3), "next");
@@ -163,24 +163,24 @@ TEST_F(OutputTest, LocalModesMatchWhatTheCallerSees) {
 }
 
 TEST_F(OutputTest, EraseLeavesABlankInTheCurrentColour) {
-  t.PutText("ab", 0, 1, 1);
-  t.SetColour(14, 1);
-  t.PutText("", 3, 0, 0);
+  t.PutText("ab", OutputMode::kPlain, Position{1, 1});
+  t.SetColour(PcColour::kYellow, PcColour::kBlue);
+  t.PutText("", OutputMode::kEraseCharFirst);
   EXPECT_EQ(console.screen.RowBytes(1).substr(0, 2), "a ");
   EXPECT_EQ(console.screen.At(1, 2).bg, 1);
   EXPECT_EQ(console.screen.col(), 2);
 }
 
 TEST_F(OutputTest, BellRingsOnBothSides) {
-  t.PutText("\a", 0, 0, 0);
+  t.PutText("\a");
   EXPECT_EQ(serial.sent, "\a");
   EXPECT_EQ(console.screen.bells(), 1);
 }
 
 TEST_F(OutputTest, LocalOffWritesNothingLocally) {
   t.settings.LocalOn = 0;
-  t.SetColour(14, 1);
-  t.PutText("remote only", 1, 2, 2);
+  t.SetColour(PcColour::kYellow, PcColour::kBlue);
+  t.PutText("remote only", OutputMode::kClearScreenFirst, Position{2, 2});
   EXPECT_EQ(console.written, "");
   EXPECT_EQ(console.screen.fg(), 7);
   EXPECT_EQ(serial.sent, "\x1b[1;33;44m\x1b[2J\x1b[2;2fremote only");
@@ -192,8 +192,8 @@ TEST_F(OutputTest, LocalSessionShowsOnlyTheLocalScreen) {
   local.settings = t.settings;
   local.settings.LocalMode = 1;
   local.OpenModem(0, 1);
-  local.SetColour(14, 0);
-  local.PutText("Hello", 1, 1, 1);
+  local.SetColour(PcColour::kYellow, PcColour::kBlack);
+  local.PutText("Hello", OutputMode::kClearScreenFirst, Position{1, 1});
   EXPECT_EQ(localSerial.sent, "");
   EXPECT_EQ(console.screen.RowText(1), "Hello");
 }

@@ -1,7 +1,7 @@
 #include <csignal>
 
 #include "console/end_signals.h"
-#include "tests/unit/toolkit/terminal_fixture.h"
+#include "tests/unit/terminal/terminal_fixture.h"
 
 namespace tac::testing {
 namespace {
@@ -18,7 +18,7 @@ TEST_F(EndSignalTest, AnEndSignalCountsAsALostCarrier) {
   EXPECT_EQ(t.CarrierLost(), 1);
   std::string text = "keep";
   serial.Type("abc\r");
-  t.InputLine(text, 13, 30, 0, 0);
+  t.InputLine(text, KeyCode::kEnter, 30, 0, LineMode::kPrintable);
   EXPECT_EQ(text, "keep");
 }
 

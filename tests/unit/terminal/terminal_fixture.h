@@ -8,7 +8,7 @@
 #include "tests/fakes/fake_clock.h"
 #include "tests/fakes/fake_console.h"
 #include "tests/fakes/fake_serial_port.h"
-#include "tools/terminal.h"
+#include "tools/toolkit.h"
 
 namespace tac::testing {
 
