@@ -4,67 +4,110 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <vector>
 
 #include "host/hangup_signals.h"
+#include "host/logon.h"
 
 namespace tac::host {
+namespace {
 
-bool WriteEverything(int fd, std::string_view bytes, bool watchSignals) {
+// How long the programs' last output may take to reach a caller once they have ended.
+constexpr std::chrono::milliseconds kDrainLimit{2000};
+// A read of the screen or the line that brings nothing for this long ends the drain.
+constexpr int kDrainQuietMs = 50;
+
+// Milliseconds until `when` for poll, -1 (no limit) without one.
+int TimeoutUntil(std::optional<Clock::time_point> when, Clock::time_point now) {
+  if (!when) return -1;
+  if (*when <= now) return 0;
+  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*when - now).count());
+}
+
+void WriteToLog(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      pollfd wait[2] = {{fd, POLLOUT, 0}, {watchSignals ? HangUpSignalFd() : -1, POLLIN, 0}};
-      poll(wait, 2, kRoundMs);
-      if (wait[1].revents & POLLIN) return false;  // left in the pipe for the next round
-      continue;
-    }
-    if (n <= 0) return false;
+    if (n <= 0) return;  // a full disk costs the log, not the call
     bytes.remove_prefix(static_cast<size_t>(n));
   }
-  return true;
 }
 
-Bridge::Bridge(const LogonOptions& options, PtyPair& line, PtyPair& screen, int log)
-    : in_(options.CallerIn),
-      out_(options.CallerOut),
-      hangUpKey_(options.HangUpKey),
-      utf8_(options.Utf8),
-      line_(line),
-      screen_(screen),
-      log_(log) {}
+}  // namespace
 
-void Bridge::Round() {
+bool SendNow(transport::Transport& caller, std::string_view bytes,
+             std::chrono::milliseconds limit) {
+  caller.Send(bytes);
+  Clock::time_point end = Clock::now() + limit;
+  for (;;) {
+    if (!caller.Flush()) return false;
+    if (caller.Pending() == 0) return true;
+    Clock::time_point now = Clock::now();
+    if (now >= end) return false;
+    pollfd wait[2] = {{caller.OutputFd(), POLLOUT, 0}, {HangUpSignalFd(), POLLIN, 0}};
+    poll(wait, 2, TimeoutUntil(end, now));
+    if (wait[1].revents & POLLIN) return false;  // left in the pipe for the next wait
+  }
+}
+
+Bridge::Bridge(transport::Transport& caller, const BridgeOptions& options, PtyPair& line,
+               PtyPair& screen, int log)
+    : caller_(caller), options_(options), line_(line), screen_(screen), log_(log) {}
+
+void Bridge::Round(int wake, std::optional<Clock::time_point> deadline) {
+  Clock::time_point now = Clock::now();
+  if (!hungUp_) {
+    if (std::string released = keys_.Release(now); !released.empty()) Typed(released);
+  }
+  std::optional<Clock::time_point> until = deadline;
+  std::optional<Clock::time_point> held = hungUp_ ? std::nullopt : keys_.HeldUntil();
+  if (held && (!until || *held < *until)) until = held;
+
   std::vector<pollfd> fds;
   fds.push_back({HangUpSignalFd(), POLLIN, 0});
   fds.push_back({screen_.master(), POLLIN, 0});
+  fds.push_back({wake, POLLIN, 0});
   size_t lineAt = 0;
-  size_t inAt = 0;
   if (!hungUp_) {
     lineAt = fds.size();
+    short lineEvents = static_cast<short>((caller_.Pending() < kMostWaiting ? POLLIN : 0) |
+                                          (toLine_.Empty() ? 0 : POLLOUT));
+    fds.push_back({line_.master(), lineEvents, 0});
     fds.push_back(
-        {line_.master(), static_cast<short>(POLLIN | (toLine_.empty() ? 0 : POLLOUT)), 0});
-    inAt = fds.size();
-    fds.push_back({in_, POLLIN, 0});
+        {caller_.InputFd(), static_cast<short>(toLine_.Size() < kMostWaiting ? POLLIN : 0), 0});
+    fds.push_back({caller_.OutputFd(), static_cast<short>(caller_.Pending() > 0 ? POLLOUT : 0), 0});
   }
-  if (poll(fds.data(), fds.size(), kRoundMs) < 0 && errno != EINTR) HangUp();
+  if (poll(fds.data(), fds.size(), TimeoutUntil(until, now)) < 0 && errno != EINTR) HangUp();
   if (HangUpSignalled()) HangUp();
   if (fds[1].revents & POLLIN) CopyScreen();
   if (hungUp_ || lineAt == 0) return;
-  if (fds[lineAt].revents & POLLIN) FromLine();
+  // A caller who is gone shows on a descriptor whether it was asked about or not.
+  const short gone = POLLHUP | POLLERR | POLLNVAL;
+  const pollfd& in = fds[lineAt + 1];
+  const pollfd& out = fds[lineAt + 2];
+  if ((out.revents & gone) && !(out.revents & POLLOUT) && out.fd != in.fd) HangUp();
+  if (!hungUp_ && (out.revents & POLLOUT) && !caller_.Flush()) HangUp();
+  if (!hungUp_ && (fds[lineAt].revents & POLLIN)) FromLine();
   if (!hungUp_ && (fds[lineAt].revents & POLLOUT)) ToLine();
-  if (!hungUp_ && (fds[inAt].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) FromCaller();
+  if (!hungUp_ && (in.revents & (POLLIN | gone))) {
+    // Its last bytes are read while there is room for them; with none, it is simply gone.
+    if (in.events & POLLIN)
+      FromCaller(Clock::now());
+    else
+      HangUp();
+  }
 }
 
 void Bridge::Drain() {
   for (;;) {
     pollfd fds[2] = {{screen_.master(), POLLIN, 0}, {hungUp_ ? -1 : line_.master(), POLLIN, 0}};
-    if (poll(fds, 2, 50) <= 0) return;
+    if (poll(fds, 2, kDrainQuietMs) <= 0) break;
     if (fds[0].revents & POLLIN) CopyScreen();
     if (!hungUp_ && (fds[1].revents & POLLIN)) FromLine();
-    if (!(fds[0].revents & POLLIN) && !(fds[1].revents & POLLIN)) return;
+    if (!(fds[0].revents & POLLIN) && !(fds[1].revents & POLLIN)) break;
   }
+  if (!hungUp_ && !SendNow(caller_, {}, kDrainLimit)) HangUp();
 }
 
 void Bridge::HangUp() {
@@ -73,29 +116,27 @@ void Bridge::HangUp() {
   line_.CloseMaster();
 }
 
-void Bridge::FromCaller() {
-  char buffer[4096];
-  ssize_t n = read(in_, buffer, sizeof buffer);
-  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
-  if (n <= 0) {
-    HangUp();  // end of input, or the caller's terminal is gone
+void Bridge::FromCaller(Clock::time_point now) {
+  std::string bytes;
+  if (caller_.Receive(bytes) == transport::Received::kEnded) {
+    HangUp();  // end of input, or the caller's connection is gone
     return;
   }
-  std::string_view bytes(buffer, static_cast<size_t>(n));
-  size_t key = hangUpKey_ ? bytes.find(kHangUpKey) : std::string_view::npos;
-  std::string_view typed = bytes.substr(0, key);
-  toLine_.append(utf8_ ? charset_.FromCaller(typed) : std::string(typed));
-  ToLine();
+  std::string_view typed(bytes);
+  size_t key = options_.HangUpKey ? typed.find(kHangUpKey) : std::string_view::npos;
+  Typed(keys_.Normalise(typed.substr(0, key), now));
   if (key != std::string_view::npos) HangUp();
 }
 
+void Bridge::Typed(std::string_view keys) {
+  if (keys.empty()) return;
+  toLine_.Append(options_.Utf8 ? charset_.FromCaller(keys) : std::string(keys));
+  ToLine();
+}
+
 void Bridge::ToLine() {
-  while (!toLine_.empty()) {
-    ssize_t n = write(line_.master(), toLine_.data(), toLine_.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return;  // full for now (or gone, which the reads see)
-    toLine_.erase(0, static_cast<size_t>(n));
-  }
+  // A line that takes nothing for now is waited for; one that is gone shows in the reads.
+  transport::WriteQueued(line_.master(), toLine_);
 }
 
 void Bridge::FromLine() {
@@ -103,15 +144,14 @@ void Bridge::FromLine() {
   ssize_t n = read(line_.master(), buffer, sizeof buffer);
   if (n <= 0) return;
   std::string_view bytes(buffer, static_cast<size_t>(n));
-  if (!WriteEverything(out_, utf8_ ? charset_.ToCaller(bytes) : std::string(bytes), true)) {
-    HangUp();
-  }
+  caller_.Send(options_.Utf8 ? charset_.ToCaller(bytes) : std::string(bytes));
+  if (!caller_.Flush()) HangUp();
 }
 
 void Bridge::CopyScreen() {
   char buffer[4096];
   ssize_t n = read(screen_.master(), buffer, sizeof buffer);
-  if (n > 0 && log_ >= 0) WriteEverything(log_, std::string_view(buffer, static_cast<size_t>(n)));
+  if (n > 0 && log_ >= 0) WriteToLog(log_, std::string_view(buffer, static_cast<size_t>(n)));
 }
 
 }  // namespace tac::host

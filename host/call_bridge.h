@@ -1,56 +1,73 @@
 #pragma once
-// The byte pump of a remote logon: the caller's end and the line's pty, with the
-// caller's UTF-8 translated to and from CP437 when asked, and the local screen's pty
-// copied to its log. The caller hangs up by end of input, a hang-up signal or the
-// hang-up key.
-#include <string>
+// The byte pump of a remote logon: the caller's transport and the line's pty, with the
+// caller's keys made a PC's, the caller's UTF-8 translated to and from CP437 when asked,
+// and the local screen's pty copied to its log. The caller hangs up by ending the
+// connection, a hang-up signal or the hang-up key.
+//
+// Memory stays bounded whatever the caller sends: once kMostWaiting bytes wait for the
+// line, the caller is not read until the door has taken some, and once as many wait for
+// the caller, the line is not read until the caller has taken some; the rest waits in
+// the kernel's buffers.
+#include <chrono>
+#include <optional>
 #include <string_view>
 
 #include "host/caller_charset.h"
-#include "host/logon.h"
 #include "host/pty_pair.h"
+#include "transport/byte_queue.h"
+#include "transport/key_normaliser.h"
+#include "transport/transport.h"
 
 namespace tac::host {
 
-// One round of the pump, and of any wait of a logon: at most this many milliseconds.
-inline constexpr int kRoundMs = 100;
+using Clock = std::chrono::steady_clock;
 
-// Writes all of `bytes`. With `watchSignals`, a hang-up signal that comes while the far
-// end takes nothing gives up (false), so that a stalled caller cannot hold the line.
-bool WriteEverything(int fd, std::string_view bytes, bool watchSignals = false);
+inline constexpr size_t kMostWaiting = 32 * 1024;
 
-// Moves bytes between the caller's end and the line, and from the local screen's pty to
-// its log, until the line is dropped.
+struct BridgeOptions {
+  bool HangUpKey = false;  // Ctrl-] from the caller hangs up (an interactive logon)
+  bool Utf8 = false;       // the caller's terminal speaks UTF-8, not CP437
+};
+
+// Queues `bytes` for the caller and waits until they are written, the limit passes or a
+// hang-up signal comes. False unless all were written.
+bool SendNow(transport::Transport& caller, std::string_view bytes, std::chrono::milliseconds limit);
+
+// Moves bytes between the caller and the line, and from the local screen's pty to its
+// log, until the line is dropped.
 class Bridge {
  public:
-  Bridge(const LogonOptions& options, PtyPair& line, PtyPair& screen, int log);
+  Bridge(transport::Transport& caller, const BridgeOptions& options, PtyPair& line, PtyPair& screen,
+         int log);
 
   bool hungUp() const { return hungUp_; }
 
-  // One round of at most kRoundMs.
-  void Round();
+  // Sleeps until something happens (the caller, the line, the local screen, a hang-up
+  // signal, `wake` becoming readable) or until `deadline`, and deals with it.
+  void Round(int wake, std::optional<Clock::time_point> deadline);
 
-  // Whatever the programs wrote before they ended still reaches the caller and the log.
+  // Whatever the programs wrote before they ended still reaches the log and, unless the
+  // line is dropped, the caller.
   void Drain();
 
   // Drops the carrier: the line's master end closes and the programs see the hang-up.
   void HangUp();
 
  private:
-  void FromCaller();
+  void FromCaller(Clock::time_point now);
   void ToLine();
   void FromLine();
   void CopyScreen();
+  void Typed(std::string_view keys);
 
-  int in_;
-  int out_;
-  bool hangUpKey_;
-  bool utf8_;
+  transport::Transport& caller_;
+  BridgeOptions options_;
   Utf8Caller charset_;
+  transport::KeyNormaliser keys_;
   PtyPair& line_;
   PtyPair& screen_;
   int log_;
-  std::string toLine_;
+  transport::ByteQueue toLine_;
   bool hungUp_ = false;
 };
 

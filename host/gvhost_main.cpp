@@ -19,6 +19,7 @@
 #include "host/logon.h"
 #include "host/user_index_file.h"
 #include "records/failure.h"
+#include "transport/stdio_transport.h"
 
 namespace tac::host {
 namespace {
@@ -242,7 +243,7 @@ int LogonCommand(std::vector<std::string> argv) {
   bool remote = args.Flag("--remote");
   std::optional<std::string> log = args.Value("--log");
   options.Caller = CallerOptions(args);
-  options.Utf8 = Utf8Option(args, isatty(options.CallerIn) && LocaleIsUtf8());
+  options.Utf8 = Utf8Option(args, isatty(STDIN_FILENO) && LocaleIsUtf8());
   if (!args.Rest().empty()) throw HostError("logon takes no file names");
   if (options.Caller.Name.empty()) {
     UserIndexContents contents = ReadUserIndex(UserIndexPath(options.TacboardDir));
@@ -252,10 +253,17 @@ int LogonCommand(std::vector<std::string> argv) {
   options.Caller.Local = !remote;
   options.LocalScreenLog = log.value_or(InDirectory(options.TacboardDir, "node-local.log"));
   options.HangUpKey = true;
-  int status = RunLogon(options);
+  int status = 0;
+  if (remote) {
+    transport::StdioTransport terminal(STDIN_FILENO, STDOUT_FILENO);
+    options.Connection = &terminal;
+    status = RunLogon(options);
+  } else {
+    status = RunLogon(options);
+  }
   // The programs leave the terminal in their last colour, as they would for a BBS.
   // Below the door's 25 rows, so that the shell's prompt does not land inside its screen.
-  if (remote && isatty(options.CallerOut))
+  if (remote && isatty(STDOUT_FILENO))
     std::cout << "\x1b[0m\x1b[25;1H\r\ngvhost: the call has ended.\r\n";
   return status;
 }
@@ -286,6 +294,8 @@ int DoorCommand(std::vector<std::string> argv) {
   options.Caller.Local = false;
   options.LocalScreenLog = InDirectory(*nodeDir, "tacboard-local.log");
   options.Utf8 = utf8;
+  transport::StdioTransport stdio(STDIN_FILENO, STDOUT_FILENO);
+  options.Connection = &stdio;
   return RunLogon(options);
 }
 

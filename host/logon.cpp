@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -13,7 +15,6 @@
 
 #include "host/call_bridge.h"
 #include "host/call_lock.h"
-#include "host/caller_terminal.h"
 #include "host/child_process.h"
 #include "host/com_link.h"
 #include "host/dir_path.h"
@@ -26,11 +27,12 @@
 namespace tac::host {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // How long the programs get to notice a dropped line before they are stopped.
 constexpr auto kEndGrace = std::chrono::seconds(10);
 constexpr auto kKillGrace = std::chrono::seconds(3);
+
+// How long a message to a caller who is sent away may take to leave.
+constexpr std::chrono::milliseconds kBusyTextLimit{2000};
 
 constexpr const char* kBusyText =
     "\r\nTacboard is in use on another line. Please try again later.\r\n";
@@ -59,9 +61,20 @@ std::unique_ptr<ChildProcess> Start(const std::string& path, std::vector<std::st
   }
 }
 
+// Readable once the child has ended, so a wait can sleep on it beside its other
+// descriptors; -1 when the kernel offers no such descriptor.
+FileDescriptor ExitNotice(const ChildProcess& child) {
+  return FileDescriptor(static_cast<int>(syscall(SYS_pidfd_open, child.pid(), 0)));
+}
+
+// Without an exit notice the end of a program is looked for this often.
+constexpr auto kExitCheck = std::chrono::seconds(1);
+
 // Runs one program to its end while the bridge pumps; once the line is dropped the
-// program gets a while to notice, then SIGTERM, then SIGKILL.
+// program gets a while to notice, then SIGTERM, then SIGKILL. Every wait sleeps until
+// something happens: a call in which nobody types wakes for nothing.
 ExitStatus RunBridged(ChildProcess& child, Bridge& bridge) {
+  FileDescriptor exited = ExitNotice(child);
   std::optional<Clock::time_point> hungUpAt;
   bool termSent = false;
   bool killSent = false;
@@ -70,32 +83,41 @@ ExitStatus RunBridged(ChildProcess& child, Bridge& bridge) {
       bridge.Drain();
       return *status;
     }
-    if (bridge.hungUp() && !hungUpAt) hungUpAt = Clock::now();
+    Clock::time_point now = Clock::now();
+    if (bridge.hungUp() && !hungUpAt) hungUpAt = now;
+    std::optional<Clock::time_point> next;
     if (hungUpAt) {
-      auto waited = Clock::now() - *hungUpAt;
-      if (!termSent && waited > kEndGrace) {
+      if (!termSent && now >= *hungUpAt + kEndGrace) {
         child.Kill(SIGTERM);
         termSent = true;
       }
-      if (!killSent && waited > kEndGrace + kKillGrace) {
+      if (!killSent && now >= *hungUpAt + kEndGrace + kKillGrace) {
         child.Kill(SIGKILL);
         killSent = true;
       }
+      if (!termSent)
+        next = *hungUpAt + kEndGrace;
+      else if (!killSent)
+        next = *hungUpAt + kEndGrace + kKillGrace;
     }
-    bridge.Round();
+    if (!exited.valid() && (!next || *next > now + kExitCheck)) next = now + kExitCheck;
+    bridge.Round(exited.get(), next);
   }
 }
 
 // A local logon shares this terminal with the programs. A hang-up signal is passed on
 // to the program (it leads a session of its own) and no further program is started.
 ExitStatus RunLocal(ChildProcess& child, bool& hungUp) {
+  FileDescriptor exited = ExitNotice(child);
   for (;;) {
     if (std::optional<ExitStatus> status = child.WaitExit(std::chrono::milliseconds(0))) {
       return *status;
     }
-    // Sleeps a whole round unless a signal comes: the session may last an hour.
-    pollfd wait{HangUpSignalFd(), POLLIN, 0};
-    poll(&wait, 1, kRoundMs);
+    // Sleeps until the program ends or a signal comes: the session may last an hour.
+    pollfd wait[2] = {{HangUpSignalFd(), POLLIN, 0}, {exited.get(), POLLIN, 0}};
+    int limit =
+        exited.valid() ? -1 : static_cast<int>(std::chrono::milliseconds(kExitCheck).count());
+    poll(wait, 2, limit);
     if (HangUpSignalled()) {
       hungUp = true;
       child.Kill(SIGHUP);
@@ -113,7 +135,7 @@ int RunLocalLogon(const LogonOptions& options, const std::string& viewer, const 
   // The same lock as a remote logon: both write the caller's files in this directory.
   NodeLock lock(options.TacboardDir);
   if (!lock.held()) {
-    WriteEverything(options.CallerOut, kBusyText);
+    std::fputs(kBusyText, stdout);
     return 0;
   }
   WriteDoorInfo(InDir(options.TacboardDir, kDoorInfoName), caller);
@@ -133,7 +155,7 @@ int RunRemoteLogon(const LogonOptions& options, const std::string& viewer,
   InstallHangUpSignals();
   NodeLock lock(options.TacboardDir);
   if (!lock.held()) {
-    WriteEverything(options.CallerOut, kBusyText);
+    SendNow(*options.Connection, kBusyText, kBusyTextLimit);
     return 0;
   }
 
@@ -152,9 +174,7 @@ int RunRemoteLogon(const LogonOptions& options, const std::string& viewer,
       open(options.LocalScreenLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (!log.valid()) ThrowErrno("cannot open", options.LocalScreenLog);
 
-  RawMode raw(options.CallerIn);
-  NonBlocking nonBlocking(options.CallerOut);
-  Bridge bridge(options, line, screen, log.get());
+  Bridge bridge(*options.Connection, {options.HangUpKey, options.Utf8}, line, screen, log.get());
   RunBridged(*Start(viewer, {"tacshowr"}, options.TacboardDir, screenSlave.get()), bridge);
   if (bridge.hungUp()) return 0;
   ExitStatus status = RunBridged(

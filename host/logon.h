@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/door_info_file.h"
+#include "transport/transport.h"
 
 namespace tac::host {
 
@@ -12,11 +13,10 @@ struct LogonOptions {
   std::string TacboardDir = ".";  // holds gvtacbrd.cfg; the programs' working directory
   std::string BinDir;             // holds tacshowr and gvtacbrd
   CallerDetails Caller;           // Local picks the kind of logon
-  // A remote caller only: where the door's local screen goes, and the caller's end of
-  // the line. Bytes are pumped between these descriptors and a pty linked as COMn.
+  // A remote caller only: where the door's local screen goes, and the caller's
+  // connection. Bytes are pumped between it and a pty linked as COMn.
   std::string LocalScreenLog;
-  int CallerIn = 0;
-  int CallerOut = 1;
+  transport::Transport* Connection = nullptr;
   bool HangUpKey = false;  // Ctrl-] from the caller hangs up (an interactive logon)
   bool Utf8 = false;       // the caller's terminal speaks UTF-8, not CP437
 };

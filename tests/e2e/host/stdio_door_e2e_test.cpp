@@ -258,6 +258,26 @@ INSTANTIATE_TEST_SUITE_P(DropFiles, StdioDoor,
                                                                                       : "DoorSys";
                          });
 
+// Keys as today's terminal programs send them: Delete for Backspace, Enter as CR LF, a
+// cursor key in the middle of a line. The saved message holds what the caller meant.
+TEST(StdioDoorKeys, TodaysKeysReachTheDoorAsAPcTerminalsKeys) {
+  Node n("DOOR32.SYS", Door32Sys());
+  BbsLine& line = n.line;
+  ASSERT_TRUE(line.WaitFor("Press any key to continue...")) << line.screen().Text();
+  line.Type("x");
+  ASSERT_TRUE(line.Press("E", "Line 1:")) << line.screen().Text();
+  line.Type("Hellp\x7fo \x1b[A\x1bOBworld\r\n");
+  ASSERT_TRUE(line.WaitFor("Line 2:")) << line.screen().Text();
+  line.Type("/M\r\n");
+  ASSERT_TRUE(line.WaitFor("S]  Save message")) << line.screen().Text();
+  ASSERT_TRUE(line.Press("S", "Do you want to save this message? (Y/N)")) << line.screen().Text();
+  line.Type("Y");
+  ASSERT_TRUE(line.WaitFor("E]  Enter a message")) << line.screen().Text();
+  line.HangUp();
+  ASSERT_TRUE(n.gvhost->WaitExit(8s).has_value());
+  EXPECT_EQ(ReadFileBytes(n.tacboard + "/gvtacbrd.txt"), "Hello world\r\n");
+}
+
 // A caller without ANSI is asked about it, then quits: gvhost ends with the door, and the
 // closing screen still reaches the caller.
 TEST(StdioDoorQuit, APlainTextCallerQuitsAndTheBbsGetsTheLineBack) {

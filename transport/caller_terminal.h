@@ -3,7 +3,7 @@
 // non-blocking, both as they were once the logon ends.
 #include <termios.h>
 
-namespace tac::host {
+namespace tac::transport {
 
 // The terminal of the caller, raw while the logon runs, as it was afterwards. Unlike
 // RawInputMode it sets the whole line raw (cfmakeraw), eight data bits and no parity
@@ -37,4 +37,4 @@ class NonBlocking {
   bool active_ = false;
 };
 
-}  // namespace tac::host
+}  // namespace tac::transport

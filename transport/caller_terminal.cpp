@@ -1,9 +1,9 @@
-#include "host/caller_terminal.h"
+#include "transport/caller_terminal.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace tac::host {
+namespace tac::transport {
 
 RawMode::RawMode(int fd) : fd_(fd) {
   if (isatty(fd) && tcgetattr(fd, &saved_) == 0) {
@@ -27,4 +27,4 @@ NonBlocking::~NonBlocking() {
   if (active_) fcntl(fd_, F_SETFL, flags_);
 }
 
-}  // namespace tac::host
+}  // namespace tac::transport

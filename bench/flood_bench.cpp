@@ -1,0 +1,138 @@
+// What a flood of typed-ahead input costs gvhost's bridge: a stdio door whose caller
+// sends as much as gvhost takes, up to MEGABYTES or for SECONDS, while gvhost's resident
+// memory is sampled; then SIGTERM, timed until gvhost has ended.
+//   flood_bench BIN_DIR [MEGABYTES = 200] [SECONDS = 20]
+// Prints the figures; exits 1 when the peak resident memory reaches 16 MB or the end
+// takes a second or more.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "host/child_process.h"
+#include "host/pty_pair.h"
+#include "records/config_record.h"
+#include "records/status_record.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void WriteSetup(const std::string& dir) {
+  tac::ConfigRecord config;
+  config.SysopName = "Sysop" + std::string(35, ' ');
+  config.SysopLevel = 100;
+  config.BbsName = "Bench BBS" + std::string(51, ' ');
+  config.ShowLimit = 3;
+  config.ComPort = 1;
+  config.AllowSecret = 'N';
+  config.IdleMinutes = 5;
+  config.MaxLines = 5;
+  config.UseDefault = 'N';
+  config.LocalDisplay = 'Y';
+  config.Telegrams = 'N';
+  config.WorkPath = "./" + std::string(58, ' ');
+  config.DisplayPath = "./" + std::string(58, ' ');
+  auto cfg = tac::EncodeConfig(config);
+  WriteFile(dir + "/gvtacbrd.cfg", std::string(cfg.begin(), cfg.end()));
+  auto dat = tac::EncodeStatus(tac::StatusRecord{});
+  WriteFile(dir + "/gvtacbrd.dat", std::string(dat.begin(), dat.end()));
+}
+
+// A field of /proc/PID/status in kB (VmRSS, VmHWM); 0 once the process is gone.
+long StatusKb(pid_t pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with(field + ":")) return std::stol(line.substr(field.size() + 1));
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: flood_bench BIN_DIR [MEGABYTES] [SECONDS]\n");
+    return 2;
+  }
+  std::string bin = argv[1];
+  long megabytes = argc > 2 ? std::stol(argv[2]) : 200;
+  int seconds = argc > 3 ? std::stoi(argv[3]) : 20;
+  signal(SIGPIPE, SIG_IGN);
+
+  std::string root =
+      std::filesystem::temp_directory_path() / ("flood-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(root + "/tacboard");
+  std::filesystem::create_directories(root + "/node");
+  WriteSetup(root + "/tacboard");
+  WriteFile(root + "/node/DOOR32.SYS",
+            "2\r\n-1\r\n38400\r\nBBS\r\n7\r\nAnn Lee\r\nannie\r\n20\r\n60\r\n1\r\n1\r\n");
+
+  tac::host::PtyPair screen(tac::host::WindowSize{25, 80});
+  int input[2];
+  if (pipe2(input, O_CLOEXEC) != 0) return 2;
+  tac::host::ChildSpec spec;
+  spec.argv = {bin + "/gvhost",    "door",  "--dropfile", root + "/node/DOOR32.SYS", "--dir",
+               root + "/tacboard", "--bin", bin};
+  spec.terminal = screen.slave_path();
+  spec.stdin_fd = input[0];
+  tac::host::ChildProcess gvhost(spec);
+  close(input[0]);
+  fcntl(input[1], F_SETFL, O_NONBLOCK);
+
+  const std::string chunk(64 * 1024, 'x');
+  long sent = 0;
+  long peakKb = 0;
+  Clock::time_point start = Clock::now();
+  Clock::time_point end = start + std::chrono::seconds(seconds);
+  Clock::time_point nextSample = start;
+  while (sent < megabytes * 1024 * 1024 && Clock::now() < end) {
+    pollfd fds[2] = {{input[1], POLLOUT, 0}, {screen.master(), POLLIN, 0}};
+    poll(fds, 2, 100);
+    if (fds[1].revents & POLLIN) {
+      char discard[4096];
+      [[maybe_unused]] ssize_t n = read(screen.master(), discard, sizeof discard);
+    }
+    if (fds[0].revents & POLLOUT) {
+      ssize_t n = write(input[1], chunk.data(), chunk.size());
+      if (n > 0) sent += n;
+    }
+    if (Clock::now() >= nextSample) {
+      peakKb = std::max(peakKb, StatusKb(gvhost.pid(), "VmRSS"));
+      nextSample += std::chrono::milliseconds(100);
+    }
+  }
+  peakKb = std::max(peakKb, StatusKb(gvhost.pid(), "VmHWM"));
+  double floodSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+
+  Clock::time_point termAt = Clock::now();
+  gvhost.Kill(SIGTERM);
+  // The output goes on being read, as a BBS would, until gvhost has ended.
+  std::optional<tac::host::ExitStatus> status;
+  while (!(status = gvhost.WaitExit(std::chrono::milliseconds(5)))) {
+    if (Clock::now() - termAt > std::chrono::seconds(30)) break;
+    char discard[4096];
+    [[maybe_unused]] ssize_t n = read(screen.master(), discard, sizeof discard);
+  }
+  double endSeconds = std::chrono::duration<double>(Clock::now() - termAt).count();
+  close(input[1]);
+  std::filesystem::remove_all(root);
+
+  std::printf("flood: %.1f MB taken by gvhost in %.1f s\n", static_cast<double>(sent) / 1048576.0,
+              floodSeconds);
+  std::printf("peak resident memory of gvhost: %.1f MB\n", static_cast<double>(peakKb) / 1024.0);
+  std::printf("SIGTERM to end: %.3f s (%s)\n", endSeconds, tac::host::Describe(status).c_str());
+  return peakKb < 16 * 1024 && endSeconds < 1.0 ? 0 : 1;
+}
