@@ -1,19 +1,37 @@
 #include "console/end_signals.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace tac {
 namespace {
 
 volatile sig_atomic_t endSignal = 0;
+// Written to once by the handler and never read: it stays readable, so a wait that
+// starts after the signal (between a check and the sleep) still ends at once.
+int wakePipe[2] = {-1, -1};
 
 void OnEndSignal(int) {
+  const int saved = errno;
   endSignal = 1;
+  if (wakePipe[1] >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = write(wakePipe[1], &byte, 1);
+  }
+  errno = saved;
 }
 
 }  // namespace
 
 void InstallEndSignals() {
+  // Without the pipe the flag and the interrupted poll() still end the waits, only a
+  // signal just before a sleep waits for the sleep's own end.
+  if (wakePipe[0] < 0 && pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    wakePipe[0] = wakePipe[1] = -1;
+  }
   struct sigaction action {};
   action.sa_handler = OnEndSignal;
   sigemptyset(&action.sa_mask);
@@ -32,6 +50,10 @@ void InstallEndSignals() {
 
 bool EndSignalReceived() {
   return endSignal != 0;
+}
+
+int EndSignalDescriptor() {
+  return wakePipe[0];
 }
 
 }  // namespace tac

@@ -12,4 +12,8 @@ void InstallEndSignals();
 // True once SIGTERM, SIGHUP or SIGINT has arrived; stays true.
 bool EndSignalReceived();
 
+// A descriptor that turns readable when one of those signals arrives (and stays so), for
+// every wait to sleep on; -1 before InstallEndSignals.
+int EndSignalDescriptor();
+
 }  // namespace tac

@@ -6,6 +6,17 @@
 
 namespace tac {
 
+// What a send does while the line takes no more: the program's other duties (the local
+// keys, the time limit) go on during that wait.
+class SendWaiter {
+ public:
+  virtual ~SendWaiter() = default;
+  // Sleeps until `fd` has room for output or hangs up, something else needs attention,
+  // or `seconds` have passed. False when the send should give up (the session is over).
+  // May end the program.
+  virtual bool WaitForRoom(int fd, double seconds) = 0;
+};
+
 class SerialPort {
  public:
   virtual ~SerialPort() = default;
@@ -29,6 +40,13 @@ class SerialPort {
 
   // The descriptor a wait may sleep on (readable or hung up), or -1 when none.
   virtual int WaitDescriptor() const = 0;
+  // A descriptor that turns readable when the carrier may have changed, for a line whose
+  // hang-up is not an event of WaitDescriptor itself; -1 when there is none.
+  virtual int CarrierDescriptor() const { return -1; }
+  // Seconds between looks at a carrier that no descriptor reports; 0 when none is needed.
+  virtual double CarrierLookSeconds() const { return 0; }
+  // Hands the waits of a stalled send to `waiter` (nullptr: the port sleeps by itself).
+  virtual void SetSendWaiter(SendWaiter* waiter) { (void)waiter; }
 };
 
 }  // namespace tac

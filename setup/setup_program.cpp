@@ -162,7 +162,7 @@ class SetupRun {
     RewriteRecordFile(kStatusFileName, EncodeStatus(noMessage));
   }
 
-  // The next key; sleeps between looks. Throws InputEnded when no key can come, or when
+  // The next key; sleeps until one comes. Throws InputEnded when no key can come, or when
   // the sysop breaks off with Ctrl-C.
   std::string WaitKey() {
     for (;;) {
@@ -172,8 +172,9 @@ class SetupRun {
       if (!key.empty()) return key;
       const int fd = console_.WaitDescriptor();
       if (fd < 0 || EndSignalReceived()) throw InputEnded{};
-      const int fds[] = {fd};
-      clock_.WaitFor(0.1, fds);
+      // Nothing here is timed: only a key or an end signal ends the sleep.
+      const WaitSource sources[] = {{fd}, {EndSignalDescriptor()}};
+      clock_.WaitFor(kWaitForever, sources);
     }
   }
 

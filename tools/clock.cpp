@@ -66,12 +66,22 @@ CalendarNow RealClock::Calendar() {
   return {date, time};
 }
 
-void RealClock::WaitFor(double seconds, std::span<const int> fds) {
+void RealClock::WaitFor(double seconds, std::span<const WaitSource> sources) {
   std::vector<pollfd> set;
-  for (int fd : fds) {
-    if (fd >= 0) set.push_back(pollfd{fd, POLLIN, 0});
+  for (const WaitSource& source : sources) {
+    if (source.fd < 0) continue;
+    const auto events =
+        static_cast<short>((source.input ? POLLIN : 0) | (source.room ? POLLOUT : 0));
+    set.push_back(pollfd{source.fd, events, 0});  // POLLHUP is reported whatever is asked
   }
-  int timeout = seconds <= 0 ? 0 : static_cast<int>(std::ceil(seconds * 1000.0));
+  // Rounded up, so a wait for a clock event never ends just before it.
+  constexpr double kLongestTimedWait = 86400.0;  // beyond this, the same as no bound
+  int timeout = -1;
+  if (seconds <= 0) {
+    timeout = 0;
+  } else if (seconds < kLongestTimedWait) {
+    timeout = static_cast<int>(std::ceil(seconds * 1000.0));
+  }
   int result = poll(set.data(), set.size(), timeout);
   (void)result;  // EINTR (a signal) simply ends the wait early; the caller re-checks
 }

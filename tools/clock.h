@@ -1,6 +1,7 @@
 #pragma once
 // The clock all time limits are measured in, behind an interface so tests run on a fake.
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 
@@ -11,6 +12,17 @@ struct CalendarNow {
   std::string date;
   std::string time;
 };
+
+// One descriptor a wait sleeps on. A hang-up always ends the wait; besides, it ends when
+// the descriptor can be read (`input`) or has room for output (`room`).
+struct WaitSource {
+  int fd = -1;
+  bool input = true;
+  bool room = false;
+};
+
+// A wait with no time bound: only a descriptor (or a signal) ends it.
+inline constexpr double kWaitForever = std::numeric_limits<double>::infinity();
 
 class Clock {
  public:
@@ -23,9 +35,9 @@ class Clock {
   virtual CalendarNow Calendar() = 0;
   std::string DateText() { return Calendar().date; }
   std::string TimeText() { return Calendar().time; }
-  // Sleeps until one of `fds` is readable or hung up, or `seconds` have passed. The
-  // only place a program gives up the processor while it waits.
-  virtual void WaitFor(double seconds, std::span<const int> fds) = 0;
+  // Sleeps until one of `sources` ends the wait or `seconds` (kWaitForever: no bound)
+  // have passed. The only place a program gives up the processor while it waits.
+  virtual void WaitFor(double seconds, std::span<const WaitSource> sources) = 0;
 };
 
 // Minutes since midnight: the seconds rounded half-to-even to a whole second, then
@@ -39,7 +51,7 @@ class RealClock : public Clock {
   RealClock();
   double SecondsSinceMidnight() override;
   CalendarNow Calendar() override;
-  void WaitFor(double seconds, std::span<const int> fds) override;
+  void WaitFor(double seconds, std::span<const WaitSource> sources) override;
 
  private:
   double startOfDay_;      // local time of day at the start, in seconds

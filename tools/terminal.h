@@ -51,11 +51,12 @@ class Terminal {
   int32_t MinutesNow();
 
   // Gives up the processor for the rest of one wait round: until a key or a hang-up on
-  // either side, the next minute boundary or `untilSeconds` (a time of day in seconds,
-  // when not negative), and never longer than 100 ms, so DCD and a sped-up clock are
-  // still seen. Every wait loop of the programs calls it when a round found nothing.
+  // either side, a carrier change, an end signal, the next minute boundary (when the
+  // watchdogs' answers can change) or `untilSeconds` (a time of day in seconds, when not
+  // negative). The sleep is reckoned on the program's clock, so a sped-up clock speeds
+  // it up too. Every wait loop of the programs calls it when a round found nothing.
   // A wait that leaves typed keys queued passes watchInput false, so a waiting key does
-  // not wake it round after round.
+  // not wake it round after round (a hang-up still does).
   void WaitRound(double untilSeconds = -1, bool watchInput = true);
 
   SerialPort& serial() { return serial_; }

@@ -12,7 +12,6 @@
 namespace tac {
 namespace {
 
-constexpr double kLongestRound = 0.1;     // seconds: DCD and a sped-up clock are still seen
 constexpr double kShortestRound = 0.001;  // never a zero timeout, so a wait cannot spin
 
 }  // namespace
@@ -89,21 +88,24 @@ int32_t Terminal::MinutesNow() {
 
 void Terminal::WaitRound(double untilSeconds, bool watchInput) {
   const double now = clock_.SecondsSinceMidnight();
-  // MinutesNow rounds to whole seconds, so the next minute starts half a second early.
+  // The watchdogs' answers change only at a minute boundary: the time limit, the minute
+  // display and the idle minutes. MinutesNow rounds to whole seconds, so the next minute
+  // starts half a second early.
   const double minute = std::floor(RoundHalfEven(now) / 60.0);
   const double nextMinute = (minute + 1.0) * 60.0 - 0.5;
-  double timeout = std::min(kLongestRound, nextMinute - now);
+  double timeout = nextMinute - now;
   if (untilSeconds >= 0) timeout = std::min(timeout, untilSeconds - now);
+  if (const double look = serial_.CarrierLookSeconds(); look > 0) timeout = std::min(timeout, look);
   timeout = std::max(timeout, kShortestRound);
 
-  std::array<int, 2> fds{};
-  size_t used = 0;
-  if (watchInput) {
-    for (int fd : {serial_.WaitDescriptor(), console_.WaitDescriptor()}) {
-      if (fd >= 0) fds[used++] = fd;
-    }
-  }
-  clock_.WaitFor(timeout, std::span<const int>(fds.data(), used));
+  // A hang-up of the line wakes the wait even when its keys are left queued.
+  const std::array<WaitSource, 4> sources{{
+      {serial_.WaitDescriptor(), watchInput},
+      {watchInput ? console_.WaitDescriptor() : -1},
+      {serial_.CarrierDescriptor()},
+      {EndSignalDescriptor()},
+  }};
+  clock_.WaitFor(timeout, sources);
 }
 
 }  // namespace tac

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 
 namespace tac::testing {
 
@@ -13,9 +14,12 @@ CalendarNow FakeClock::Calendar() {
   return {date_, text};
 }
 
-void FakeClock::WaitFor(double seconds, std::span<const int>) {
+void FakeClock::WaitFor(double seconds, std::span<const WaitSource>) {
   ++waits_;
-  Advance(std::max(seconds, 0.001));
+  double step = std::max(seconds, 0.001);
+  if (!actions_.empty()) step = std::min(step, std::max(actions_.begin()->first - now_, 0.001));
+  if (std::isinf(step)) throw std::logic_error("a wait with no bound and nothing to end it");
+  Advance(step);
 }
 
 void FakeClock::Advance(double seconds) {

@@ -16,8 +16,10 @@ class FakeClock : public Clock {
 
   double SecondsSinceMidnight() override { return now_; }
   CalendarNow Calendar() override;
-  // Advances the time by `seconds` (at least 1 ms) and runs the actions that fall due.
-  void WaitFor(double seconds, std::span<const int> fds) override;
+  // Advances the time by `seconds` (at least 1 ms), or only to the next action when that
+  // comes first (an action stands for the event that wakes a real wait), and runs the
+  // actions that fall due. Counts every wait.
+  void WaitFor(double seconds, std::span<const WaitSource> sources) override;
 
   void Set(double seconds) { now_ = seconds; }
   void Advance(double seconds);

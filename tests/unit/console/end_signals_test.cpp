@@ -26,6 +26,9 @@ TEST(EndSignalsTest, SignalsSetTheFlagWakeAWaitAndPipesDoNotKill) {
   EXPECT_EQ(errno, EPIPE);
   close(fds[1]);
   EXPECT_FALSE(EndSignalReceived());
+  ASSERT_GE(EndSignalDescriptor(), 0);
+  pollfd wake{EndSignalDescriptor(), POLLIN, 0};
+  EXPECT_EQ(poll(&wake, 1, 0), 0);
 
   // SIGTERM arriving while the program sleeps in poll() ends the sleep at once.
   ASSERT_EQ(pipe(fds), 0);
@@ -43,6 +46,9 @@ TEST(EndSignalsTest, SignalsSetTheFlagWakeAWaitAndPipesDoNotKill) {
   EXPECT_EQ(error, EINTR);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_TRUE(EndSignalReceived());
+  // A wait that only starts now still ends at once: the descriptor stays readable.
+  EXPECT_EQ(poll(&wake, 1, 0), 1);
+  EXPECT_EQ(poll(&wake, 1, 0), 1);
   close(fds[0]);
   close(fds[1]);
 

@@ -172,16 +172,52 @@ TEST_F(WatchdogTest, WaitRoundSleepsAtMostToTheNextEvent) {
     double start, until, end;
   };
   const std::vector<Case> cases = {
-      {36000.0, -1, 36000.1},   // 100 ms at most
-      {36059.45, -1, 36059.5},  // the minute boundary
-      {36000.0, 36000.03, 36000.03}, {36059.45, 36059.48, 36059.48},
-      {36000.0, 36000.0, 36000.001},  // never a zero timeout
+      {36000.0, -1, 36059.5},  // the minute boundary (the seconds round to the next minute)
+      {36059.45, -1, 36059.5},        {36000.0, 36000.03, 36000.03},
+      {36059.45, 36059.48, 36059.48}, {36000.0, 36000.0, 36000.001},  // never a zero timeout
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "from " << c.start << " until " << c.until);
     clock.Set(c.start);
     t.WaitRound(c.until);
     EXPECT_NEAR(clock.SecondsSinceMidnight(), c.end, 1e-6);
+  }
+}
+
+// An idle wait sleeps from event to event: once a minute (the watchdogs' check), at the
+// pause's end, and when the key comes.
+TEST_F(WatchdogTest, IdleWaitsWakeOnlyForTheirEvents) {
+  struct Case {
+    const char* wait;
+    int16_t idleLimit;
+    int maxWaits;  // 2.5 idle minutes, then a key
+  };
+  const std::vector<Case> cases = {
+      {"GetKey", 0, 3},
+      {"InputLine", 0, 3},
+      // At the second idle minute three bells with two one-second pauses, each a wait
+      // to its end and one just past it.
+      {"InputLine", 2, 3 + 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.wait << " idle limit " << c.idleLimit);
+    FakeClock idle{kStart + 0.2};
+    FakeSerialPort line;
+    Terminal term{line, console, idle};
+    term.settings.LocalMode = 0;
+    term.settings.SessionEnd = 1439;
+    term.settings.IdleLimit = c.idleLimit;
+    term.OpenModem(0, 1);
+    term.settings.LastMinute = term.MinutesNow();
+    idle.At(kStart + 150.0, [&line] { line.Type("x\r"); });
+    std::string text;
+    if (std::string(c.wait) == "GetKey") {
+      EXPECT_EQ(term.GetKey(0), "x");
+    } else {
+      term.InputLine(text, 13, 30, 0, 0);
+      EXPECT_EQ(text, "x");
+    }
+    EXPECT_LE(idle.waits(), c.maxWaits);
   }
 }
 
