@@ -30,6 +30,9 @@ class Console {
   virtual std::string ReadKey() = 0;
   // The descriptor a wait may sleep on for keys, or -1 when there is none (or no more).
   virtual int WaitDescriptor() const = 0;
+  // Seconds until bytes already read make a key by themselves (a lone ESC becomes the
+  // Esc key), which no descriptor will report; negative when none are held.
+  virtual double SecondsToHeldKey() const { return -1; }
   // The screen as it stands now.
   virtual const ScreenModel& Screen() const = 0;
 };

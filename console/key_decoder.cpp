@@ -1,5 +1,6 @@
 #include "console/key_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -96,6 +97,12 @@ void KeyDecoder::Feed(std::string_view bytes, double now) {
   if (bytes.empty()) return;
   held_.append(bytes);
   lastArrival_ = now;
+}
+
+double KeyDecoder::SecondsToKey(double now) const {
+  if (held_.empty()) return -1;
+  if (held_[0] != kEsc || ended_) return 0;
+  return std::max(0.0, lastArrival_ + kEscapeWait - now);
 }
 
 std::string KeyDecoder::Next(double now) {

@@ -31,6 +31,9 @@ class KeyDecoder {
   std::string Next(double now);
   // Bytes held and not yet handed out as keys.
   std::size_t Held() const { return held_.size(); }
+  // Seconds from `now` until the bytes held make a key without any more arriving (a
+  // lone ESC), 0 when one may be ready; negative when nothing is held.
+  double SecondsToKey(double now) const;
 
  private:
   std::string held_;

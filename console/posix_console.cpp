@@ -98,6 +98,10 @@ std::string PosixConsole::ReadKey() {
   return keys_.Next(SteadySeconds());
 }
 
+double PosixConsole::SecondsToHeldKey() const {
+  return keys_.SecondsToKey(SteadySeconds());
+}
+
 int PosixConsole::WaitDescriptor() const {
   // At the end of the input poll() would report it for ever: offer nothing to wait on.
   return inputEnded_ ? -1 : inFd_;

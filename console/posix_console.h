@@ -34,6 +34,7 @@ class PosixConsole : public Console {
   void CursorLeft() override { Send(painter_.CursorLeft()); }
   std::string ReadKey() override;
   int WaitDescriptor() const override;
+  double SecondsToHeldKey() const override;
   const ScreenModel& Screen() const override { return painter_.Screen(); }
 
   // Colours, cursor, scroll region and terminal settings back as found; the destructor

@@ -7,8 +7,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 
 namespace tac {
 namespace {
@@ -18,8 +20,6 @@ using SteadyClock = std::chrono::steady_clock;
 // Closing waits for queued output while it still moves, but not longer than this without
 // progress.
 constexpr auto kDrainStallLimit = std::chrono::seconds(2);
-// One wait for room on the line, so the carrier is re-checked often.
-constexpr int kSendSliceMs = 20;
 
 bool WouldBlock(int error) {
   return error == EAGAIN || error == EWOULDBLOCK;
@@ -150,6 +150,7 @@ void PosixSerialPort::SerialClose() {
   isTerminal_ = false;
   hasModemLines_ = false;
   carrierLost_ = false;
+  sendHeldUp_ = false;
   carrierWatch_ = 0;
   head_ = tail_ = 0;
 }
@@ -162,6 +163,7 @@ void PosixSerialPort::SerialSend(std::string_view text) {
     if (n > 0) {
       text.remove_prefix(static_cast<std::size_t>(n));
       lastProgress = SteadyClock::now();
+      sendHeldUp_ = false;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -169,21 +171,33 @@ void PosixSerialPort::SerialSend(std::string_view text) {
       carrierLost_ = true;  // EIO and the like: the line is gone
       return;
     }
-    // The line is full: wait for room, in short slices, while the caller is still there.
+    // The line is full: wait for room while the caller is still there.
     if (carrierWatch_ == 1 && CheckCarrier()) return;
-    if (SteadyClock::now() - lastProgress > sendStallLimit_) {
+    const auto stalled = SteadyClock::now() - lastProgress;
+    if (stalled > sendStallLimit_) {
       // Held off for good (no clear-to-send, say): nobody is there to read. Counting the
       // line as gone ends the session at its next wait, rather than every later send
       // stalling as long again.
       carrierLost_ = true;
       return;
     }
-    pollfd room{fd_.get(), POLLOUT, 0};
-    if (poll(&room, 1, kSendSliceMs) > 0 && (room.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-      carrierLost_ = true;
-      return;
+    const double left = std::chrono::duration<double>(sendStallLimit_ - stalled).count();
+    // Set until bytes move again: a program that ends meanwhile does not wait for the
+    // queue to drain either.
+    sendHeldUp_ = true;
+    if (sendWaiter_ != nullptr) {
+      if (!sendWaiter_->WaitForRoom(fd_.get(), left)) return;  // the session is over
+    } else {
+      WaitForRoom(left);
     }
   }
+  sendHeldUp_ = false;
+}
+
+void PosixSerialPort::WaitForRoom(double seconds) {
+  if (const double look = CarrierLookSeconds(); look > 0) seconds = std::min(seconds, look);
+  pollfd fds[2] = {{fd_.get(), POLLOUT, 0}, {CarrierDescriptor(), POLLIN, 0}};
+  poll(fds, 2, static_cast<int>(std::ceil(seconds * 1000.0)));
 }
 
 void PosixSerialPort::Fill() {
@@ -239,7 +253,7 @@ int PosixSerialPort::WaitDescriptor() const {
 }
 
 void PosixSerialPort::DrainOutput() {
-  if (!isTerminal_ || CheckCarrier()) return;
+  if (!isTerminal_ || sendHeldUp_ || CheckCarrier()) return;
   int queued = 0;
   int before = -1;
   auto lastProgress = SteadyClock::now();

@@ -33,6 +33,7 @@ class PosixSerialPort : public SerialPort {
   void SerialDiscardInput() override;
   void SerialClose() override;
   int WaitDescriptor() const override;
+  void SetSendWaiter(SendWaiter* waiter) override { sendWaiter_ = waiter; }
 
   bool IsOpen() const { return fd_.valid(); }
   // How long a send waits when not one byte can leave before the line counts as gone.
@@ -49,6 +50,9 @@ class PosixSerialPort : public SerialPort {
   bool CheckCarrier();
   // Waits, within bounds, for queued output to leave before the settings change back.
   void DrainOutput();
+  // A stalled send's wait when no SendWaiter is set: for room, a carrier change, or
+  // `seconds`.
+  void WaitForRoom(double seconds);
 
   FileDescriptor fd_;
   bool isTerminal_ = false;  // termios applies (saved_ holds the settings found)
@@ -58,6 +62,8 @@ class PosixSerialPort : public SerialPort {
   bool carrierLost_ = false;  // once lost, stays lost
   bool openFailed_ = false;   // a port 1-4 was asked for and could not be opened
   int16_t carrierWatch_ = 0;
+  SendWaiter* sendWaiter_ = nullptr;
+  bool sendHeldUp_ = false;  // the last send waited for room and has not moved since
   std::chrono::milliseconds sendStallLimit_ = std::chrono::seconds(60);
 
   std::array<unsigned char, 1024> buffer_{};

@@ -26,12 +26,14 @@ bool Is(int code, KeyCode key) {
 
 }  // namespace
 
+bool Terminal::IsHotKey(const std::string& key) const {
+  return IsExtendedKey(key) && static_cast<unsigned char>(key[1]) == settings.HotKey;
+}
+
 std::string Terminal::PollKey() {
-  std::string local = console_.ReadKey();
+  std::string local = ReadLocalKey();
   int16_t code = serial_.SerialReadByte();
-  if (IsExtendedKey(local) && static_cast<unsigned char>(local[1]) == settings.HotKey) {
-    EndProgram();
-  }
+  if (IsHotKey(local)) EndProgram();
   // The caller's key wins; a local key read in the same poll is dropped.
   if (code != 0) return std::string(1, static_cast<char>(code));
   return local;
@@ -40,7 +42,7 @@ std::string Terminal::PollKey() {
 std::string Terminal::GetKey(int16_t echo) {
   std::string key;
   for (;;) {
-    key = console_.ReadKey();
+    key = ReadLocalKey();
     int16_t code = serial_.SerialReadByte();
     if (code != 0) key.assign(1, static_cast<char>(code));
     if (CarrierLost() == 1 || TimeExpired() == 1) return "";

@@ -22,7 +22,13 @@ constexpr std::string_view kColourPrefix[4] = {"0;", "1;", "0;5;", "1;5;"};
 }  // namespace
 
 Terminal::Terminal(SerialPort& serial, Console& console, Clock& clock)
-    : serial_(serial), console_(console), clock_(clock) {}
+    : serial_(serial), console_(console), clock_(clock) {
+  serial_.SetSendWaiter(this);
+}
+
+Terminal::~Terminal() {
+  serial_.SetSendWaiter(nullptr);
+}
 
 void Terminal::SetColour(PcColour foreground, PcColour background) {
   const int fg = ColourNumber(foreground);

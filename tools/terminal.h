@@ -3,6 +3,7 @@
 // caller and the local screen in one call, merged key input with a line editor, and the
 // session watchdogs. Built on the SerialPort, Console and Clock interfaces.
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 
@@ -16,9 +17,13 @@
 
 namespace tac {
 
-class Terminal {
+class Terminal : private SendWaiter {
  public:
+  // Hands the port's stalled sends to this terminal's wait (see WaitForRoom).
   Terminal(SerialPort& serial, Console& console, Clock& clock);
+  ~Terminal() override;
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
 
   TerminalSettings settings;
 
@@ -34,6 +39,9 @@ class Terminal {
 
   // Key and line input. A key is "" (none), one character, or code 0 and an extended code.
   std::string PollKey();
+  // One key of the local keyboard ("" for none): those held back while a send waited
+  // come first.
+  std::string ReadLocalKey();
   std::string GetKey(int16_t echo);
   void InputLine(std::string& text, KeyCode endKey, int16_t maxLen, int16_t minLen, LineMode mode);
   void ClearCarryOver();
@@ -64,9 +72,23 @@ class Terminal {
   Clock& clock() { return clock_; }
 
  private:
+  // While a send waits for a full line to take more, the session goes on around it: the
+  // sysop's hot key ends the program, other local keys are held for the next read, and a
+  // lost carrier or an expired time limit give the send up. The sleep ends for any of
+  // these, for room on the line and at the next minute boundary.
+  bool WaitForRoom(int fd, double seconds) override;
+  // Seconds from the clock's `now` to the next minute boundary, when the watchdogs'
+  // answers can change.
+  static double SecondsToNextMinute(double now);
+  // Never a zero timeout, so a wait cannot spin.
+  static constexpr double kShortestWait = 0.001;
+  // The local key is the sysop's hot key (it ends the program).
+  bool IsHotKey(const std::string& key) const;
+
   SerialPort& serial_;
   Console& console_;
   Clock& clock_;
+  std::deque<std::string> heldLocalKeys_;
 };
 
 }  // namespace tac

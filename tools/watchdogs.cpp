@@ -10,12 +10,6 @@
 #include "tools/terminal.h"
 
 namespace tac {
-namespace {
-
-constexpr double kShortestRound = 0.001;  // never a zero timeout, so a wait cannot spin
-
-}  // namespace
-
 void Terminal::OpenModem(int16_t hardwareFlow, int16_t port) {
   const int16_t flow = hardwareFlow != 0 ? 2 : 0;
   if (settings.LocalMode == 0) {
@@ -86,17 +80,25 @@ int32_t Terminal::MinutesNow() {
   return tac::MinutesNow(clock_);
 }
 
+double Terminal::SecondsToNextMinute(double now) {
+  // MinutesNow rounds to whole seconds, so the next minute starts half a second early.
+  const double minute = std::floor(RoundHalfEven(now) / 60.0);
+  return (minute + 1.0) * 60.0 - 0.5 - now;
+}
+
 void Terminal::WaitRound(double untilSeconds, bool watchInput) {
+  // A key held back while a send waited is read in the next round.
+  if (watchInput && !heldLocalKeys_.empty()) return;
   const double now = clock_.SecondsSinceMidnight();
   // The watchdogs' answers change only at a minute boundary: the time limit, the minute
-  // display and the idle minutes. MinutesNow rounds to whole seconds, so the next minute
-  // starts half a second early.
-  const double minute = std::floor(RoundHalfEven(now) / 60.0);
-  const double nextMinute = (minute + 1.0) * 60.0 - 0.5;
-  double timeout = nextMinute - now;
+  // display and the idle minutes.
+  double timeout = SecondsToNextMinute(now);
   if (untilSeconds >= 0) timeout = std::min(timeout, untilSeconds - now);
   if (const double look = serial_.CarrierLookSeconds(); look > 0) timeout = std::min(timeout, look);
-  timeout = std::max(timeout, kShortestRound);
+  if (const double due = console_.SecondsToHeldKey(); watchInput && due >= 0) {
+    timeout = std::min(timeout, due);  // a lone ESC becomes a key without another byte
+  }
+  timeout = std::max(timeout, kShortestWait);
 
   // A hang-up of the line wakes the wait even when its keys are left queued.
   const std::array<WaitSource, 4> sources{{

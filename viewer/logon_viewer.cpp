@@ -95,7 +95,7 @@ void ShowDefaultMessage(Terminal& t) {
 // Any key from either side ends the wait, the caller's winning; the key is not used.
 void WaitForAnyKey(Terminal& t) {
   for (;;) {
-    std::string key = t.console().ReadKey();
+    std::string key = t.ReadLocalKey();
     const int16_t code = t.serial().SerialReadByte();
     if (code != 0) key.assign(1, static_cast<char>(code));
     if (t.CarrierLost() == 1) t.EndProgram();

@@ -182,6 +182,20 @@ TEST(TacshowrE2e, DroppedCarrierEndsTheWait) {
   ExpectEndWithoutClosingLine(s);
 }
 
+// The Esc key alone is a key too: no further byte comes to wake the wait, the key is
+// complete once the time for a longer sequence has passed.
+TEST(TacshowrE2e, LocalEscEndsTheWait) {
+  testing::TempDir dir;
+  WriteConfig(1, 'Y');
+  WriteMessage("Ann Example", 1);
+  WriteFileBytes("callers.tmp", "ANSI\r\n");
+  e2e::E2eSession s(ViewerOptions(dir));
+  ASSERT_TRUE(s.WaitForRemote(kPrompt) && s.WaitForLocal(kPrompt)) << s.Dump();
+  ASSERT_TRUE(s.TypeLocal("\x1b"));
+  EXPECT_TRUE(s.WaitForRemote(kClosing, 5s)) << s.Dump();
+  EXPECT_TRUE(e2e::ExitedWith(s.WaitExit(), 0)) << s.Dump();
+}
+
 TEST(TacshowrE2e, TwoMinuteLimitEndsTheWait) {
   if (!e2e::FaketimeAvailable()) GTEST_SKIP() << "faketime is not installed";
   testing::TempDir dir;

@@ -1,0 +1,38 @@
+// A send that waits for room on a full line: the sysop's keys, the carrier and the time
+// limit are watched meanwhile, so a caller who stops reading cannot freeze the door.
+#include <algorithm>
+#include <array>
+
+#include "console/end_signals.h"
+#include "tools/terminal.h"
+
+namespace tac {
+
+std::string Terminal::ReadLocalKey() {
+  if (heldLocalKeys_.empty()) return console_.ReadKey();
+  std::string key = std::move(heldLocalKeys_.front());
+  heldLocalKeys_.pop_front();
+  return key;
+}
+
+bool Terminal::WaitForRoom(int fd, double seconds) {
+  for (std::string key = console_.ReadKey(); !key.empty(); key = console_.ReadKey()) {
+    if (IsHotKey(key)) EndProgram();
+    heldLocalKeys_.push_back(std::move(key));
+  }
+  if (CarrierLost() == 1 || TimeExpired() == 1) return false;
+
+  double timeout = std::min(seconds, SecondsToNextMinute(clock_.SecondsSinceMidnight()));
+  if (const double look = serial_.CarrierLookSeconds(); look > 0) timeout = std::min(timeout, look);
+  if (const double due = console_.SecondsToHeldKey(); due >= 0) timeout = std::min(timeout, due);
+  const std::array<WaitSource, 4> sources{{
+      {fd, false, true},
+      {console_.WaitDescriptor()},
+      {serial_.CarrierDescriptor()},
+      {EndSignalDescriptor()},
+  }};
+  clock_.WaitFor(std::max(timeout, kShortestWait), sources);
+  return true;
+}
+
+}  // namespace tac
