@@ -76,7 +76,7 @@ TEST(StalledSendTest, TheSessionGoesOnWhileTheLineTakesNothing) {
       });
       bool ended = false;
       try {
-        t.PutText(kScreenful, 0, 0, 0);
+        t.PutText(kScreenful);
       } catch (const ProgramEnd&) {
         ended = true;
       }

@@ -214,7 +214,7 @@ TEST_F(WatchdogTest, IdleWaitsWakeOnlyForTheirEvents) {
     if (std::string(c.wait) == "GetKey") {
       EXPECT_EQ(term.GetKey(0), "x");
     } else {
-      term.InputLine(text, 13, 30, 0, 0);
+      term.InputLine(text, KeyCode::kEnter, 30, 0, LineMode::kPrintable);
       EXPECT_EQ(text, "x");
     }
     EXPECT_LE(idle.waits(), c.maxWaits);
