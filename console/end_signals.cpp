@@ -46,6 +46,9 @@ void InstallEndSignals() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
+  // A write past a file-size limit then fails as a full disk does, and takes the same
+  // way out, instead of killing the program with the line and the terminal still taken.
+  sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 bool EndSignalReceived() {

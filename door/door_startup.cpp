@@ -1,14 +1,26 @@
 #include "door/door_startup.h"
 
+#include <optional>
+
 #include "records/byte_fields.h"
 #include "records/dos_text.h"
 #include "records/failure.h"
 #include "records/record_file.h"
+#include "records/shared_files.h"
 
 namespace tac {
 
 bool LoadConfiguration(ConfigRecord& config, StatusRecord& status) {
   if (!FileExists(kConfigFileName) || !FileExists(kStatusFileName)) return false;
+  std::optional<SharedFilesLock> lock;
+  try {
+    lock.emplace();
+  } catch (const LockTimeout&) {
+    throw;
+  } catch (const Failure&) {
+    // No lock file can be made (a read-only directory): nobody can change the files
+    // there either, and each is replaced whole, so they read as they are.
+  }
   try {
     config =
         DecodeConfig(ReadRecordBytes(kConfigFileName, ConfigRecord::kSize, WhenMissing::kFail));

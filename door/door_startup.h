@@ -11,9 +11,11 @@ namespace tac {
 inline constexpr const char* kSetupMissingText =
     "You must run GVTACSET.EXE before running GVTACBRD.EXE or TACSHOWR.EXE";
 
-// Fills both records from gvtacbrd.cfg and gvtacbrd.dat in the current directory.
-// Returns false, having created neither file, when either is missing or cannot be
-// opened or read: the caller then shows the set-up message.
+// Fills both records from gvtacbrd.cfg and gvtacbrd.dat in the current directory, read
+// under the shared files' lock once an interrupted save is finished or undone. Returns
+// false, having created neither file, when either is missing or cannot be opened or
+// read: the caller then shows the set-up message. Throws LockTimeout when another
+// program holds the lock too long.
 bool LoadConfiguration(ConfigRecord& config, StatusRecord& status);
 
 // Reads gvtacbrd.txt into elements 1, 2, 3, ... of `lines` until the end of the file or

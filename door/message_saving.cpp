@@ -7,7 +7,6 @@
 #include "door/telegram_file.h"
 #include "door/user_index.h"
 #include "records/byte_fields.h"
-#include "records/record_file.h"
 
 namespace tac {
 namespace {
@@ -120,12 +119,7 @@ void Door::SendTelegram(int16_t lineCount) {
 }
 
 void Door::ReactivateMessage() {
-  StatusRecord status =
-      DecodeStatus(ReadRecordBytes(kStatusFileName, StatusRecord::kSize, WhenMissing::kCreate));
-  status.TimesShown = 1;
-  status.Expired = 0;
-  WriteRecordInPlace(kStatusFileName, EncodeStatus(status));
-  session.Status = status;
+  session.Status = ReactivateStoredMessage();
 }
 
 }  // namespace tac

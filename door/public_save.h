@@ -8,16 +8,15 @@
 
 namespace tac {
 
-// Temporary files beside the ones they replace (beside the target of a symbolic link).
-inline constexpr const char* kMessageTempName = "gvtacbrd.tx~";
-inline constexpr const char* kStatusTempName = "gvtacbrd.da~";
-inline constexpr const char* kMessageBackupName = "gvtacbrd.tx-";
-
 // Makes gvtacbrd.txt hold `lines`, each ended by CR LF, and `status` the first 39 bytes
-// of gvtacbrd.dat (bytes beyond the 39th stay). Both new files are written completely
-// and flushed beside the old ones before either is replaced, so a failure (a full disk,
-// a directory or a file that cannot be written) leaves the old message and its status
-// exactly as they were and throws a Failure.
+// of gvtacbrd.dat (bytes beyond the 39th stay), under the shared files' lock and as one
+// change: a failure (a full disk, a directory or a file that cannot be written, a lock
+// that cannot be had) or a kill leaves the old message and its status exactly as they
+// were, or the new pair whole. Throws a Failure.
 void WritePublicMessage(const StatusRecord& status, const std::vector<std::string>& lines);
+
+// The sysop's reactivation as one locked read-modify-write of gvtacbrd.dat: the record
+// read from the file, TimesShown 1 and Expired 0, every other byte kept. Returns it.
+StatusRecord ReactivateStoredMessage();
 
 }  // namespace tac

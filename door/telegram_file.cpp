@@ -9,6 +9,7 @@
 #include "records/dos_text.h"
 #include "records/failure.h"
 #include "records/file_descriptor.h"
+#include "records/file_lock.h"
 #include "tools/number_text.h"
 
 namespace tac {
@@ -37,6 +38,9 @@ void AppendTelegram(std::string_view dosName, const std::vector<std::string>& li
   const std::string path = ResolveDosName(dosName);
   FileDescriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
   if (!fd.valid()) ThrowErrno("cannot open", path);
+  // Another node may append to the same file at the same moment: one at a time, so two
+  // telegrams never interleave and a cut-back below never takes the other's lines.
+  LockExclusive(fd.get(), path);
   struct stat st;
   if (fstat(fd.get(), &st) != 0) ThrowErrno("cannot examine", path);
   try {

@@ -18,9 +18,10 @@ std::vector<std::string> TelegramLines(std::string_view date, std::string_view t
                                        std::string_view callerName,
                                        const std::vector<std::string>& message);
 
-// Appends the lines at the end of the file, creating it when missing. Returns only once
-// they are all written, flushed and the file closed; on a failure the file is cut back
-// to what it held before and a Failure is thrown.
+// Appends the lines at the end of the file, creating it when missing, holding the file's
+// lock so that appends from several nodes never mix (70 when it cannot be had in time).
+// Returns only once they are all written, flushed and the file closed; on a failure the
+// file is cut back to what it held before and a Failure is thrown.
 void AppendTelegram(std::string_view dosName, const std::vector<std::string>& lines);
 
 }  // namespace tac

@@ -31,6 +31,8 @@ void InstallHangUpSignals() {
   sigemptyset(&action.sa_mask);
   for (int sig : {SIGHUP, SIGTERM, SIGINT}) sigaction(sig, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  // A file-size limit makes a write fail instead of killing the host mid-call.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 int HangUpSignalFd() {

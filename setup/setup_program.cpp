@@ -2,6 +2,10 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
+#include <span>
+#include <string_view>
+
 #include <exception>
 #include <string>
 
@@ -11,8 +15,9 @@
 #include "records/dos_path.h"
 #include "records/failure.h"
 #include "records/file_descriptor.h"
-#include "records/record_file.h"
+#include "records/shared_files.h"
 #include "records/status_record.h"
+#include "records/whole_file.h"
 #include "setup/number_entry.h"
 #include "tools/number_text.h"
 
@@ -28,13 +33,21 @@ constexpr size_t kLongestEntry = 255;
 constexpr const char* kWorkDefault = "C:\\GV\\WORK\\";
 constexpr const char* kDisplayDefault = "C:\\GV\\DISPLAY\\";
 
-// The configuration is opened for reading and writing, as both jobs end by writing it:
-// a file that cannot be written (a read-only one) fails here, before anything is asked
-// or announced, instead of after the answers or after "Turned On".
-void OpenConfigForUpdate() {
-  const std::string path = ResolveDosName(kConfigFileName);
-  FileDescriptor fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-  if (!fd.valid()) ThrowErrno("cannot open", path);
+// Both jobs end by writing the configuration: one that cannot be written (a read-only
+// file) fails here, before anything is asked or announced, instead of after the answers
+// or after "Turned On". A missing one is not created: it comes into being whole, at the
+// end.
+void CheckConfigWritable(const std::string& path) {
+  FileDescriptor fd(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid() && errno != ENOENT) ThrowErrno("cannot open", path);
+}
+
+std::string_view Bytes(std::span<const uint8_t> record) {
+  return std::string_view(reinterpret_cast<const char*>(record.data()), record.size());
+}
+
+std::span<const uint8_t> AsBytes(const std::string& bytes) {
+  return std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
 class SetupRun {
@@ -43,14 +56,17 @@ class SetupRun {
 
   void Run(std::string_view commandLine) {
     console_.ClearScreen();
-    // Opening creates a missing file, so a run broken off early leaves it empty.
-    OpenConfigForUpdate();
-    config_ =
-        DecodeConfig(ReadRecordBytes(kConfigFileName, ConfigRecord::kSize, WhenMissing::kCreate));
     const std::string command = UpperCase(TrimLeadingBlanks(commandLine));
-    if (command == "ON" || command == "OFF") {
-      Switch(command == "OFF");
-      return;
+    {
+      // Taken here also so that a directory where no lock file can be made (a read-only
+      // one) fails before the questions.
+      const SharedFilesLock lock;
+      CheckConfigWritable(lock.files().config);
+      config_ = DecodeConfig(AsBytes(ReadWholeFileIfExists(lock.files().config).value_or("")));
+      if (command == "ON" || command == "OFF") {
+        Switch(lock, command == "OFF");
+        return;
+      }
     }
     Title();
     Questions();
@@ -65,12 +81,13 @@ class SetupRun {
   }
   void EmptyLine() { console_.NewLine(); }
 
-  // Rewrites the record in place with only SavingOff changed.
-  void Switch(bool off) {
+  // Rewrites the record at the first byte with only SavingOff changed, within the lock
+  // it was read under; bytes beyond the record stay.
+  void Switch(const SharedFilesLock& lock, bool off) {
     PrintLine(off ? "Messages Saving Turned Off" : "Message Saving Turned On");
     config_.SavingOff = off ? 1 : 0;
-    const auto bytes = EncodeConfig(config_);
-    WriteRecordInPlace(kConfigFileName, bytes);
+    const std::string& path = lock.files().config;
+    ReplaceFiles(lock, {{path, WithHead(path, Bytes(EncodeConfig(config_)))}});
   }
 
   void Title() {
@@ -151,15 +168,18 @@ class SetupRun {
     config_.DisplayPath = PathEntry(kDisplayDefault);
   }
 
-  // Nothing reaches the disk before this point.
+  // Nothing reaches the disk before this point. Both files are replaced together: a
+  // full disk or a kill leaves the old pair (or none, on a first run) whole.
   void WriteFiles() {
     const StatusRecord noMessage;  // all zero: no message, no lines
     EmptyLine();
     config_.SavingOff = 0;
     PrintLine("Writing Configuration files:");
-    RewriteRecordFile(kConfigFileName, EncodeConfig(config_));
     PrintLine("Writing Message Data:");
-    RewriteRecordFile(kStatusFileName, EncodeStatus(noMessage));
+    const SharedFilesLock lock;
+    const SharedFiles& files = lock.files();
+    ReplaceFiles(lock, {{files.config, std::string(Bytes(EncodeConfig(config_)))},
+                        {files.status, std::string(Bytes(EncodeStatus(noMessage)))}});
   }
 
   // The next key; sleeps until one comes. Throws InputEnded when no key can come, or when

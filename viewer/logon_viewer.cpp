@@ -12,6 +12,8 @@
 #include "records/failure.h"
 #include "records/file_descriptor.h"
 #include "records/record_file.h"
+#include "records/shared_files.h"
+#include "records/stop_point.h"
 #include "viewer/callers_file.h"
 
 namespace tac {
@@ -38,6 +40,25 @@ void OpenStatusForUpdate() {
   if (!fd.valid()) ThrowErrno("cannot open", path);
 }
 
+bool IsCurrent(const StatusRecord& status) {
+  return status.MsgPresent == 1 && status.Expired == 0;
+}
+
+// Whether the record on disk still describes the message this logon showed.
+bool SameMessage(const StatusRecord& stored, const ViewerState& state,
+                 const std::string& messagePath) {
+  const StatusRecord& shown = state.status;
+  if (stored.Author != shown.Author || stored.NameShown != shown.NameShown ||
+      stored.MsgPresent != shown.MsgPresent || stored.LineCount != shown.LineCount) {
+    return false;
+  }
+  try {
+    return ReadDosTextFile(messagePath) == state.text;
+  } catch (const std::exception&) {
+    return false;  // the text is gone: not the message shown
+  }
+}
+
 void ShowHeader(Terminal& t) {
   t.SetColour(PcColour::kBlue, PcColour::kBlack);
   t.PutText("", OutputMode::kClearScreenFirst);
@@ -53,7 +74,7 @@ void ShowLines(Terminal& t, const std::vector<std::string>& lines) {
 }
 
 void ShowCurrentMessage(Terminal& t, ViewerState& state) {
-  StatusRecord& status = state.status;
+  const StatusRecord& status = state.status;
   t.SetColour(PcColour::kCyan, PcColour::kBlack);
   t.PutText("This message was sent by: ", OutputMode::kNewLineFirst);
   t.SetColour(PcColour::kLightBlue, PcColour::kBlack);
@@ -64,15 +85,14 @@ void ShowCurrentMessage(Terminal& t, ViewerState& state) {
   }
   t.PutText("", OutputMode::kNewLineFirst);
   t.SetColour(PcColour::kGreen, PcColour::kBlack);
-  ShowLines(t, ReadDosTextFile(kMessageFileName));
+  if (state.textFailure) std::rethrow_exception(state.textFailure);
+  ShowLines(t, state.text);
 
   // The count is 16 bits on disk: one more than it can hold is a failure, not a wrap to
   // a negative count that would never pass the limit again.
   if (status.TimesShown == INT16_MAX) throw Failure(kOverflow, "TimesShown cannot count on");
-  ++status.TimesShown;
-  if (status.TimesShown > state.config.ShowLimit) status.Expired = 1;
+  state.shown = true;
   if (status.FirstSeen == 0 && status.NameShown == 1) {
-    status.FirstSeen = 1;
     t.SetColour(PcColour::kLightGreen, PcColour::kBlack);
     t.PutText("", OutputMode::kNewLineFirst);
     t.PutText(kFirstViewerText, OutputMode::kNewLineFirst);
@@ -113,11 +133,22 @@ ViewerState StartViewer(Terminal& t) {
   s.SessionEnd = t.MinutesNow() + kViewerMinutes;
 
   ViewerState state;
-  state.config = DecodeConfig(
-      ReadRecordBytes(kConfigFileName, ConfigRecord::kViewerPrefix, WhenMissing::kCreate));
-  OpenStatusForUpdate();
-  state.status =
-      DecodeStatus(ReadRecordBytes(kStatusFileName, StatusRecord::kSize, WhenMissing::kCreate));
+  {
+    // The status and the text it describes, read as one pair: no save lands in between.
+    const SharedFilesLock lock;
+    state.config = DecodeConfig(
+        ReadRecordBytes(kConfigFileName, ConfigRecord::kViewerPrefix, WhenMissing::kCreate));
+    OpenStatusForUpdate();
+    state.status =
+        DecodeStatus(ReadRecordBytes(kStatusFileName, StatusRecord::kSize, WhenMissing::kCreate));
+    if (IsCurrent(state.status)) {
+      try {
+        state.text = ReadDosTextFile(kMessageFileName);
+      } catch (const std::exception&) {
+        state.textFailure = std::current_exception();
+      }
+    }
+  }
 
   // A callers.tmp that is missing or cannot be read leaves what was found so far.
   const CallerFlags caller = ScanCallerFile(kCallersFileName);
@@ -140,17 +171,32 @@ ViewerState StartViewer(Terminal& t) {
 
 void ShowLogonMessage(Terminal& t, ViewerState& state) {
   ShowHeader(t);
-  const StatusRecord& status = state.status;
-  if (status.MsgPresent == 1 && status.Expired == 0) {
+  if (IsCurrent(state.status)) {
     ShowCurrentMessage(t, state);
   } else if (IsYes(state.config.UseDefault)) {
     ShowDefaultMessage(t);
   }
 }
 
+void CountShowing(const ViewerState& state) {
+  const SharedFilesLock lock;
+  const SharedFiles& files = lock.files();
+  StatusRecord stored =
+      DecodeStatus(ReadRecordBytes(files.status, StatusRecord::kSize, WhenMissing::kCreate));
+  if (state.shown && SameMessage(stored, state, files.message)) {
+    if (stored.TimesShown == INT16_MAX) throw Failure(kOverflow, "TimesShown cannot count on");
+    ++stored.TimesShown;
+    if (stored.TimesShown > state.config.ShowLimit) stored.Expired = 1;
+    if (stored.FirstSeen == 0 && stored.NameShown == 1) stored.FirstSeen = 1;
+  }
+  const auto record = EncodeStatus(stored);
+  const std::string_view head(reinterpret_cast<const char*>(record.data()), record.size());
+  ReplaceFiles(lock, {{files.status, WithHead(files.status, head)}});
+}
+
 void FinishViewer(Terminal& t, const ViewerState& state) {
-  // Written at every logon, changed or not; bytes after the record stay as they are.
-  WriteRecordInPlace(kStatusFileName, EncodeStatus(state.status));
+  StopPoint("count");
+  CountShowing(state);
   t.Pause(2);
   t.PutText(kPressAnyKeyText, OutputMode::kNewLineFirst, Position{20, 10});
   WaitForAnyKey(t);

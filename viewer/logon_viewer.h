@@ -2,7 +2,9 @@
 // TACSHOWR, the logon viewer: shows a caller at logon the current public message (or
 // the sysop's default one), counts the showing, writes the status back and waits for a
 // key before handing the line back to the BBS.
+#include <exception>
 #include <string>
+#include <vector>
 
 #include "records/config_record.h"
 #include "records/status_record.h"
@@ -19,21 +21,34 @@ inline constexpr const char* kNoMessageText = "Sorry, no messages... why don't y
 // What the viewer reads at its start and works on until it ends.
 struct ViewerState {
   ConfigRecord config;  // only the first 116 bytes are read
-  StatusRecord status;
+  StatusRecord status;  // as read at the start
+  // The current message's lines, read with the status; or why they could not be read
+  // (reported only where the lines would have been shown).
+  std::vector<std::string> text;
+  std::exception_ptr textFailure;
+  bool shown = false;  // the current message was shown: this logon counts
 };
 
 // Fills the terminal settings and the state from the clock, gvtacbrd.cfg, gvtacbrd.dat
-// (both created when missing) and callers.tmp, then opens the port: COM `ComPort` in a
-// remote session, none in a local one.
+// (both created when missing), gvtacbrd.txt (for a current message; the three read
+// together under the shared files' lock) and callers.tmp, then opens the port: COM
+// `ComPort` in a remote session, none in a local one.
 ViewerState StartViewer(Terminal& t);
 
-// The header line, then the current message (counting the showing), the default
-// message, or nothing. Changes only the state in memory.
+// The header line, then the current message, the default message, or nothing. Changes
+// only the state in memory.
 void ShowLogonMessage(Terminal& t, ViewerState& state);
 
-// Writes the status back, pauses, asks for a key and shows the closing line. Ends the
-// program on a lost carrier or when the viewer's two minutes are up.
+// Counts the showing in gvtacbrd.dat, pauses, asks for a key and shows the closing line.
+// Ends the program on a lost carrier or when the viewer's two minutes are up.
 [[noreturn]] void FinishViewer(Terminal& t, const ViewerState& state);
+
+// The status write, under the shared files' lock: the record is read again and this
+// showing counted (TimesShown + 1, Expired once it passes ShowLimit, FirstSeen) only when
+// it still describes the message shown (same Author, NameShown, MsgPresent, LineCount
+// and text); a message saved meanwhile stays as its door wrote it. Bytes after the
+// record stay. Written at every logon, changed or not.
+void CountShowing(const ViewerState& state);
 
 // The whole run. Always ends through EndProgram; any failure ends it quietly, showing
 // nothing more (a failure before the status write leaves gvtacbrd.dat as it was).

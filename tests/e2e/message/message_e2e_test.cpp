@@ -65,6 +65,11 @@ class DoorE2e : public ::testing::Test {
   void Launch() {
     e2e::E2eOptions options;
     options.program = "gvtacbrd";
+    if (!wrapper.empty()) {
+      options.program = wrapper.front();
+      options.args.assign(wrapper.begin() + 1, wrapper.end());
+      options.args.push_back(e2e::ProgramPath("gvtacbrd"));
+    }
     options.work_dir = dir.path();
     // The door's pauses (a second after every save, two after a failed look-up) pass 60
     // times faster; the session's hour and the idle limit still last well beyond a test.
@@ -136,6 +141,7 @@ class DoorE2e : public ::testing::Test {
   testing::TempDir dir;
   ConfigRecord config;
   bool fast = true;
+  std::vector<std::string> wrapper;  // a program the door is started through
   size_t mark = 0;
   std::unique_ptr<e2e::E2eSession> s;
 };
@@ -171,8 +177,9 @@ TEST_F(DoorE2e, WriteReviewSaveAndShow) {
   SavePublic();
   EXPECT_EQ(ReadFileBytes("gvtacbrd.dat"), StatusBytes("Ann Caller", 1, 3));
   EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), "first\r\n" + xs + " \r\nwordyz\r\n");
-  EXPECT_EQ(Files(dir.path()), (std::vector<std::string>{"GVUSERS.PTR", "disp", "gvtacbrd.cfg",
-                                                         "gvtacbrd.dat", "gvtacbrd.txt"}));
+  EXPECT_EQ(Files(dir.path()),
+            (std::vector<std::string>{"GVUSERS.PTR", "disp", "gvtacbrd.cfg", "gvtacbrd.dat",
+                                      "gvtacbrd.lck", "gvtacbrd.txt"}));
 
   const e2e::VtScreen& screen = s->LocalScreen();
   int heading = screen.FindRow("Previous Message:");
@@ -331,17 +338,10 @@ TEST_P(FailedSave, OldPairUnchanged) {
     ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
     report = "Error  70 ";
   } else {
-    // The door inherits a file-size limit (and the ignored signal) from here.
-    WriteConfig();
-    struct rlimit old;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    struct rlimit tight = old;
-    tight.rlim_cur = 16;
-    signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
-    Launch();
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, SIG_DFL);
+    // The door runs under a file-size limit with SIGXFSZ as the system leaves it: the
+    // door itself turns the signal into an ordinary failed write.
+    wrapper = {"/usr/bin/prlimit", "--fsize=16"};
+    Start();
     report = "Error  61 ";
   }
   Edit({"this new message is too long to be written", "/M"});
@@ -353,8 +353,13 @@ TEST_P(FailedSave, OldPairUnchanged) {
   chmod(dir.path().c_str(), 0755);
   EXPECT_EQ(ReadFileBytes("gvtacbrd.dat"), oldStatus);
   EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), "old\r\n");
-  EXPECT_EQ(Files(dir.path()), (std::vector<std::string>{"GVUSERS.PTR", "disp", "gvtacbrd.cfg",
-                                                         "gvtacbrd.dat", "gvtacbrd.txt"}));
+  EXPECT_EQ(Files(dir.path()),
+            (std::vector<std::string>{"GVUSERS.PTR", "disp", "gvtacbrd.cfg", "gvtacbrd.dat",
+                                      "gvtacbrd.lck", "gvtacbrd.txt"}));
+  // The terminal is handed back as on any other way out.
+  const auto now = s->ConsoleTermios();
+  ASSERT_TRUE(now.has_value());
+  EXPECT_EQ(now->c_lflag, s->ConsoleTermiosAtStart().c_lflag);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, FailedSave, ::testing::Values("FullDisk", "ReadOnlyDirectory"),

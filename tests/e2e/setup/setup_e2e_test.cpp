@@ -102,8 +102,8 @@ TEST(GvtacsetE2e, ScriptedFromAPipe) {
   EXPECT_EQ(testing::ReadFileBytes("gvtacbrd.dat"), std::string(39, '\0'));
 }
 
-// A script that stops short ends the program instead of leaving it waiting; only the
-// configuration file it opened at the start is left, empty.
+// A script that stops short ends the program instead of leaving it waiting; no
+// configuration is left behind, only the lock file the run took at its start.
 TEST(GvtacsetE2e, ScriptEndingEarlyEndsCleanly) {
   testing::TempDir dir;
   e2e::E2eOptions options = Options(dir);
@@ -113,8 +113,7 @@ TEST(GvtacsetE2e, ScriptEndingEarlyEndsCleanly) {
   s.CloseLocalInput();
   EXPECT_TRUE(e2e::ExitedWith(s.WaitExit(), 1)) << s.Dump();
   EXPECT_TRUE(s.LocalScreen().Contains("Comport is set to  2")) << s.Dump();
-  EXPECT_EQ(testing::ListDirectory(dir.path()), std::vector<std::string>{"gvtacbrd.cfg"});
-  EXPECT_EQ(testing::ReadFileBytes("gvtacbrd.cfg"), "");
+  EXPECT_EQ(testing::ListDirectory(dir.path()), std::vector<std::string>{"gvtacbrd.lck"});
 }
 
 TEST(GvtacsetE2e, SwitchChangesOneByte) {

@@ -56,10 +56,10 @@ TEST_F(SaveTest, PublicSaveWritesTheRecordAndTheText) {
   EXPECT_EQ(door.session.MessageSaved, 1);
   EXPECT_EQ(door.session.Status.LineCount, 2);
   EXPECT_EQ(door.session.Status.MsgPresent, 1);
-  // No scratch file stays behind.
+  // No scratch file stays behind; the lock file stays for the next save.
   std::vector<std::string> files = Files();
   std::sort(files.begin(), files.end());
-  EXPECT_EQ(files, (std::vector<std::string>{"gvtacbrd.dat", "gvtacbrd.txt"}));
+  EXPECT_EQ(files, (std::vector<std::string>{"gvtacbrd.dat", "gvtacbrd.lck", "gvtacbrd.txt"}));
 }
 
 TEST_F(SaveTest, LongNameIsCutAndSecondSaveWritesNothing) {
@@ -74,7 +74,7 @@ TEST_F(SaveTest, LongNameIsCutAndSecondSaveWritesNothing) {
   door.SaveMessage();
   EXPECT_EQ(Row(10).substr(29), "Message saved");
   EXPECT_FALSE(ScreenHas("Do you want"));
-  EXPECT_TRUE(Files().empty());
+  EXPECT_EQ(Files(), std::vector<std::string>{"gvtacbrd.lck"});
   EXPECT_EQ(serial.input.size(), 2u);  // no key asked for
 }
 
@@ -185,7 +185,7 @@ TEST_F(SaveTest, FullDiskLeavesTheOldPairAndReportsIt) {
   EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), "old\r\n");
   std::vector<std::string> files = Files();
   std::sort(files.begin(), files.end());
-  EXPECT_EQ(files, (std::vector<std::string>{"gvtacbrd.dat", "gvtacbrd.txt"}));
+  EXPECT_EQ(files, (std::vector<std::string>{"gvtacbrd.dat", "gvtacbrd.lck", "gvtacbrd.txt"}));
   EXPECT_EQ(door.session.MessageSaved, 0);
   EXPECT_EQ(EncodeStatus(door.session.Status), EncodeStatus(before));
   EXPECT_FALSE(ScreenHas("Message saved"));
@@ -199,7 +199,7 @@ TEST_F(SaveTest, TextThatCannotBeReplacedLeavesTheStatus) {
   EXPECT_THROW(door.SaveMessage(), Failure);
   EXPECT_EQ(ReadFileBytes("gvtacbrd.dat"), oldStatus);
   EXPECT_TRUE(std::filesystem::is_directory("gvtacbrd.txt/inside"));
-  EXPECT_EQ(Files().size(), 2u);
+  EXPECT_EQ(Files().size(), 3u);  // the two and the lock file
   EXPECT_EQ(door.session.MessageSaved, 0);
 }
 
@@ -241,8 +241,10 @@ TEST_F(SaveTest, LinksToSharedFilesStayLinks) {
   EXPECT_TRUE(std::filesystem::is_symlink("gvtacbrd.txt"));
   EXPECT_EQ(ReadFileBytes("shared/gvtacbrd.dat"), SavedRecord("Ann Caller", 1, 2, 0x5a) + "beyond");
   EXPECT_EQ(ReadFileBytes("shared/gvtacbrd.txt"), "one\r\ntwo \r\n");
-  EXPECT_EQ(ListDirectory(dir.path() + "/shared"),
-            (std::vector<std::string>{"gvtacbrd.dat", "gvtacbrd.txt"}));
+  // The lock is taken beside the real files, where every node finds it.
+  std::vector<std::string> shared = ListDirectory(dir.path() + "/shared");
+  std::sort(shared.begin(), shared.end());
+  EXPECT_EQ(shared, (std::vector<std::string>{"gvtacbrd.dat", "gvtacbrd.lck", "gvtacbrd.txt"}));
 }
 
 TEST_F(SaveTest, LinksToSharedFilesNotYetWrittenStayLinks) {
@@ -284,7 +286,7 @@ TEST_P(ReadOnlyMessageFile, LeavesTheOldPair) {
   }
   EXPECT_EQ(ReadFileBytes("gvtacbrd.dat"), oldStatus);
   EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), "old\r\n");
-  EXPECT_EQ(Files().size(), 2u);
+  EXPECT_EQ(Files().size(), 3u);  // the two and the lock file
   EXPECT_EQ(door.session.MessageSaved, 0);
   EXPECT_FALSE(ScreenHas("Message saved"));
 }

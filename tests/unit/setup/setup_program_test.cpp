@@ -168,9 +168,9 @@ TEST_F(SetupTest, InputEndingPartWayWritesNothing) {
       TranscriptConsole c;
       c.Type(all.substr(0, cut));
       EXPECT_EQ(RunSetup(c, clock, ""), 1);
-      // A missing configuration is left behind empty; no status file appears.
-      EXPECT_EQ(testing::ListDirectory(fresh.path()), std::vector<std::string>{"gvtacbrd.cfg"});
-      EXPECT_EQ(testing::ReadFileBytes("gvtacbrd.cfg"), "");
+      // A missing configuration is not left behind empty, nor a status file: only the
+      // lock file the run took at its start.
+      EXPECT_EQ(testing::ListDirectory(fresh.path()), std::vector<std::string>{"gvtacbrd.lck"});
       EXPECT_EQ(c.Screen().col(), 1);
     }
     {
@@ -378,7 +378,8 @@ TEST_F(SetupTest, SwitchChangesOnlySavingOff) {
     expected[236] = c.after;
     EXPECT_EQ(testing::ReadFileBytes("gvtacbrd.cfg"), expected);
     EXPECT_EQ(screen.transcript, "<clear>" + c.shown);
-    EXPECT_EQ(testing::ListDirectory(own.path()), std::vector<std::string>{"gvtacbrd.cfg"});
+    EXPECT_EQ(testing::ListDirectory(own.path()),
+              (std::vector<std::string>{"gvtacbrd.cfg", "gvtacbrd.lck"}));
   }
 }
 
@@ -389,7 +390,8 @@ TEST_F(SetupTest, SwitchWithoutConfigurationMakesAZeroRecord) {
   EXPECT_EQ(testing::ReadFileBytes("gvtacbrd.cfg"), expected);
   EXPECT_EQ(RunSetup(console, clock, "ON"), 0);
   EXPECT_EQ(testing::ReadFileBytes("gvtacbrd.cfg"), std::string(237, '\0'));
-  EXPECT_EQ(testing::ListDirectory(dir.path()), std::vector<std::string>{"gvtacbrd.cfg"});
+  EXPECT_EQ(testing::ListDirectory(dir.path()),
+            (std::vector<std::string>{"gvtacbrd.cfg", "gvtacbrd.lck"}));
 }
 
 TEST_F(SetupTest, OtherCommandLinesRunTheFullSetUp) {
@@ -413,8 +415,9 @@ TEST_F(SetupTest, WriteFailurePrintsItsNumberOnALineOfItsOwn) {
   ASSERT_NE(shown.find(tail), std::string::npos) << shown;
   const std::string after = shown.substr(shown.find(tail) + tail.size());
   EXPECT_EQ(after, " 75 \n");
-  // The configuration written before the failure stays.
-  EXPECT_EQ(testing::ReadFileBytes("gvtacbrd.cfg"), ExpectedRecord());
+  // The two files change together or not at all: no configuration appears either.
+  EXPECT_EQ(testing::ListDirectory(dir.path()),
+            (std::vector<std::string>{"gvtacbrd.dat", "gvtacbrd.lck"}));
 }
 
 TEST_F(SetupTest, UnreadableConfigurationPrintsItsNumber) {
@@ -424,19 +427,30 @@ TEST_F(SetupTest, UnreadableConfigurationPrintsItsNumber) {
 }
 
 TEST_F(SetupTest, ReadOnlyConfigurationFailsBeforeAnythingIsAskedOrAnnounced) {
-  // The file is opened for writing at the start; root is not stopped by the mark.
+  // Root is not stopped by the marks.
   if (geteuid() == 0) GTEST_SKIP() << "root writes into a read-only file";
-  for (const char* commandLine : {"ON", "OFF", ""}) {
-    SCOPED_TRACE(std::string("command line \"") + commandLine + "\"");
-    testing::TempDir own;
-    testing::WriteFileBytes("gvtacbrd.cfg", std::string(237, 'c'));
-    ASSERT_EQ(chmod("gvtacbrd.cfg", 0444), 0);
-    TranscriptConsole screen;
-    screen.Type(Answers{}.Keys());
-    EXPECT_EQ(RunSetup(screen, clock, commandLine), 1);
-    EXPECT_EQ(screen.transcript, "<clear> 70 \n");
-    EXPECT_EQ(testing::ReadFileBytes("gvtacbrd.cfg"), std::string(237, 'c'));
-    EXPECT_EQ(testing::ListDirectory(own.path()), std::vector<std::string>{"gvtacbrd.cfg"});
+  struct Case {
+    const char* what;
+    const char* readOnly;  // made read-only before the run
+    std::vector<std::string> left;
+  };
+  // A read-only directory takes no lock file: nothing is written unlocked either.
+  const Case cases[] = {{"file", "gvtacbrd.cfg", {"gvtacbrd.cfg", "gvtacbrd.lck"}},
+                        {"directory", ".", {"gvtacbrd.cfg"}}};
+  for (const Case& c : cases) {
+    for (const char* commandLine : {"ON", "OFF", ""}) {
+      SCOPED_TRACE(std::string(c.what) + ", command line \"" + commandLine + "\"");
+      testing::TempDir own;
+      testing::WriteFileBytes("gvtacbrd.cfg", std::string(237, 'c'));
+      ASSERT_EQ(chmod(c.readOnly, 0555), 0);
+      TranscriptConsole screen;
+      screen.Type(Answers{}.Keys());
+      EXPECT_EQ(RunSetup(screen, clock, commandLine), 1);
+      EXPECT_EQ(screen.transcript, "<clear> 70 \n");
+      EXPECT_EQ(testing::ReadFileBytes("gvtacbrd.cfg"), std::string(237, 'c'));
+      EXPECT_EQ(testing::ListDirectory(own.path()), c.left);
+      chmod(".", 0755);
+    }
   }
 }
 

@@ -233,8 +233,9 @@ TEST_F(ViewerTest, EmptyDefaultMessageIsDeletedAndTheBuiltInTextShown) {
                                                 "0;36;40m\r\n\r\nThis message was sent by me:\r\n" +
                                                 kNoMessageText + "\r\n" + kEsc + "20;10f"));
     EXPECT_EQ(logon.localBeforeKey.RowText(4), kNoMessageText);
-    EXPECT_EQ(testing::ListDirectory(dir.path()),
-              (std::vector<std::string>{"callers.tmp", "gvtacbrd.cfg", "gvtacbrd.dat"}));
+    EXPECT_EQ(
+        testing::ListDirectory(dir.path()),
+        (std::vector<std::string>{"callers.tmp", "gvtacbrd.cfg", "gvtacbrd.dat", "gvtacbrd.lck"}));
   }
 }
 
@@ -324,7 +325,7 @@ TEST_F(ViewerTest, WithoutAnyFilesReadsZeroRecordsCreatesThemAndWaitsForALocalKe
   EXPECT_EQ(ReadFileBytes("gvtacbrd.cfg"), "");
   EXPECT_EQ(ReadFileBytes("gvtacbrd.dat"), std::string(39, '\0'));
   EXPECT_EQ(testing::ListDirectory(dir.path()),
-            (std::vector<std::string>{"gvtacbrd.cfg", "gvtacbrd.dat"}));
+            (std::vector<std::string>{"gvtacbrd.cfg", "gvtacbrd.dat", "gvtacbrd.lck"}));
   ASSERT_EQ(logon.serial.opens.size(), 1u);
   EXPECT_EQ(logon.serial.opens[0].port, 0);  // ComPort 0: no port
   EXPECT_EQ(logon.serial.sent, "");

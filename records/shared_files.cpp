@@ -1,0 +1,200 @@
+#include "records/shared_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <string_view>
+
+#include "records/config_record.h"
+#include "records/dos_path.h"
+#include "records/dos_text.h"
+#include "records/failure.h"
+#include "records/file_descriptor.h"
+#include "records/real_file.h"
+#include "records/status_record.h"
+#include "records/stop_point.h"
+#include "records/whole_file.h"
+
+namespace tac {
+namespace {
+
+constexpr std::string_view kScratchInfix = ".new-";
+
+std::string DirectoryOf(const std::string& path) {
+  return Beside(path, ".");
+}
+
+void SyncDirectory(const std::string& path) {
+  FileDescriptor dir(open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.valid()) fsync(dir.get());
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Creates `path` afresh holding `bytes`, on the disk before this returns, with the
+// permissions of `replaces` when that exists.
+void WriteFlushedFile(const std::string& path, std::string_view bytes,
+                      const std::string& replaces) {
+  if (unlink(path.c_str()) != 0 && errno != ENOENT) ThrowErrno("cannot delete", path);
+  FileDescriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (!fd.valid()) ThrowErrno("cannot create", path);
+  struct stat st;
+  if (!replaces.empty() && stat(replaces.c_str(), &st) == 0) fchmod(fd.get(), st.st_mode & 07777);
+  WriteAll(fd.get(), bytes, path);
+  if (fsync(fd.get()) != 0) ThrowErrno("cannot flush", path);
+  if (fd.close() != 0) ThrowErrno("cannot close", path);
+}
+
+void RenameInto(const std::string& from, const std::string& to) {
+  if (rename(from.c_str(), to.c_str()) != 0) ThrowErrno("cannot replace", to);
+}
+
+// The files are replaced rather than written over, which would slip past a file that
+// may not be written (a sysop's write-protected message): one that exists must open for
+// writing first, as writing it in place would.
+void CheckWritable(const std::string& path) {
+  FileDescriptor fd(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid() && errno != ENOENT) ThrowErrno("cannot write", path);
+}
+
+// Deletes the scratch files of this process on every way out, until released.
+class OwnScratch {
+ public:
+  ~OwnScratch() {
+    for (const std::string& path : paths_) unlink(path.c_str());
+  }
+  void Add(std::string path) { paths_.push_back(std::move(path)); }
+  void Release() { paths_.clear(); }
+
+ private:
+  std::vector<std::string> paths_;
+};
+
+// Every file that may have scratch files beside it: the shared ones and the marker.
+std::vector<std::string> ScratchOwners(const SharedFiles& files) {
+  return {files.config, files.status, files.message, files.marker};
+}
+
+// Finishes a change whose marker is in place: the renames not yet done, then the marker.
+void FinishMarkedChange(const SharedFiles& files) {
+  std::optional<std::string> marker = ReadWholeFileIfExists(files.marker);
+  if (!marker) return;
+  std::string pid = *marker;
+  while (!pid.empty() && (pid.back() == '\n' || pid.back() == '\r')) pid.pop_back();
+  // A marker is put in place whole by a rename; one that holds no pid was never a
+  // finished one (a disk that lost it), so its change is undone like an unmarked one.
+  if (AllDigits(pid)) {
+    for (const std::string& target : {files.config, files.status, files.message}) {
+      const std::string scratch = target + std::string(kScratchInfix) + pid;
+      // One already renamed is gone; the marker may even name files that are all gone.
+      if (Exists(scratch)) RenameInto(scratch, target);
+    }
+    for (const std::string& target : {files.config, files.status, files.message}) {
+      SyncDirectory(target);
+    }
+  }
+  if (unlink(files.marker.c_str()) != 0 && errno != ENOENT) {
+    ThrowErrno("cannot delete", files.marker);
+  }
+}
+
+// Deletes `<owner>.new-<digits>` beside each owner: under the lock nobody is writing one.
+void DeleteLeftScratch(const SharedFiles& files) {
+  for (const std::string& owner : ScratchOwners(files)) {
+    const std::string prefix = BaseName(owner) + std::string(kScratchInfix);
+    const std::string directory = DirectoryOf(owner);
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.c_str()), closedir);
+    if (!dir) continue;
+    std::vector<std::string> left;
+    while (dirent* entry = readdir(dir.get())) {
+      std::string_view name = entry->d_name;
+      if (name.starts_with(prefix) && AllDigits(name.substr(prefix.size()))) {
+        left.emplace_back(name);
+      }
+    }
+    for (const std::string& name : left) {
+      const std::string path = Beside(owner, name);
+      if (unlink(path.c_str()) != 0 && errno != ENOENT) ThrowErrno("cannot delete", path);
+    }
+  }
+}
+
+}  // namespace
+
+SharedFiles LocateSharedFiles() {
+  SharedFiles files;
+  files.config = RealFile(ResolveDosName(kConfigFileName));
+  files.status = RealFile(ResolveDosName(kStatusFileName));
+  files.message = RealFile(ResolveDosName(kMessageFileName));
+  files.lock = Beside(files.status, kLockFileName);
+  files.marker = Beside(files.status, kSaveMarkerName);
+  return files;
+}
+
+std::string ScratchName(const std::string& target) {
+  return target + std::string(kScratchInfix) + std::to_string(getpid());
+}
+
+SharedFilesLock::SharedFilesLock(std::chrono::milliseconds bound)
+    : files_(LocateSharedFiles()), lock_(files_.lock, bound) {
+  FinishMarkedChange(files_);
+  DeleteLeftScratch(files_);
+}
+
+void ReplaceFiles(const SharedFilesLock& held, const std::vector<Replacement>& changes) {
+  const SharedFiles& files = held.files();
+  for (const Replacement& change : changes) CheckWritable(change.target);
+
+  OwnScratch scratch;
+  for (const Replacement& change : changes) {
+    const std::string name = ScratchName(change.target);
+    scratch.Add(name);
+    WriteFlushedFile(name, change.bytes, change.target);
+  }
+  StopPoint("save-scratch");
+
+  const bool marked = changes.size() > 1;
+  if (marked) {
+    const std::string name = ScratchName(files.marker);
+    scratch.Add(name);
+    WriteFlushedFile(name, std::to_string(getpid()) + "\n", "");
+    RenameInto(name, files.marker);
+    SyncDirectory(files.marker);
+    // From here the change is complete: should this process die or fail, the next lock
+    // holder finishes it.
+    scratch.Release();
+    StopPoint("save-marked");
+  }
+
+  for (size_t i = 0; i < changes.size(); ++i) {
+    RenameInto(ScratchName(changes[i].target), changes[i].target);
+    if (i == 0) StopPoint("save-renamed-one");
+  }
+  for (const Replacement& change : changes) SyncDirectory(change.target);
+  StopPoint("save-renamed");
+
+  if (marked && unlink(files.marker.c_str()) != 0) ThrowErrno("cannot delete", files.marker);
+  StopPoint("save-done");
+}
+
+std::string WithHead(const std::string& path, std::string_view head) {
+  std::string bytes = ReadWholeFileIfExists(path).value_or("");
+  if (bytes.size() < head.size()) bytes.resize(head.size(), '\0');
+  std::copy(head.begin(), head.end(), bytes.begin());
+  return bytes;
+}
+
+}  // namespace tac

@@ -1,0 +1,66 @@
+#pragma once
+// The files all nodes share (gvtacbrd.cfg, .dat and .txt), changed only under one lock
+// and replaced so that a program killed at any moment leaves the old set or the new
+// one, byte for byte.
+//
+// A change writes every new file under a name of its own beside the file it replaces
+// (`<file>.new-<pid>`) and flushes it; when more than one file changes, it then puts a
+// marker holding its pid beside the lock file, renames the new files into place and
+// removes the marker. Whoever takes the lock next first finishes a marked change (the
+// renames still missing) or deletes the new files of an unmarked one.
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "records/file_lock.h"
+
+namespace tac {
+
+inline constexpr const char* kLockFileName = "gvtacbrd.lck";
+inline constexpr const char* kSaveMarkerName = "gvtacbrd.sav";
+
+// The shared files as the current directory names them, with links followed; the lock
+// file and the marker live beside the real gvtacbrd.dat.
+struct SharedFiles {
+  std::string config;
+  std::string status;
+  std::string message;
+  std::string lock;
+  std::string marker;
+};
+SharedFiles LocateSharedFiles();
+
+// The name a change writes the new form of `target` under in this process.
+std::string ScratchName(const std::string& target);
+
+// Holds the shared files' lock from construction to destruction.
+class SharedFilesLock {
+ public:
+  // Takes the lock (a bounded, sleeping wait; a Failure with code 70 when it cannot be
+  // had or the lock file cannot be created), then finishes or undoes an interrupted
+  // change and deletes every scratch file left beside the shared files.
+  explicit SharedFilesLock(std::chrono::milliseconds bound = kLockWait);
+  const SharedFiles& files() const { return files_; }
+
+ private:
+  SharedFiles files_;
+  FileLock lock_;
+};
+
+struct Replacement {
+  std::string target;  // a real path, from SharedFiles
+  std::string bytes;   // the whole new content
+};
+
+// Makes every target hold its bytes, all together, under the lock `held`. A target that
+// exists must be writable (a write-protected file fails with 70, as writing over it
+// would); the new file takes its permissions. A failure before the new files are marked
+// complete leaves every old file as it was and no scratch file; one after it leaves the
+// change for the next lock holder to finish.
+void ReplaceFiles(const SharedFilesLock& held, const std::vector<Replacement>& changes);
+
+// The current bytes of `path` (empty when missing) with its first bytes replaced by
+// `head`: a record written at the first byte, bytes beyond it kept.
+std::string WithHead(const std::string& path, std::string_view head);
+
+}  // namespace tac
