@@ -57,8 +57,8 @@ std::vector<std::string> BuildEnvironment(const ChildSpec& spec) {
   return result;
 }
 
-// Closes every fd from first up, except keep.
-void CloseFrom(int first, int keep) {
+// Closes every fd from first up, except the two kept ones (-1 keeps none).
+void CloseFrom(int first, int keepA, int keepB) {
   auto close_range_of = [](unsigned lo, unsigned hi) {
 #ifdef SYS_close_range
     if (syscall(SYS_close_range, lo, hi, 0) == 0) return;
@@ -68,17 +68,20 @@ void CloseFrom(int first, int keep) {
     for (unsigned fd = lo; fd <= hi && fd < static_cast<unsigned>(max); ++fd)
       close(static_cast<int>(fd));
   };
-  if (keep >= first) {
-    if (keep > first) close_range_of(static_cast<unsigned>(first), static_cast<unsigned>(keep - 1));
-    close_range_of(static_cast<unsigned>(keep + 1), ~0U);
-  } else {
-    close_range_of(static_cast<unsigned>(first), ~0U);
+  const int keeps[2] = {keepA < keepB ? keepA : keepB, keepA < keepB ? keepB : keepA};
+  int lo = first;
+  for (int keep : keeps) {
+    if (keep < lo) continue;
+    if (keep > lo) close_range_of(static_cast<unsigned>(lo), static_cast<unsigned>(keep - 1));
+    lo = keep + 1;
   }
+  close_range_of(static_cast<unsigned>(lo), ~0U);
 }
 
 // Runs in the child after fork: only async-signal-safe calls from here on.
 [[noreturn]] void RunChild(const char* path, char* const* argv, char* const* envp, const char* cwd,
-                           const char* terminal, const int (&fds)[3], int report_fd) {
+                           const char* terminal, const int (&fds)[3], int inherit_fd,
+                           int report_fd) {
   auto fail = [report_fd](int step) {
     int data[2] = {step, errno};
     ssize_t ignored = write(report_fd, data, sizeof data);
@@ -116,7 +119,8 @@ void CloseFrom(int first, int keep) {
     if (dup2(source, i) < 0) fail(6);
   }
   if (cwd != nullptr && chdir(cwd) != 0) fail(7);
-  CloseFrom(3, report_fd);
+  if (inherit_fd >= 3 && fcntl(inherit_fd, F_SETFD, 0) != 0) fail(9);
+  CloseFrom(3, report_fd, inherit_fd >= 3 ? inherit_fd : -1);
   execve(path, argv, envp);
   fail(8);
   _exit(127);
@@ -138,6 +142,8 @@ const char* StepName(int step) {
       return "dup2";
     case 7:
       return "chdir";
+    case 9:
+      return "passing on the inherited descriptor";
     default:
       return "exec";
   }
@@ -169,7 +175,9 @@ ChildProcess::ChildProcess(const ChildSpec& spec) {
     close(report[1]);
     ThrowErrno(error, "fork");
   }
-  if (pid == 0) RunChild(path.c_str(), argv.data(), envp.data(), cwd, terminal, fds, report[1]);
+  if (pid == 0)
+    RunChild(path.c_str(), argv.data(), envp.data(), cwd, terminal, fds, spec.inherit_fd,
+             report[1]);
   close(report[1]);
   pid_ = pid;
   int data[2] = {0, 0};

@@ -22,6 +22,9 @@ struct ChildSpec {
   int stdin_fd = -1;  // -1: the terminal's, or /dev/null without one
   int stdout_fd = -1;
   int stderr_fd = -1;
+  // A descriptor (3 or above) the program inherits under its own number: the caller's
+  // socket a BBS hands to a door, say.
+  int inherit_fd = -1;
 };
 
 struct ExitStatus {

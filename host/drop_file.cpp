@@ -126,7 +126,11 @@ std::optional<DropKind> DetectDropKind(std::string_view fileName,
 DropInfo ParseDoor32(const std::vector<std::string>& lines) {
   DropInfo info;
   info.Kind = DropKind::kDoor32;
-  info.Local = Number(Value(lines, 1)).value_or(2) == 0;
+  std::optional<double> commType = Number(Value(lines, 1));
+  info.Local = commType.value_or(2) == 0;
+  info.CommType = commType ? static_cast<int>(std::clamp(*commType, -1.0, 99.0)) : -1;
+  std::optional<double> handle = Number(Value(lines, 2));
+  if (handle && *handle >= -1 && *handle <= 2147483647.0) info.Handle = static_cast<long>(*handle);
   info.Name = ChooseName(Value(lines, 7), Value(lines, 6));
   info.Level = ClampToInt16(Number(Value(lines, 8)).value_or(0));
   info.Minutes = Minutes(Number(Value(lines, 9)), std::nullopt);

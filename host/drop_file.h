@@ -20,7 +20,14 @@ struct DropInfo {
   bool Ansi = false;
   bool Local = false;  // the BBS marks the caller as sitting at its own console
   int Node = 1;
+  // DOOR32.SYS: the connection type (0 local, 1 serial, 2 telnet) and its handle, the
+  // descriptor number of the caller's socket for a telnet connection.
+  int CommType = -1;
+  std::optional<long> Handle;
 };
+
+// The DOOR32.SYS connection type of a caller whose socket the BBS hands over.
+inline constexpr int kTelnetCommType = 2;
 
 // Minutes left when a drop file gives none or a negative (unknown) value.
 inline constexpr int16_t kDefaultMinutes = 60;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,11 +16,16 @@
 #include "console/cp437.h"
 #include "host/door_info_file.h"
 #include "host/drop_file.h"
+#include "host/hangup_signals.h"
 #include "host/host_error.h"
 #include "host/logon.h"
 #include "host/user_index_file.h"
 #include "records/failure.h"
+#include "transport/endpoint.h"
+#include "transport/inherited_socket.h"
+#include "transport/outgoing_connection.h"
 #include "transport/stdio_transport.h"
+#include "transport/telnet_transport.h"
 
 namespace tac::host {
 namespace {
@@ -41,11 +47,12 @@ Usage:
       caller sits at this terminal as the local user. With --remote the caller is this
       terminal on the far end of a pty linked as COMn in DIR; the door's local screen
       goes to DIR/node-local.log (or --log FILE). Ctrl-] hangs up.
-  gvhost door --dropfile PATH [--node-dir DIR] [--dir DIR] [--bin DIR]
-      Run as a stdio door under a Linux BBS: read DOOR32.SYS or DOOR.SYS, write the
-      Gavelin files and run a remote logon with the caller on standard input and
-      output. End of input, SIGHUP or SIGTERM drops the line. The door's local screen
-      goes to NODE-DIR/tacboard-local.log.
+  gvhost door --dropfile PATH [--connect HOST:PORT] [--node-dir DIR] [--dir DIR] [--bin DIR]
+      Run as a door under a Linux BBS: read DOOR32.SYS or DOOR.SYS, write the Gavelin
+      files and run a remote logon with the caller on the socket DOOR32.SYS hands over
+      (connection type 2), on a telnet connection to HOST:PORT (--connect), or else on
+      standard input and output. The caller hanging up, SIGHUP or SIGTERM drops the
+      line. The door's local screen goes to NODE-DIR/tacboard-local.log.
 
 Options for doorinfo and logon:
   --name NAME        the caller's name (logon: default the index's first user)
@@ -268,11 +275,41 @@ int LogonCommand(std::vector<std::string> argv) {
   return status;
 }
 
+// Whether standard input can be a caller: a terminal, a pipe or a socket, not
+// /dev/null or a closed descriptor.
+bool StandardInputCarriesACaller() {
+  struct stat info {};
+  if (fstat(STDIN_FILENO, &info) != 0) return false;
+  return S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || isatty(STDIN_FILENO);
+}
+
+// The caller's connection for a door: the BBS's callback address when one is given,
+// the socket the drop file hands over, else gvhost's own standard streams.
+std::unique_ptr<transport::Transport> DoorConnection(const DropInfo& drop,
+                                                     const std::optional<std::string>& connect) {
+  if (connect) {
+    transport::Endpoint endpoint = transport::ParseEndpoint(*connect, "localhost");
+    return std::make_unique<transport::TelnetTransport>(
+        transport::Connect(endpoint, HangUpSignalFd()));
+  }
+  if (drop.Kind == DropKind::kDoor32 && drop.CommType == kTelnetCommType) {
+    // A BBS that runs its doors on standard streams writes its own socket's number
+    // there too, one the door never inherits: then the streams are the caller.
+    bool handedOver = drop.Handle && transport::IsOpenSocket(*drop.Handle);
+    if (handedOver || !StandardInputCarriesACaller()) {
+      if (!drop.Handle) throw HostError("the drop file names a telnet caller but no socket");
+      return std::make_unique<transport::TelnetTransport>(transport::InheritedSocket(*drop.Handle));
+    }
+  }
+  return std::make_unique<transport::StdioTransport>(STDIN_FILENO, STDOUT_FILENO);
+}
+
 int DoorCommand(std::vector<std::string> argv) {
   Arguments args(std::move(argv));
   std::optional<std::string> dropFile = args.Value("--dropfile");
   if (!dropFile) throw HostError("door needs --dropfile PATH");
   std::optional<std::string> nodeDir = args.Value("--node-dir");
+  std::optional<std::string> connect = args.Value("--connect");
   LogonOptions options;
   options.TacboardDir = Directory(args);
   options.BinDir = BinDirectory(args);
@@ -284,8 +321,8 @@ int DoorCommand(std::vector<std::string> argv) {
     size_t slash = dropFile->find_last_of('/');
     nodeDir = slash == std::string::npos ? "." : dropFile->substr(0, slash + 1);
   }
-  // The caller is on our standard input and output whatever the BBS calls the session,
-  // so the door always runs it as a remote one.
+  // The caller is on the connection whatever the BBS calls the session, so the door
+  // always runs it as a remote one.
   options.Caller.Name = drop.Name;
   options.Caller.Level = drop.Level;
   options.Caller.Minutes = drop.Minutes;
@@ -294,8 +331,9 @@ int DoorCommand(std::vector<std::string> argv) {
   options.Caller.Local = false;
   options.LocalScreenLog = InDirectory(*nodeDir, "tacboard-local.log");
   options.Utf8 = utf8;
-  transport::StdioTransport stdio(STDIN_FILENO, STDOUT_FILENO);
-  options.Connection = &stdio;
+  InstallHangUpSignals();  // a BBS that gives up while the connection is made ends it
+  std::unique_ptr<transport::Transport> connection = DoorConnection(drop, connect);
+  options.Connection = connection.get();
   return RunLogon(options);
 }
 

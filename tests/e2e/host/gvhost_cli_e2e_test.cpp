@@ -14,6 +14,8 @@
 #include "records/config_record.h"
 #include "records/status_record.h"
 #include "tests/e2e/harness/e2e_session.h"
+#include "tests/e2e/harness/telnet_caller.h"
+#include "tests/e2e/host/board_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace tac {
@@ -109,6 +111,45 @@ TEST(GvhostCommands, AnswerWithTheirOutputOrAClearReason) {
     if (c.code != 0) {
       EXPECT_EQ(run.out, "") << c.what;
     }
+  }
+}
+
+// A BBS that hands over a caller gvhost cannot reach must hear of it: a message on
+// standard error and a failing status, and no caller's files written.
+TEST(GvhostCommands, ACallerWhoCannotBeReachedEndsTheDoorWithAReason) {
+  int closedPort = 0;
+  {
+    e2e::TestListener gone;
+    closedPort = gone.port;
+  }
+  struct Case {
+    const char* what;
+    std::string dropFile;
+    std::vector<std::string> extra;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"a handle that is not open", e2e::Door32Sys(1, 2, 57), {}, "socket handle 57"},
+      {"a handle that is no socket", e2e::Door32Sys(1, 2, 0), {}, "is open but not a socket"},
+      {"no handle", "2\r\n\r\n38400\r\nBBS\r\n7\r\nAnn\r\nann\r\n", {}, "no socket"},
+      {"a refused connection",
+       e2e::Door32Sys(),
+       {"--connect", "127.0.0.1:" + std::to_string(closedPort)},
+       "cannot connect to 127.0.0.1:" + std::to_string(closedPort) + ": Connection refused"},
+      {"an address without a port", e2e::Door32Sys(), {"--connect", "localhost"}, "port number"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteSetup();
+    WriteFileBytes("DOOR32.SYS", c.dropFile);
+    std::vector<std::string> args = {"door", "--dropfile", "DOOR32.SYS"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    Outcome run = RunGvhost(args);
+    ASSERT_TRUE(run.status.has_value()) << c.what;
+    EXPECT_FALSE(e2e::ExitedWith(run.status, 0)) << c.what << ": " << host::Describe(run.status);
+    EXPECT_NE(run.err.find("gvhost: "), std::string::npos) << c.what << ": " << run.err;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << c.what << ": " << run.err;
+    EXPECT_FALSE(std::filesystem::exists("GVDOORS.DAT")) << c.what;
   }
 }
 

@@ -16,10 +16,10 @@
 
 #include "host/child_process.h"
 #include "host/pty_pair.h"
-#include "records/config_record.h"
 #include "records/status_record.h"
 #include "tests/e2e/harness/e2e_session.h"
 #include "tests/e2e/harness/vt_screen.h"
+#include "tests/e2e/host/board_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace tac {
@@ -102,29 +102,8 @@ class BbsLine {
   e2e::VtScreen screen_;
 };
 
-void WriteSetup(const std::string& dir) {
-  ConfigRecord config;
-  config.SysopName = "Sysop" + std::string(35, ' ');
-  config.SysopLevel = 100;
-  config.BbsName = "Test BBS" + std::string(52, ' ');
-  config.ShowLimit = 3;
-  config.ComPort = 1;
-  config.AllowSecret = 'N';
-  config.IdleMinutes = 5;
-  config.MaxLines = 5;
-  config.UseDefault = 'N';
-  config.LocalDisplay = 'Y';
-  config.Telegrams = 'N';
-  config.WorkPath = "./" + std::string(58, ' ');
-  config.DisplayPath = "./" + std::string(58, ' ');
-  auto cfg = EncodeConfig(config);
-  WriteFileBytes(dir + "/gvtacbrd.cfg", std::string(cfg.begin(), cfg.end()));
-  auto dat = EncodeStatus(StatusRecord{});
-  WriteFileBytes(dir + "/gvtacbrd.dat", std::string(dat.begin(), dat.end()));
-}
-
 std::string Door32Sys() {
-  return "2\r\n-1\r\n38400\r\nA Linux BBS\r\n7\r\nAnn Lee\r\nannie\r\n20\r\n2700\r\n1\r\n4\r\n";
+  return e2e::Door32Sys();
 }
 
 // 52 lines with LF ends only, the alias line holding -1: the real name is used.
@@ -143,18 +122,6 @@ std::string DoorSys() {
   return text;
 }
 
-// How many processes run in `dir`: the programs of a logon all run in the Tacboard
-// directory, so none may be left there once gvhost has ended.
-int ProcessesIn(const std::string& dir) {
-  int count = 0;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-    std::error_code ignored;
-    if (std::filesystem::read_symlink(entry.path() / "cwd", ignored) == dir) ++count;
-  }
-  return count;
-}
-
 // gvhost door in a node directory beside a Tacboard directory, its stdio on the line
 // (standard input on a pipe from the BBS when `pipeInput`).
 struct Node {
@@ -168,7 +135,7 @@ struct Node {
   Node(const std::string& dropFile, const std::string& contents, bool pipeInput = false) {
     std::filesystem::create_directories(tacboard);
     std::filesystem::create_directories(node);
-    WriteSetup(tacboard);
+    e2e::WriteBoard(tacboard);
     WriteFileBytes(node + "/" + dropFile, contents);
     host::ChildSpec spec;
     spec.argv = {e2e::ProgramPath("gvhost"), "door",  "--dropfile",
@@ -247,7 +214,7 @@ TEST_P(StdioDoor, ACallerSavesAMessageAndHangsUp) {
   EXPECT_NE(ReadFileBytes(n.node + "/tacboard-local.log").find("Enter a message"),
             std::string::npos);
   EXPECT_TRUE(n.LinkGone());
-  EXPECT_EQ(ProcessesIn(n.tacboard), 0);
+  EXPECT_EQ(e2e::ProcessesIn(n.tacboard), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(DropFiles, StdioDoor,
@@ -303,7 +270,7 @@ TEST(StdioDoorEnd, SigtermEndsTheDoorWhileTheCallerTakesNoOutput) {
   ASSERT_TRUE(n.line.WaitFor("Press any key to continue...")) << n.line.screen().Text();
   n.line.Type("x");
   ASSERT_TRUE(n.line.WaitFor("E]  Enter a message")) << n.line.screen().Text();
-  EXPECT_EQ(ProcessesIn(n.tacboard), 1);  // the door
+  EXPECT_EQ(e2e::ProcessesIn(n.tacboard), 1);  // the door
   ASSERT_TRUE(n.line.StallOutput());
 
   n.gvhost->Kill(SIGTERM);
@@ -311,7 +278,7 @@ TEST(StdioDoorEnd, SigtermEndsTheDoorWhileTheCallerTakesNoOutput) {
   ASSERT_TRUE(status.has_value()) << "gvhost still runs after SIGTERM";
   EXPECT_TRUE(status->exited) << host::Describe(status);
   EXPECT_TRUE(n.LinkGone());
-  EXPECT_EQ(ProcessesIn(n.tacboard), 0);
+  EXPECT_EQ(e2e::ProcessesIn(n.tacboard), 0);
 }
 
 // Standard input from the BBS on a pipe: its end is the caller hanging up.
@@ -327,7 +294,7 @@ TEST(StdioDoorEnd, EndOfInputHangsUp) {
   ASSERT_TRUE(status.has_value()) << "gvhost still runs after the end of its input";
   EXPECT_TRUE(status->exited) << host::Describe(status);
   EXPECT_TRUE(n.LinkGone());
-  EXPECT_EQ(ProcessesIn(n.tacboard), 0);
+  EXPECT_EQ(e2e::ProcessesIn(n.tacboard), 0);
 }
 
 }  // namespace

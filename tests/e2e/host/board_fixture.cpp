@@ -1,0 +1,57 @@
+#include "tests/e2e/host/board_fixture.h"
+
+#include <filesystem>
+
+#include "host/user_index_file.h"
+#include "records/config_record.h"
+#include "records/status_record.h"
+#include "tests/support/temp_dir.h"
+
+namespace tac::e2e {
+
+void WriteBoard(const std::string& dir, const BoardSetup& setup) {
+  ConfigRecord config;
+  config.SysopName = "Sysop" + std::string(35, ' ');
+  config.SysopLevel = 100;
+  config.BbsName = "Test BBS" + std::string(52, ' ');
+  config.ShowLimit = 3;
+  config.ComPort = 1;
+  config.AllowSecret = 'N';
+  config.IdleMinutes = 5;
+  config.MaxLines = 5;
+  config.UseDefault = 'N';
+  config.LocalDisplay = 'Y';
+  config.Telegrams = setup.Telegrams ? 'Y' : 'N';
+  config.WorkPath = setup.WorkPath + std::string(60 - setup.WorkPath.size(), ' ');
+  config.DisplayPath = setup.DisplayPath + std::string(60 - setup.DisplayPath.size(), ' ');
+  auto cfg = EncodeConfig(config);
+  testing::WriteFileBytes(dir + "/gvtacbrd.cfg", std::string(cfg.begin(), cfg.end()));
+  auto dat = EncodeStatus(StatusRecord{});
+  testing::WriteFileBytes(dir + "/gvtacbrd.dat", std::string(dat.begin(), dat.end()));
+  if (!setup.Users.empty()) {
+    std::string index;
+    for (const std::string& name : setup.Users) {
+      auto record = host::EncodeUserRecord(name);
+      index.append(reinterpret_cast<const char*>(record.data()), record.size());
+    }
+    testing::WriteFileBytes(dir + "/" + setup.WorkPath + "/GVUSERS.PTR", index);
+  }
+}
+
+std::string Door32Sys(int node, int commType, int handle, const std::string& alias) {
+  return std::to_string(commType) + "\r\n" + std::to_string(handle) +
+         "\r\n38400\r\nA Linux BBS\r\n7\r\nAnn Lee\r\n" + alias + "\r\n20\r\n2700\r\n1\r\n" +
+         std::to_string(node) + "\r\n";
+}
+
+int ProcessesIn(const std::string& dir) {
+  int count = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    std::error_code ignored;
+    if (std::filesystem::read_symlink(entry.path() / "cwd", ignored) == dir) ++count;
+  }
+  return count;
+}
+
+}  // namespace tac::e2e

@@ -1,0 +1,27 @@
+#pragma once
+// A small Tacboard directory for gvhost's end-to-end tests, and the drop files a BBS
+// writes for it.
+#include <string>
+#include <vector>
+
+namespace tac::e2e {
+
+struct BoardSetup {
+  bool Telegrams = false;
+  std::string WorkPath = "./";     // where GVUSERS.PTR is, as gvtacset stores it
+  std::string DisplayPath = "./";  // where the telegram files go
+  std::vector<std::string> Users;  // GVUSERS.PTR, in order; none: no index at all
+};
+
+// gvtacbrd.cfg (COM1, 5 lines, 5 idle minutes) and an empty gvtacbrd.dat in `dir`.
+void WriteBoard(const std::string& dir, const BoardSetup& setup = {});
+
+// DOOR32.SYS for the caller "annie" (real name Ann Lee) on `node`, 45 minutes left
+// (given in seconds), ANSI, on the connection of `commType` with `handle`.
+std::string Door32Sys(int node = 4, int commType = 2, int handle = -1,
+                      const std::string& alias = "annie");
+
+// How many processes run in `dir`: none may be left in a directory once gvhost has ended.
+int ProcessesIn(const std::string& dir);
+
+}  // namespace tac::e2e

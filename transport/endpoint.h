@@ -1,0 +1,20 @@
+#pragma once
+// A TCP address as a sysop writes it on a command line: "HOST:PORT", "[IPv6]:PORT", or
+// a bare "PORT" for the default host.
+#include <string>
+#include <string_view>
+
+namespace tac::transport {
+
+struct Endpoint {
+  std::string Host;
+  std::string Port;  // digits, 1 to 65535
+};
+
+// Throws a TransportError naming the text when it is no such address.
+Endpoint ParseEndpoint(std::string_view text, std::string_view defaultHost);
+
+// "host:port", with brackets around an IPv6 address, for messages.
+std::string Describe(const Endpoint& endpoint);
+
+}  // namespace tac::transport
