@@ -1,6 +1,7 @@
 #include "sweeper/telegram_sweeper.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <exception>
 #include <string>
@@ -8,7 +9,6 @@
 
 #include "records/dos_path.h"
 #include "records/failure.h"
-#include "records/record_file.h"
 #include "sweeper/telegram_names.h"
 #include "tools/number_text.h"
 
@@ -20,15 +20,19 @@ void PrintLine(Console& console, std::string_view text) {
   console.NewLine();
 }
 
+// A listed name is an entry of the current directory and is deleted as it stands: it is
+// never resolved as a DOS name, so a "\" or ".." inside it reaches no other directory.
 // Deleting a file on Linux asks nothing of the file itself, so the read-only mark (no
 // write permission for the owner) is checked first, as DOS would refuse the deletion.
-void RemoveTelegram(const std::string& name) {
-  const std::string path = ResolveDosName(name);
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0) {
-    throw Failure(kPermissionDenied, "cannot delete " + path + ": read-only");
+void RemoveTelegram(const std::string& entry) {
+  if (entry.find('/') != std::string::npos) {
+    throw Failure(kBadFileName, "not a directory entry: " + entry);
   }
-  DeleteFile(name);
+  struct stat st;
+  if (stat(entry.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0) {
+    throw Failure(kPermissionDenied, "cannot delete " + entry + ": read-only");
+  }
+  if (unlink(entry.c_str()) != 0) ThrowErrno("cannot delete", entry);
 }
 
 void Sweep(Console& console) {

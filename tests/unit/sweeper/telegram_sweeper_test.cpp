@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -43,6 +44,25 @@ TEST_F(SweeperTest, RemovesExactlyTheNumberedFiles) {
   EXPECT_EQ(Left(),
             (std::vector<std::string>{"+7.BBS", "-5.BBS", "0.BBS", "012.BBS", "12", "12.TXT",
                                       "12A.BBS", "5.BBS", "9E99.BBS", "GUEST.BBS"}));
+}
+
+TEST_F(SweeperTest, ListedNameIsDeletedAsTheEntryItIs) {
+  // Backslashes are ordinary letters of a Linux file name. Read as a DOS path, the first
+  // name leads through the directory 1.bbs to the parent's victim.bbs, and the second
+  // leads nowhere; the sweep must delete exactly the two entries and go on.
+  testing::WriteFileBytes("victim.bbs", "kept\r\n");
+  ASSERT_EQ(mkdir("telegrams", 0755), 0);
+  ASSERT_EQ(chdir("telegrams"), 0);
+  ASSERT_EQ(mkdir("1.bbs", 0755), 0);
+  Make({"1.bbs\\..\\..\\victim.bbs", "2.bbs\\nowhere.bbs", "7.BBS"});
+  EXPECT_EQ(RunSweeper(console), 0);
+  EXPECT_EQ(console.transcript, kBanner +
+                                    "Removing 1.bbs\\..\\..\\victim.bbs\n"
+                                    "Removing 2.bbs\\nowhere.bbs\n"
+                                    "Removing 7.BBS\n"
+                                    "All Done!\n");
+  EXPECT_EQ(testing::ListDirectory("."), (std::vector<std::string>{"1.bbs"}));
+  EXPECT_EQ(Left(), (std::vector<std::string>{"telegrams", "victim.bbs"}));
 }
 
 TEST_F(SweeperTest, NothingQualifies) {
