@@ -52,8 +52,11 @@ class Door {
   void SaveMessage();
   void ReactivateMessage();
 
-  // The caller counts as the sysop when the level equals SysopLevel exactly.
-  bool IsSysop() const { return session.CallerLevel == session.Config.SysopLevel; }
+  // The caller counts as the sysop when the level equals SysopLevel exactly (a level the
+  // host gave outside 16 bits equals none).
+  bool IsSysop() const {
+    return session.CallerLevelFits && session.CallerLevel == session.Config.SysopLevel;
+  }
   // The count kept in MessageLines slot 0 (empty text reads as 0).
   int16_t EnteredLineCount() const;
 

@@ -1,7 +1,6 @@
 #include "door/door_info.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +11,7 @@
 #include "records/dos_path.h"
 #include "records/failure.h"
 #include "records/file_descriptor.h"
+#include "records/plain_file.h"
 #include "tools/number_text.h"
 
 namespace tac {
@@ -33,10 +33,7 @@ void ForEachLine(std::string_view fileName,
   std::string path = ResolveDosName(fileName);
   FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd.valid()) ThrowErrno("cannot open", path);
-  struct stat st;
-  if (fstat(fd.get(), &st) != 0) ThrowErrno("cannot examine", path);
-  if (S_ISDIR(st.st_mode)) throw Failure(kPathFileAccessError, "is a directory: " + path);
-  if (!S_ISREG(st.st_mode)) throw Failure(kBadFileName, "not a plain file: " + path);
+  RequirePlainFile(fd.get(), path);
 
   std::string line;
   size_t number = 0;
@@ -148,7 +145,11 @@ DoorInfo ParseDoorInfo(const std::vector<std::string>& lines) {
   info.ComPort = RoundedInt16(LeadingNumber(LineAt(lines, kPortLine)));
   info.MinutesLeft = RoundedInt16(LeadingNumber(LineAt(lines, kMinutesLine)));
   info.AnsiFlag = LineAt(lines, kAnsiLine) == "TRUE" ? 1 : 0;
-  info.SecurityLevel = RoundedInt16(LeadingNumber(LineAt(lines, kLevelLine)));
+  const double level = LeadingNumber(LineAt(lines, kLevelLine));
+  info.SecurityLevel = RoundedInt16(level);
+  const double wholeLevel = RoundHalfEven(level);
+  info.SecurityLevelFits = wholeLevel >= std::numeric_limits<int16_t>::min() &&
+                           wholeLevel <= std::numeric_limits<int16_t>::max();
   info.HardwareFlow = LineAt(lines, kFlowLine) == "TRUE" ? 2 : 0;
   return info;
 }

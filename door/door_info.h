@@ -17,6 +17,9 @@ struct DoorInfo {
   int16_t MinutesLeft = 0;    // line 7, rounded
   int16_t HardwareFlow = 0;   // line 21: 2 when exactly "TRUE"
   int16_t SecurityLevel = 0;  // line 11, rounded
+  // False when line 11 rounds to a number outside 16 bits: SecurityLevel then holds it
+  // clamped, which must not pass for any level the configuration names.
+  bool SecurityLevelFits = true;
 };
 
 // Lines in the file (DOS text: CR LF, LF or a lone CR ends a line; a last line without an

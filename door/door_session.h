@@ -13,12 +13,16 @@ namespace tac {
 struct DoorSession {
   std::string CallerName;
   int16_t CallerLevel = 0;
+  // False when the host gave a level outside 16 bits (CallerLevel holds it clamped): such
+  // a caller is never the sysop, whatever SysopLevel says.
+  bool CallerLevelFits = true;
   int16_t MinutesLeft = 0;
   int16_t DoorPort = 0;
   int16_t HardwareFlow = 0;
   int16_t TelegramMode = 0;  // 0: a save goes to the public, 1: it is sent as a telegram
   int16_t MessageSaved = 0;  // 1 after a public save in this session
-  // The current public message, lines 1 to LineCount (element 0 unused).
+  // The current public message (element 0 unused): as many lines as LoadCurrentMessage
+  // takes.
   std::vector<std::string> CurrentMessage;
   // The message being written: slot 0 the count as text (" 3"), slots 1 to MaxLines.
   std::vector<std::string> MessageLines;

@@ -1,5 +1,7 @@
 #include "door/door_startup.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "records/byte_fields.h"
@@ -32,11 +34,14 @@ bool LoadConfiguration(ConfigRecord& config, StatusRecord& status) {
   return true;
 }
 
-void LoadCurrentMessage(std::vector<std::string>& lines) {
+std::vector<std::string> LoadCurrentMessage(int16_t lineCount, int16_t maxLines) {
   std::vector<std::string> fileLines = ReadDosTextFile(kMessageFileName);
-  for (size_t i = 1; i < lines.size() && i - 1 < fileLines.size(); ++i) {
-    lines[i] = fileLines[i - 1];
-  }
+  const auto bound = [](int16_t count) { return static_cast<size_t>(std::max<int16_t>(count, 0)); };
+  const size_t count = std::min({bound(lineCount), bound(maxLines), fileLines.size()});
+  std::vector<std::string> lines(1);
+  lines.insert(lines.end(), std::make_move_iterator(fileLines.begin()),
+               std::make_move_iterator(fileLines.begin() + static_cast<std::ptrdiff_t>(count)));
+  return lines;
 }
 
 std::string DoorCommandLine(int argc, const char* const* argv) {

@@ -18,10 +18,11 @@ inline constexpr const char* kSetupMissingText =
 // program holds the lock too long.
 bool LoadConfiguration(ConfigRecord& config, StatusRecord& status);
 
-// Reads gvtacbrd.txt into elements 1, 2, 3, ... of `lines` until the end of the file or
-// of the list (sized by the caller to LineCount + 1; lines beyond are ignored, missing
-// ones stay empty). Throws a Failure when the file cannot be read.
-void LoadCurrentMessage(std::vector<std::string>& lines);
+// The current message from gvtacbrd.txt as a table: element 0 unused, then the first n
+// lines of the file, n being the smallest of `lineCount` (the status record's), the
+// lines the file holds and `maxLines` (the most the editor writes). Both counts come from
+// files, so neither alone sizes the table. Throws a Failure when the file cannot be read.
+std::vector<std::string> LoadCurrentMessage(int16_t lineCount, int16_t maxLines);
 
 // The program's arguments joined with single blanks and upper-cased.
 std::string DoorCommandLine(int argc, const char* const* argv);

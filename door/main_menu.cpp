@@ -3,6 +3,7 @@
 #include "door/door.h"
 #include "door/door_startup.h"
 #include "records/byte_fields.h"
+#include "tools/shown_name.h"
 
 namespace tac {
 namespace {
@@ -27,10 +28,12 @@ void Door::ShowMessageScreen(const std::vector<std::string>& lines, int16_t leve
       t_.PutText(lines[static_cast<size_t>(i)], OutputMode::kNewLineFirst);
     }
     if (status.Expired == 1) t_.PutText("This message is EXPIRED", OutputMode::kNewLineFirst);
-    const std::string author = "Sysop info: Message author is " + TrimTrailingBlanks(status.Author);
+    const std::string author =
+        "Sysop info: Message author is " + ShownName(TrimTrailingBlanks(status.Author));
     // The caller's screen names the author only for the sysop; the local one always.
-    if (level == session.Config.SysopLevel)
+    if (level == session.Config.SysopLevel && session.CallerLevelFits) {
       t_.PutRemote(author, OutputMode::kNewLineFirst, Position{20, 1});
+    }
     t_.PutLocal(author, OutputMode::kNewLineFirst, Position{20, 1});
   } else {
     t_.PutText("No Message Available", OutputMode::kNewLineFirst);
@@ -63,9 +66,7 @@ void Door::ShowSaveMode() {
 }
 
 void Door::ReloadCurrentMessage() {
-  const int16_t count = session.Status.LineCount;
-  session.CurrentMessage.assign(count > 0 ? static_cast<size_t>(count) + 1 : 1, std::string());
-  LoadCurrentMessage(session.CurrentMessage);
+  session.CurrentMessage = LoadCurrentMessage(session.Status.LineCount, session.Config.MaxLines);
 }
 
 void Door::MainMenu() {

@@ -54,7 +54,8 @@ void Door::EditMessage() {
   std::vector<std::string>& slots = session.MessageLines;
   if (slots.size() < static_cast<size_t>(maxLines) + 1)
     slots.resize(static_cast<size_t>(maxLines) + 1);
-  for (int16_t i = 1; i <= maxLines; ++i) slots[static_cast<size_t>(i)].clear();
+  // An int: a 16-bit counter running to a MaxLines of 32767 would wrap before the end.
+  for (int i = 1; i <= maxLines; ++i) slots[static_cast<size_t>(i)].clear();
   session.MessageSaved = 0;
 
   ShowTimeLeft();

@@ -14,9 +14,10 @@ void Door::ReviewMessage() {
   } else {
     t_.PutText("This is the current message:", OutputMode::kNewLineFirst, Position{3, 1});
     const std::vector<std::string>& slots = session.MessageLines;
-    for (int16_t i = 1; i <= n; ++i) {
+    // An int: a 16-bit counter would wrap at a count of 32767 and never end.
+    for (int i = 1; i <= n; ++i) {
       t_.SetColour(PcColour::kRed, PcColour::kBlack);
-      t_.PutText("Line " + IntText(i) + ":", OutputMode::kNewLineFirst);
+      t_.PutText("Line " + IntText(static_cast<int16_t>(i)) + ":", OutputMode::kNewLineFirst);
       t_.SetColour(PcColour::kCyan, PcColour::kBlack);
       // A count beyond the slots can only come from a hand-filled buffer: those lines are empty.
       const size_t slot = static_cast<size_t>(i);

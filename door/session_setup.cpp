@@ -43,6 +43,7 @@ void Door::HostStart(const std::string& doorInfoFile) {
 
   session.CallerName = info.CallerName;
   session.CallerLevel = info.SecurityLevel;
+  session.CallerLevelFits = info.SecurityLevelFits;
   session.MinutesLeft = info.MinutesLeft;
   session.DoorPort = info.ComPort;
   session.HardwareFlow = info.HardwareFlow;
@@ -76,10 +77,9 @@ void Door::HandStart() {
 
   t_.PutLocal("What is your name? ", OutputMode::kClearScreenFirst);
   session.CallerName.clear();
+  // When the hour runs out here the line comes back unchanged (empty) and is looked up
+  // like any other: a name the index does not hold is told so before the door ends.
   t_.InputLine(session.CallerName, KeyCode::kEnter, kNameLength, 0, LineMode::kPrintable);
-  // The line input gives up without Enter only when the hour is over: nobody gave a name,
-  // so an empty index record must not let them in.
-  if (t_.TimeExpired() == 1 || t_.CarrierLost() == 1) t_.EndProgram();
 
   if (FindUser(session.Config.WorkPath, session.CallerName) < 1) {
     t_.PutLocal("You must be a valid user on the BBS...", OutputMode::kNewLineFirst);

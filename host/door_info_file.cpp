@@ -32,7 +32,11 @@ std::string Flag(bool on) {
 
 std::string CheckCallerName(const std::string& name) {
   for (char c : name) {
-    if (c == '\r' || c == '\n') return "a caller's name cannot hold a line end";
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\r' || byte == '\n') return "a caller's name cannot hold a line end";
+    if (byte < 32 || byte == 127) {
+      return "a caller's name cannot hold control characters (bytes 0-31 and 127)";
+    }
   }
   return {};
 }

@@ -27,8 +27,8 @@ struct CallerDetails {
   std::string SysopName = "Sysop";
 };
 
-// Empty when the name can stand on line 2, else why not (a line end would shift every
-// later line).
+// Empty when the name can stand on line 2, else why not: a line end would shift every
+// later line, and other control bytes (an ESC sequence) would reach callers' terminals.
 std::string CheckCallerName(const std::string& name);
 
 // The 21 lines, without their ends; `now` fills the date and time lines.

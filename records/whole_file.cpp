@@ -7,15 +7,18 @@
 
 #include "records/failure.h"
 #include "records/file_descriptor.h"
+#include "records/plain_file.h"
 
 namespace tac {
 
 std::optional<std::string> ReadWholeFileIfExists(const std::string& path) {
-  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking, so a FIFO in the file's place opens at once and is then refused.
+  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd.valid()) {
     if (errno == ENOENT) return std::nullopt;
     ThrowErrno("cannot open", path);
   }
+  RequirePlainFile(fd.get(), path);
   std::string bytes;
   char buffer[65536];
   for (;;) {

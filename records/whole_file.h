@@ -5,7 +5,8 @@
 
 namespace tac {
 
-// The bytes of the file at `path` (a POSIX path); throws a Failure when it cannot be read.
+// The bytes of the file at `path` (a POSIX path); throws a Failure when it cannot be read
+// or is not a plain file (a FIFO, a device, a directory).
 std::string ReadWholeFile(const std::string& path);
 
 // The same, or nothing when the file does not exist.

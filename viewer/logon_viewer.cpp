@@ -14,6 +14,7 @@
 #include "records/record_file.h"
 #include "records/shared_files.h"
 #include "records/stop_point.h"
+#include "tools/shown_name.h"
 #include "viewer/callers_file.h"
 
 namespace tac {
@@ -79,7 +80,8 @@ void ShowCurrentMessage(Terminal& t, ViewerState& state) {
   t.PutText("This message was sent by: ", OutputMode::kNewLineFirst);
   t.SetColour(PcColour::kLightBlue, PcColour::kBlack);
   if (status.NameShown == 1) {
-    t.PutText(WithoutTrailingBlanks(status.Author));
+    // Stored as the host gave it; shown without its control bytes.
+    t.PutText(ShownName(WithoutTrailingBlanks(status.Author)));
   } else {
     t.PutText(kSecretAuthorText);
   }

@@ -101,6 +101,28 @@ TEST(ParseDoorInfo, NumbersAreTheLeadingNumberRoundedHalfToEven) {
   }
 }
 
+TEST(ParseDoorInfo, ALevelOutsideSixteenBitsIsMarked) {
+  struct Case {
+    const char* line;
+    bool fits;
+  } cases[] = {
+      {"32767", true},
+      {"32767.4", true},
+      {"-32768", true},
+      {"-32768.5", true},
+      {"32767.5", false},
+      {"32768", false},
+      {"40000", false},
+      {"-32769", false},
+      {"99999999999999999999999999999999999999999999", false},
+      {"", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParseDoorInfo(DoorLines({{11, c.line}})).SecurityLevelFits, c.fits)
+        << '"' << c.line << '"';
+  }
+}
+
 TEST(ParseDoorInfo, MissingLinesReadAsEmptyText) {
   // Only lines 1 to 4: the name is there, everything after reads as empty.
   std::vector<std::string> lines = {"", "first", "ANN LEE", "x", "y"};

@@ -1,5 +1,6 @@
 // Session set-up and the door's run from start-up to the first screen and out.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "door/door_startup.h"
 #include "door/error_exit.h"
@@ -170,6 +171,19 @@ TEST_F(DoorRunTest, MissingMessageTextIsErrorFiftyThree) {
   EXPECT_EQ(serial.closes, 1);
 }
 
+TEST_F(DoorRunTest, MessageTextThatIsNoPlainFileIsAnError) {
+  // A FIFO would stall the door before its first screen, deaf to a hang-up.
+  status.MsgPresent = 1;
+  status.LineCount = 2;
+  WriteSetup();
+  WriteDoorInfo("JOHN SMITH", 50, "30", "TRUE");
+  ASSERT_EQ(mkfifo("gvtacbrd.txt", 0644), 0);
+  EXPECT_EQ(RunDoor(t, "GVMAIN.DAT"), 0);
+  EXPECT_EQ(console.screen.RowText(console.screen.row() - 1), "Error  64");
+  EXPECT_EQ(serial.sent.find("Previous Message:"), std::string::npos);
+  EXPECT_EQ(serial.closes, 1);
+}
+
 TEST_F(DoorRunTest, MessagePresentZeroReadsNoText) {
   status.MsgPresent = 0;
   status.LineCount = 3;
@@ -216,6 +230,28 @@ TEST_F(DoorRunTest, RemoteAnsiStartShowsTheMainScreenAndQuits) {
   EXPECT_EQ(serial.closes, 1);
 }
 
+TEST_F(DoorRunTest, LineCountFromAGarbledRecordShowsOnlyWhatTheFileHolds) {
+  // A status record claiming 32767 lines beside a two-line text: the caller gets the two
+  // lines and the menu, not 32767 empty lines.
+  WriteMessage({"Hello all", "second line"});
+  status.LineCount = 32767;
+  WriteSetup();
+  WriteDoorInfo("JOHN SMITH", 50, "30", "TRUE");
+  std::string sent;
+  ScreenModel screen;
+  SnapshotAt(kStart + 0.5, screen, sent);
+  CallerTypesAt(kStart + 1, "q");
+  EXPECT_EQ(RunDoor(t, "GVMAIN.DAT"), 0);
+  const size_t from = sent.find("Previous Message:");
+  const size_t to = sent.find("E]  Enter a message");
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  EXPECT_EQ(Count(sent.substr(from, to - from), "\r\n"), 4u);  // two lines, an empty one, the menu
+  EXPECT_EQ(screen.RowText(4), "Hello all");
+  EXPECT_EQ(screen.RowText(5), "second line");
+  EXPECT_EQ(At(screen, 13, 20), "E]  Enter a message");
+}
+
 TEST_F(DoorRunTest, SysopCallerGetsTheAuthorLine) {
   WriteMessage({"Hello all"});
   WriteSetup();
@@ -230,6 +266,50 @@ TEST_F(DoorRunTest, SysopCallerGetsTheAuthorLine) {
         level == kSysop)
         << level;
   }
+}
+
+TEST_F(DoorRunTest, ALevelBeyondSixteenBitsIsNeverTheSysop) {
+  // With SysopLevel 32767, a host level of 40000 (clamped to 32767 on the way in) gets
+  // neither the author line nor the reactivation key.
+  config.SysopLevel = 32767;
+  status.TimesShown = 7;
+  status.Expired = 1;
+  WriteMessage({"Hello all"});
+  WriteSetup();
+  struct Case {
+    int level;
+    bool sysop;
+  } cases[] = {{32767, true}, {40000, false}, {-40000, false}, {32766, false}};
+  for (const Case& c : cases) {
+    WriteSetup();
+    FakeSerialPort line;
+    Terminal term{line, console, clock};
+    WriteDoorInfo("JOHN SMITH", c.level, "30", "TRUE");
+    const double now = clock.SecondsSinceMidnight();
+    clock.At(now + 1, [&line] { line.Type("!"); });
+    clock.At(now + 2, [&line] { line.Type("Q"); });
+    EXPECT_EQ(RunDoor(term, "GVMAIN.DAT"), 0);
+    EXPECT_EQ(line.sent.find("Sysop info: Message author is ANN LEE") != std::string::npos, c.sysop)
+        << c.level;
+    const StatusRecord after =
+        DecodeStatus(ReadRecordBytes("gvtacbrd.dat", StatusRecord::kSize, WhenMissing::kFail));
+    EXPECT_EQ(after.TimesShown, c.sysop ? 1 : 7) << c.level;
+  }
+}
+
+TEST_F(DoorRunTest, AuthorLineShowsNoControlBytes) {
+  status.Author = FixedText("EVIL\x1b[5m\x07ONE\x99", 30);
+  WriteMessage({"Hello all"});
+  WriteSetup();
+  WriteDoorInfo("JOHN SMITH", kSysop, "30", "TRUE");
+  CallerTypesAt(kStart + 1, "Q");
+  ScreenModel screen;
+  std::string sent;
+  SnapshotAt(kStart + 0.5, screen, sent);
+  EXPECT_EQ(RunDoor(t, "GVMAIN.DAT"), 0);
+  EXPECT_NE(sent.find("\x1b[20;1fSysop info: Message author is EVIL?[5m?ONE\x99"),
+            std::string::npos);
+  EXPECT_EQ(screen.RowText(20), "Sysop info: Message author is EVIL?[5m?ONE\x99");
 }
 
 TEST_F(DoorRunTest, RemoteWithoutAnsiGetsPlainText) {
@@ -281,6 +361,26 @@ TEST_F(DoorRunTest, HandStartChecksTheName) {
     }
     ASSERT_EQ(line.opens.size(), 1u);
     EXPECT_EQ(line.opens[0].port, 0);
+  }
+}
+
+TEST_F(DoorRunTest, HandStartHourOverAtTheNamePromptLooksTheEmptyNameUp) {
+  // Nobody types: after the hour the line input hands back the empty name.
+  struct Case {
+    std::vector<std::string> users;
+    bool known;
+  } cases[] = {{{"MARY JONES"}, false}, {{"MARY JONES", ""}, true}};
+  for (const Case& c : cases) {
+    WriteSetup();
+    WriteUsers(c.users);
+    FakeConsole screen;
+    FakeSerialPort line;
+    Terminal term{line, screen, clock};
+    EXPECT_EQ(RunDoor(term, ""), 0);
+    EXPECT_EQ(screen.written.substr(0, 19), "What is your name? ");
+    EXPECT_EQ(screen.written.find("You must be a valid user on the BBS...") != std::string::npos,
+              !c.known);
+    EXPECT_EQ(screen.written.find("Previous Message:") != std::string::npos, c.known);
   }
 }
 

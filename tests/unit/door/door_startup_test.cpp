@@ -33,24 +33,34 @@ TEST(LoadConfiguration, ShortAndEmptyFilesReadAsZeros) {
   EXPECT_EQ(testing::ReadFileBytes("gvtacbrd.cfg"), "");
 }
 
-TEST(LoadCurrentMessage, FillsExactlyTheSlotsItHas) {
+TEST(LoadCurrentMessage, TakesTheSmallestOfTheCountTheFileAndMaxLines) {
   testing::TempDir dir;
   testing::WriteFileBytes("gvtacbrd.txt", "one\r\ntwo\r\nthree\r\nfour\r\n");
-  std::vector<std::string> lines(3);  // LineCount 2
-  LoadCurrentMessage(lines);
-  EXPECT_EQ(lines, (std::vector<std::string>{"", "one", "two"}));
-
-  testing::WriteFileBytes("gvtacbrd.txt", "only\n");
-  std::vector<std::string> more(4);
-  LoadCurrentMessage(more);
-  EXPECT_EQ(more, (std::vector<std::string>{"", "only", "", ""}));
+  using Lines = std::vector<std::string>;
+  struct Case {
+    int16_t lineCount;
+    int16_t maxLines;
+    Lines table;
+  } cases[] = {
+      {2, 9, {"", "one", "two"}},                           // the count
+      {4, 9, {"", "one", "two", "three", "four"}},          // all of it
+      {32767, 9, {"", "one", "two", "three", "four"}},      // the file
+      {32767, 32767, {"", "one", "two", "three", "four"}},  // the file
+      {9, 3, {"", "one", "two", "three"}},                  // MaxLines
+      {0, 9, {""}},
+      {-5, 9, {""}},
+      {4, -1, {""}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LoadCurrentMessage(c.lineCount, c.maxLines), c.table)
+        << c.lineCount << " / " << c.maxLines;
+  }
 }
 
 TEST(LoadCurrentMessage, MissingFileIsAFailure) {
   testing::TempDir dir;
-  std::vector<std::string> lines(2);
   try {
-    LoadCurrentMessage(lines);
+    LoadCurrentMessage(2, 9);
     FAIL();
   } catch (const Failure& f) {
     EXPECT_EQ(f.code(), 53);

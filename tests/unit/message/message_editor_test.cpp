@@ -87,6 +87,21 @@ TEST_F(EditorTest, WrappedWordStartsTheNextLineAfterItsLabel) {
   EXPECT_EQ(Row(8), "Line 3:wordyz");
 }
 
+TEST_F(EditorTest, MaxLinesAtTheSixteenBitLimit) {
+  // A hand-edited gvtacbrd.cfg may hold any 16-bit MaxLines; the editor's loops must
+  // still end, and the first lines go where they always go.
+  door.session.Config.MaxLines = 32767;
+  door.session.MessageLines = EmptyMessageLines(32767);
+  Type("first\rsecond/M\r");
+  door.EditMessage();
+  const auto& slots = door.session.MessageLines;
+  EXPECT_EQ(slots[0], " 2");
+  EXPECT_EQ(slots[1], "first");
+  EXPECT_EQ(slots[2], "second");
+  EXPECT_EQ(Row(3), "You have 32767 lines allowed for your message");
+  EXPECT_EQ(Row(6), "Line 1:first");
+}
+
 TEST_F(EditorTest, FirstEditAsksNothing) {
   door.session.MessageSaved = 1;
   Type("hi\r/M\r");

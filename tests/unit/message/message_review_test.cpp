@@ -44,5 +44,18 @@ TEST_F(ReviewTest, ListsExactlyTheEnteredLines) {
   EXPECT_NE(serial.sent.find("\r\nLine 2:"), std::string::npos);
 }
 
+TEST_F(ReviewTest, CountAtTheSixteenBitLimitEnds) {
+  // A MaxLines of 32767 lets the editor leave that count; the listing stops after it.
+  door.session.Config.MaxLines = 32767;
+  door.session.MessageLines = EmptyMessageLines(32767);
+  door.session.MessageLines[0] = " 32767";
+  door.session.MessageLines[32767] = "the last line";
+  Type("x#");
+  door.ReviewMessage();
+  EXPECT_EQ(Row(23), "Line 32767:the last line");
+  EXPECT_EQ(Row(25), "Press any key to continue...");
+  ASSERT_EQ(serial.input.size(), 1u);  // one key taken: the review came to its end
+}
+
 }  // namespace
 }  // namespace tac::testing

@@ -1,6 +1,9 @@
 #include "records/dos_text.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "records/failure.h"
 
 #include "tests/support/temp_dir.h"
 
@@ -38,6 +41,26 @@ TEST(DosText, WritesCrLfAndAppends) {
   AppendDosTextFile("msg.txt", {"more"});
   EXPECT_EQ(testing::ReadFileBytes("msg.txt"), "new\r\nmore\r\n");
   EXPECT_EQ(ReadDosTextFile("MSG.TXT"), (Lines{"new", "more"}));
+}
+
+TEST(DosText, OnlyAPlainFileIsRead) {
+  // A FIFO without a writer would block the open, one with a writer never end: both are
+  // refused at once, as is a directory.
+  testing::TempDir dir;
+  ASSERT_EQ(mkfifo("fifo.txt", 0644), 0);
+  ASSERT_EQ(mkdir("dir.txt", 0755), 0);
+  struct Case {
+    const char* name;
+    int16_t code;
+  } cases[] = {{"fifo.txt", kBadFileName}, {"dir.txt", kPathFileAccessError}};
+  for (const Case& c : cases) {
+    try {
+      ReadDosTextFile(c.name);
+      ADD_FAILURE() << c.name << " was read";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.code(), c.code) << c.name;
+    }
+  }
 }
 
 }  // namespace

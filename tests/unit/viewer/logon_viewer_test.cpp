@@ -220,6 +220,25 @@ TEST_F(ViewerTest, SecretPostShowsQuestionMarksAndNeverTheFirstViewerNote) {
   EXPECT_EQ(after.Author.substr(0, 3), "Ann");
 }
 
+TEST_F(ViewerTest, ControlBytesOfTheAuthorReachNoTerminal) {
+  // A clear screen, a window title and a bell inside the name the host gave; the CP437
+  // letter 0x84 is a letter and stays.
+  const std::string author =
+      "\x1b[2J\x1b]0;x\x07"
+      "Ann\x7f\x84";
+  SetUpMessage();
+  WriteStatus(NewMessage(author, 1, 2));
+  Logon logon;
+  logon.KeyAt(kAfterPause);
+  logon.Run();
+  EXPECT_TRUE(Contains(logon.serial.sent,
+                       "This message was sent by: " + kEsc + "1;34;40m?[2J?]0;x?Ann?\x84\r\n"))
+      << logon.serial.sent;
+  EXPECT_EQ(logon.localBeforeKey.RowText(2), "This message was sent by: ?[2J?]0;x?Ann?\x84");
+  // The record keeps the name as it came.
+  EXPECT_EQ(ReadStatus().Author, NewMessage(author, 1, 2).Author);
+}
+
 TEST_F(ViewerTest, EmptyDefaultMessageIsDeletedAndTheBuiltInTextShown) {
   WriteConfig({});
   WriteFileBytes("callers.tmp", "ANSI\r\n");
@@ -373,6 +392,11 @@ TEST_F(ViewerTest, AFailureEndsQuietlyAndLeavesTheStatusFileAsItWas) {
        [] {
          std::remove("gvtacbrd.txt");
          mkdir("gvtacbrd.txt", 0755);
+       }},
+      {"message text is a FIFO",
+       [] {
+         std::remove("gvtacbrd.txt");
+         mkfifo("gvtacbrd.txt", 0644);
        }},
       {"the count cannot go past 16 bits",
        [] {
