@@ -10,6 +10,7 @@
 #include "records/failure.h"
 #include "records/file_descriptor.h"
 #include "records/file_lock.h"
+#include "records/stop_point.h"
 #include "tools/number_text.h"
 
 namespace tac {
@@ -41,6 +42,7 @@ void AppendTelegram(std::string_view dosName, const std::vector<std::string>& li
   // Another node may append to the same file at the same moment: one at a time, so two
   // telegrams never interleave and a cut-back below never takes the other's lines.
   LockExclusive(fd.get(), path);
+  StopPoint("telegram-locked");
   struct stat st;
   if (fstat(fd.get(), &st) != 0) ThrowErrno("cannot examine", path);
   try {

@@ -1,10 +1,17 @@
 // gvtacset as the sysop runs it: on a terminal, and scripted from a pipe.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "records/byte_fields.h"
 #include "tests/e2e/harness/e2e_session.h"
 #include "tests/support/temp_dir.h"
 
@@ -135,6 +142,80 @@ TEST(GvtacsetE2e, SwitchChangesOneByte) {
   old[236] = 0;
   EXPECT_EQ(testing::ReadFileBytes("gvtacbrd.cfg"), old);
 }
+
+// A small file system of its own, unmounted again at the end; only root can make one.
+class SmallDisk {
+ public:
+  explicit SmallDisk(const std::string& path) : path_(path) {
+    std::filesystem::create_directory(path_);
+    mounted_ = geteuid() == 0 && mount("tacboard-test", path_.c_str(), "tmpfs", 0, "size=64k") == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) umount(path_.c_str());
+  }
+  bool mounted() const { return mounted_; }
+  // Writes a file that takes every block left.
+  void Fill() const {
+    std::ofstream filler(path_ + "/filler", std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), block.size())) filler.flush();
+  }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+// The full set-up on a terminal, its writing refused: the old files stay whole, the
+// failure's number is shown and the terminal is handed back.
+class RefusedWrite : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RefusedWrite, OldConfigurationStaysWhole) {
+  testing::TempDir dir;
+  const std::string how = GetParam();
+  e2e::E2eOptions options = Options(dir);
+  std::unique_ptr<SmallDisk> disk;
+  std::vector<std::string> left = {"gvtacbrd.cfg", "gvtacbrd.dat", "gvtacbrd.lck"};
+  if (how == "FullDisk") {
+    disk = std::make_unique<SmallDisk>(dir.path() + "/disk");
+    if (!disk->mounted()) GTEST_SKIP() << "no small file system can be mounted here";
+    options.work_dir = dir.path() + "/disk";
+    left.insert(left.begin(), "filler");
+  } else {
+    // SIGXFSZ as the system leaves it: gvtacset itself makes the write an ordinary failure.
+    options.program = "/usr/bin/prlimit";
+    options.args = {"--fsize=100", e2e::ProgramPath("gvtacset")};
+  }
+  const std::string oldConfig = std::string(237, 'c');
+  const std::string oldStatus = std::string(39, 'd') + "tail";
+  testing::WriteFileBytes(options.work_dir + "/gvtacbrd.cfg", oldConfig);
+  testing::WriteFileBytes(options.work_dir + "/gvtacbrd.dat", oldStatus);
+  testing::WriteFileBytes(options.work_dir + "/gvtacbrd.lck", "");
+  if (disk) disk->Fill();
+
+  e2e::E2eSession s(options);
+  for (const auto& [prompt, keys] : kAnswers) {
+    ASSERT_TRUE(s.WaitForLocal(prompt)) << "waiting for " << prompt << "\n" << s.Dump();
+    if (!keys.empty()) {
+      ASSERT_TRUE(s.TypeLocal(keys));
+    }
+  }
+  EXPECT_TRUE(e2e::ExitedWith(s.WaitExit(), 1)) << s.Dump();
+  const e2e::VtScreen& screen = s.LocalScreen();
+  const int writing = screen.FindRow("Writing Message Data:");
+  ASSERT_NE(writing, 0) << s.Dump();
+  EXPECT_EQ(TrimTrailingBlanks(screen.RowText(writing + 1)), " 61") << s.Dump();
+  EXPECT_EQ(testing::ReadFileBytes(options.work_dir + "/gvtacbrd.cfg"), oldConfig);
+  EXPECT_EQ(testing::ReadFileBytes(options.work_dir + "/gvtacbrd.dat"), oldStatus);
+  EXPECT_EQ(testing::ListDirectory(options.work_dir), left);
+  const auto now = s.ConsoleTermios();
+  ASSERT_TRUE(now.has_value());
+  EXPECT_EQ(now->c_lflag, s.ConsoleTermiosAtStart().c_lflag);
+  EXPECT_EQ(now->c_iflag, s.ConsoleTermiosAtStart().c_iflag);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RefusedWrite, ::testing::Values("FileSizeLimit", "FullDisk"),
+                         [](const auto& param) { return std::string(param.param); });
 
 }  // namespace
 }  // namespace tac

@@ -1,0 +1,93 @@
+// How long a door's save and a viewer's count hold the shared files' lock, on real files:
+// a shared directory and a node directory linked to it, as a BBS with several nodes has.
+// Each call is timed whole (taking the free lock, finishing nothing, the change with its
+// flushes, letting go), which is what another node waits for at most.
+//   lock_hold_bench [DIRECTORY] [ROUNDS]   (DIRECTORY: where to work, default /tmp)
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "door/public_save.h"
+#include "records/byte_fields.h"
+#include "records/shared_files.h"
+#include "records/status_record.h"
+#include "viewer/logon_viewer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void Report(const char* what, std::vector<double> ms) {
+  std::sort(ms.begin(), ms.end());
+  auto at = [&](double q) {
+    return ms[static_cast<size_t>(q * static_cast<double>(ms.size() - 1))];
+  };
+  std::printf("%-34s rounds %5zu  median %7.3f ms  p90 %7.3f ms  p99 %7.3f ms  max %7.3f ms\n",
+              what, ms.size(), at(0.5), at(0.9), at(0.99), ms.back());
+}
+
+std::vector<double> Time(int rounds, const std::function<void(int)>& call) {
+  std::vector<double> ms;
+  ms.reserve(static_cast<size_t>(rounds));
+  for (int i = 0; i < rounds; ++i) {
+    const auto start = Clock::now();
+    call(i);
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string base = argc > 1 ? argv[1] : "/tmp";
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 500;
+  std::string pattern = base + "/lock_hold_bench.XXXXXX";
+  if (!mkdtemp(pattern.data())) {
+    std::perror("mkdtemp");
+    return 2;
+  }
+  const std::filesystem::path root = pattern;
+  std::filesystem::create_directory(root / "shared");
+  std::filesystem::create_directory(root / "node");
+  for (const char* name : {"gvtacbrd.cfg", "gvtacbrd.dat", "gvtacbrd.txt"}) {
+    std::filesystem::create_symlink(std::string("../shared/") + name, root / "node" / name);
+  }
+  std::filesystem::current_path(root / "node");
+
+  const std::vector<std::string> lines = {"A message of a few lines, as callers write them.",
+                                          "Second line", "Third line"};
+  tac::StatusRecord status;
+  status.Author = tac::FixedText("Ann Caller", 30);
+  status.NameShown = 1;
+  status.MsgPresent = 1;
+  status.LineCount = static_cast<int16_t>(lines.size());
+
+  std::printf("working in %s\n", root.c_str());
+  Report("lock alone (take, recover, let go)",
+         Time(rounds, [](int) { const tac::SharedFilesLock lock; }));
+  Report("door save (2 files)", Time(rounds, [&](int) { tac::WritePublicMessage(status, lines); }));
+
+  tac::ViewerState state;
+  state.config.ShowLimit = 30000;
+  state.status = status;
+  state.text = lines;
+  state.shown = true;
+  Report("viewer count (1 file)", Time(rounds, [&](int i) {
+           // Counted on the record read again; every thousandth round starts afresh.
+           if (i % 1000 == 999) tac::WritePublicMessage(status, lines);
+           tac::CountShowing(state);
+         }));
+  Report("sysop's ! (1 file)", Time(rounds, [](int) { tac::ReactivateStoredMessage(); }));
+
+  std::filesystem::current_path(base);
+  std::filesystem::remove_all(root);
+  return 0;
+}

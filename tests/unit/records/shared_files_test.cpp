@@ -1,0 +1,197 @@
+// The shared files' lock and their crash-safe changes, on real files: a shared directory
+// and a node directory whose gvtacbrd.* are symbolic links into it.
+#include "records/shared_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "records/failure.h"
+#include "records/file_lock.h"
+#include "tests/support/temp_dir.h"
+
+namespace tac {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ListDirectory;
+using testing::ReadFileBytes;
+using testing::WriteFileBytes;
+
+const std::string kOldText = "old line\r\n";
+const std::string kNewText = "new line one\r\nnew line two\r\n";
+const std::string kOldStatus = std::string(39, 'o') + "tail";
+const std::string kNewStatus = std::string(39, 'n') + "tail";
+
+class SharedFilesTest : public ::testing::Test {
+ protected:
+  SharedFilesTest() {
+    std::filesystem::create_directory("shared");
+    std::filesystem::create_directory("node");
+    WriteFileBytes("shared/gvtacbrd.txt", kOldText);
+    WriteFileBytes("shared/gvtacbrd.dat", kOldStatus);
+    WriteFileBytes("shared/gvtacbrd.cfg", "config");
+    for (const char* name : {"gvtacbrd.cfg", "gvtacbrd.dat", "gvtacbrd.txt"}) {
+      std::filesystem::create_symlink(std::string("../shared/") + name,
+                                      std::string("node/") + name);
+    }
+    // The programs run in the node's directory.
+    EXPECT_EQ(chdir("node"), 0);
+  }
+  std::string Shared(const std::string& name) const { return dir.path() + "/shared/" + name; }
+  std::vector<std::string> SharedNames() const { return ListDirectory(dir.path() + "/shared"); }
+
+  testing::TempDir dir;
+};
+
+TEST_F(SharedFilesTest, AChangeReplacesBothFilesBesideTheLinkTargets) {
+  ASSERT_EQ(chmod(Shared("gvtacbrd.txt").c_str(), 0640), 0);
+  {
+    const SharedFilesLock lock;
+    const SharedFiles& files = lock.files();
+    EXPECT_EQ(files.lock, "../shared/gvtacbrd.lck");
+    ReplaceFiles(lock, {{files.message, kNewText}, {files.status, WithHead(files.status, "nn")}});
+  }
+  EXPECT_EQ(ReadFileBytes(Shared("gvtacbrd.txt")), kNewText);
+  EXPECT_EQ(ReadFileBytes(Shared("gvtacbrd.dat")), "nn" + kOldStatus.substr(2));
+  EXPECT_TRUE(std::filesystem::is_symlink("gvtacbrd.txt"));
+  EXPECT_TRUE(std::filesystem::is_symlink("gvtacbrd.dat"));
+  struct stat st;
+  ASSERT_EQ(stat(Shared("gvtacbrd.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(SharedNames(), (std::vector<std::string>{"gvtacbrd.cfg", "gvtacbrd.dat", "gvtacbrd.lck",
+                                                     "gvtacbrd.txt"}));
+}
+
+TEST_F(SharedFilesTest, AFailedChangeLeavesTheOldFilesAndNoScratch) {
+  // A file-size limit that the new text passes; the signal is what the programs ignore.
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct rlimit tight = old;
+  tight.rlim_cur = 16;
+  signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+  int16_t code = 0;
+  try {
+    const SharedFilesLock lock;
+    const SharedFiles& files = lock.files();
+    ReplaceFiles(lock, {{files.status, kNewStatus}, {files.message, kNewText}});
+  } catch (const Failure& failure) {
+    code = failure.code();
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, SIG_DFL);
+  EXPECT_EQ(code, kDiskFull);
+  EXPECT_EQ(ReadFileBytes(Shared("gvtacbrd.txt")), kOldText);
+  EXPECT_EQ(ReadFileBytes(Shared("gvtacbrd.dat")), kOldStatus);
+  EXPECT_EQ(SharedNames(), (std::vector<std::string>{"gvtacbrd.cfg", "gvtacbrd.dat", "gvtacbrd.lck",
+                                                     "gvtacbrd.txt"}));
+}
+
+// What a change cut short by a kill (of process 4242) left in the shared directory, and
+// whether the next lock holder must end with the new pair or the old one.
+struct Leftover {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> files;
+  bool newPair;
+};
+
+void PrintTo(const Leftover& leftover, std::ostream* out) {
+  *out << leftover.name;
+}
+
+class Recovery : public SharedFilesTest, public ::testing::WithParamInterface<Leftover> {};
+
+TEST_P(Recovery, TheNextLockHolderFindsOnePairWholeAndNoScratch) {
+  for (const auto& [name, bytes] : GetParam().files) WriteFileBytes(Shared(name), bytes);
+  // Another file of the sysop's with a similar name stays.
+  WriteFileBytes(Shared("gvtacbrd.txt.new-old"), "the sysop's");
+  { const SharedFilesLock lock; }
+  const bool fresh = GetParam().newPair;
+  EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), fresh ? kNewText : kOldText);
+  EXPECT_EQ(ReadFileBytes("gvtacbrd.dat"), fresh ? kNewStatus : kOldStatus);
+  EXPECT_EQ(ReadFileBytes("gvtacbrd.cfg"), "config");
+  EXPECT_EQ(SharedNames(), (std::vector<std::string>{"gvtacbrd.cfg", "gvtacbrd.dat", "gvtacbrd.lck",
+                                                     "gvtacbrd.txt", "gvtacbrd.txt.new-old"}));
+  EXPECT_TRUE(std::filesystem::is_symlink("gvtacbrd.txt"));
+}
+
+const std::pair<std::string, std::string> kTextScratch{"gvtacbrd.txt.new-4242", kNewText};
+const std::pair<std::string, std::string> kStatusScratch{"gvtacbrd.dat.new-4242", kNewStatus};
+const std::pair<std::string, std::string> kMarker{"gvtacbrd.sav", "4242\n"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Kills, Recovery,
+    ::testing::Values(
+        Leftover{"WhileWritingTheText", {{"gvtacbrd.txt.new-4242", "new li"}}, false},
+        Leftover{"BeforeTheMarker", {kTextScratch, kStatusScratch}, false},
+        Leftover{"WhileWritingTheMarker",
+                 {kTextScratch, kStatusScratch, {"gvtacbrd.sav.new-4242", "42"}},
+                 false},
+        Leftover{"AfterTheMarker", {kTextScratch, kStatusScratch, kMarker}, true},
+        Leftover{"AfterOneRename", {{"gvtacbrd.txt", kNewText}, kStatusScratch, kMarker}, true},
+        // The marker names files that are all gone: only the marker is left to remove.
+        Leftover{"AfterBothRenames",
+                 {{"gvtacbrd.txt", kNewText}, {"gvtacbrd.dat", kNewStatus}, kMarker},
+                 true},
+        // A marker without a pid (a disk that lost it) finished nothing: the change is undone.
+        Leftover{"MarkerEmptied", {kTextScratch, kStatusScratch, {"gvtacbrd.sav", ""}}, false},
+        // Scratch of several processes, one from another machine's crash.
+        Leftover{"ScratchOfOthers",
+                 {{"gvtacbrd.txt.new-17", "x"},
+                  {"gvtacbrd.dat.new-99999", "y"},
+                  {"gvtacbrd.cfg.new-5", "z"}},
+                 false}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(SharedFilesTest, AHeldLockIsWaitedForAsleepThenGivenUpWith70) {
+  const FileLock holder(Shared("gvtacbrd.lck"));
+  const auto start = std::chrono::steady_clock::now();
+  rusage before{};
+  getrusage(RUSAGE_THREAD, &before);
+  int16_t code = 0;
+  try {
+    const FileLock waiter(Shared("gvtacbrd.lck"), 400ms);
+    ADD_FAILURE() << "a held lock was taken";
+  } catch (const LockTimeout& timeout) {
+    code = timeout.code();
+  }
+  const auto waited = std::chrono::steady_clock::now() - start;
+  rusage after{};
+  getrusage(RUSAGE_THREAD, &after);
+  EXPECT_EQ(code, kPermissionDenied);
+  EXPECT_GE(waited, 400ms);
+  EXPECT_LT(waited, 3s);
+  // Asleep: a spinning wait would have used about all of the 400 ms.
+  const auto cpu = std::chrono::seconds(after.ru_utime.tv_sec - before.ru_utime.tv_sec) +
+                   std::chrono::microseconds(after.ru_utime.tv_usec - before.ru_utime.tv_usec) +
+                   std::chrono::seconds(after.ru_stime.tv_sec - before.ru_stime.tv_sec) +
+                   std::chrono::microseconds(after.ru_stime.tv_usec - before.ru_stime.tv_usec);
+  EXPECT_LT(cpu, 100ms);
+}
+
+TEST_F(SharedFilesTest, ALockLetGoDuringTheWaitIsTaken) {
+  std::optional<FileLock> holder(std::in_place, Shared("gvtacbrd.lck"));
+  std::thread letGo([&] {
+    std::this_thread::sleep_for(200ms);
+    holder.reset();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_NO_THROW(FileLock(Shared("gvtacbrd.lck"), 5s));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  letGo.join();
+  EXPECT_GE(waited, 150ms);
+  EXPECT_LT(waited, 4s);
+}
+
+}  // namespace
+}  // namespace tac
