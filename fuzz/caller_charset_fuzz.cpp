@@ -1,0 +1,39 @@
+// A caller's UTF-8 terminal, typing any bytes in pieces of any size. Split reads give the
+// same keys as one read; every ASCII byte typed reaches the door, in order, whatever
+// broken sequences surround it; and the door's CP437 sent to the caller and typed back
+// is the same CP437.
+#include <cstdint>
+#include <string>
+
+#include "fuzz/fuzz_check.h"
+#include "host/caller_charset.h"
+
+namespace {
+
+std::string Ascii(const std::string& bytes) {
+  std::string ascii;
+  for (char c : bytes) {
+    if (static_cast<unsigned char>(c) < 128) ascii += c;
+  }
+  return ascii;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  tac::fuzz::InputReader input(data, size);
+  const uint8_t piece = input.Byte() % 8 + 1;
+  const std::string typed = input.Rest();
+
+  const std::string whole = tac::host::Utf8Caller().FromCaller(typed);
+  tac::host::Utf8Caller split;
+  std::string pieces;
+  for (size_t at = 0; at < typed.size(); at += piece) {
+    pieces += split.FromCaller(typed.substr(at, piece));
+  }
+  FUZZ_CHECK(pieces == whole);
+  FUZZ_CHECK(Ascii(whole) == Ascii(typed));
+
+  FUZZ_CHECK(tac::host::Utf8Caller().FromCaller(tac::host::Utf8Caller().ToCaller(typed)) == typed);
+  return 0;
+}
