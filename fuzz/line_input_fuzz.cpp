@@ -9,6 +9,7 @@
 #include "tests/fakes/fake_clock.h"
 #include "tests/fakes/fake_console.h"
 #include "tests/fakes/fake_serial_port.h"
+#include "tools/line_input.h"
 #include "tools/program_end.h"
 #include "tools/terminal.h"
 
@@ -59,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string text;
   try {
-    t.InputLine(text, endKey, maxLen, minLen, mode);
+    t.InputLine(text, static_cast<tac::KeyCode>(endKey), maxLen, minLen,
+                static_cast<tac::LineMode>(mode));
   } catch (const tac::ProgramEnd&) {
     return 0;  // F12 or the idle limit
   }
