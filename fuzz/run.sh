@@ -19,6 +19,10 @@ seconds=$1
 shift
 jobs=${FUZZ_JOBS:-6}
 build=${FUZZ_BUILD:-build-fuzz}
+mkdir -p "$build"
+# Absolute paths: a target that changes its directory still finds its corpus.
+build=$(cd "$build" && pwd)
+here=$(pwd)
 # The targets that read files write one per input: in memory that is ten times faster.
 if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
   export TMPDIR=/dev/shm
@@ -37,8 +41,8 @@ fi
 run_one() {
   local target=$1 work="$build/fuzz-work/$1"
   mkdir -p "$work/corpus" "$work/failures"
-  local inputs=("$work/corpus" "fuzz/corpus/$target")
-  [ -d "fuzz/regressions/$target" ] && inputs+=("fuzz/regressions/$target")
+  local inputs=("$work/corpus" "$here/fuzz/corpus/$target")
+  [ -d "fuzz/regressions/$target" ] && inputs+=("$here/fuzz/regressions/$target")
   # -rss_limit_mb and -timeout turn a runaway input into a kept failure, not a hang.
   "$build/bin/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$work/failures/" "${inputs[@]}" \
