@@ -1,0 +1,118 @@
+// What a program killed in the middle of a save may leave beside the shared files, and
+// whatever else lies there: a save marker of any content, new files under
+// "<file>.new-<pid>", names that only look like them. Taking the lock finishes a marked
+// save (a marker holding a pid puts that pid's new files in place) or leaves the old
+// files untouched, and afterwards no marker and no "<file>.new-<digits>" is left, while
+// every other name stays.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_check.h"
+#include "fuzz/scratch_dir.h"
+#include "records/config_record.h"
+#include "records/shared_files.h"
+#include "records/status_record.h"
+#include "records/whole_file.h"
+
+namespace {
+
+const char* const kShared[] = {tac::kConfigFileName, tac::kStatusFileName, tac::kMessageFileName};
+
+bool AllDigits(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// A scratch name of a shared file or of the marker: "<name>.new-<digits>".
+bool IsScratchName(const std::string& name) {
+  for (const char* owner :
+       {tac::kConfigFileName, tac::kStatusFileName, tac::kMessageFileName, tac::kSaveMarkerName}) {
+    const std::string prefix = std::string(owner) + ".new-";
+    if (name.starts_with(prefix) && AllDigits(name.substr(prefix.size()))) return true;
+  }
+  return false;
+}
+
+bool IsSharedOrLock(const std::string& name) {
+  return std::find(std::begin(kShared), std::end(kShared), name) != std::end(kShared) ||
+         name == tac::kSaveMarkerName || name == tac::kLockFileName;
+}
+
+std::optional<std::string> Read(const std::string& name) {
+  return tac::ReadWholeFileIfExists(name);
+}
+
+std::vector<std::string> Names() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::string dir = tac::fuzz::ScratchDir() + "/shared";
+  static const bool inDir = mkdir(dir.c_str(), 0755) == 0 && chdir(dir.c_str()) == 0;
+  FUZZ_CHECK(inDir);
+  for (const std::string& name : Names()) std::filesystem::remove_all(name);
+
+  tac::fuzz::InputReader input(data, size);
+  const uint8_t flags = input.Byte();
+  const std::string marker = input.Text(input.Byte() % 24);
+  std::string pid = marker;
+  while (!pid.empty() && (pid.back() == '\n' || pid.back() == '\r')) pid.pop_back();
+  const std::string scratchPid = AllDigits(pid) ? pid : "4242";
+
+  // Other names beside the files: the rest of the input, split at "/" (no name holds one).
+  std::string rest = input.Rest();
+  std::vector<std::string> others;
+  for (size_t start = 0; start <= rest.size();) {
+    size_t end = std::min(rest.find('/', start), rest.size());
+    const std::string name = rest.substr(start, std::min<size_t>(end - start, 60));
+    start = end + 1;
+    if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos ||
+        IsSharedOrLock(name)) {
+      continue;
+    }
+    others.push_back(name);
+    tac::fuzz::WriteScratchFile("shared/" + name, "other " + name);
+  }
+
+  for (size_t i = 0; i < 3; ++i) {
+    tac::fuzz::WriteScratchFile(std::string("shared/") + kShared[i],
+                                std::string("old ") + kShared[i]);
+    if ((flags >> i) & 1) {
+      tac::fuzz::WriteScratchFile(std::string("shared/") + kShared[i] + ".new-" + scratchPid,
+                                  std::string("new ") + kShared[i]);
+    }
+  }
+  if ((flags & 8) != 0)
+    tac::fuzz::WriteScratchFile(std::string("shared/") + tac::kSaveMarkerName, marker);
+  const bool finishes = (flags & 8) != 0 && AllDigits(pid);
+
+  std::map<std::string, std::string> expected;
+  for (const char* shared : kShared) {
+    const std::optional<std::string> scratch =
+        finishes ? Read(std::string(shared) + ".new-" + pid) : std::nullopt;
+    expected[shared] = scratch ? *scratch : *Read(shared);
+  }
+
+  { const tac::SharedFilesLock lock(std::chrono::milliseconds(100)); }
+
+  for (const char* shared : kShared) FUZZ_CHECK(Read(shared) == expected[shared]);
+  FUZZ_CHECK(!Read(tac::kSaveMarkerName));
+  for (const std::string& name : Names()) FUZZ_CHECK(!IsScratchName(name));
+  for (const std::string& name : others) {
+    if (!IsScratchName(name)) FUZZ_CHECK(Read(name) == "other " + name);
+  }
+  return 0;
+}
