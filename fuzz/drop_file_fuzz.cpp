@@ -1,6 +1,7 @@
 // DOOR32.SYS and DOOR.SYS as any BBS may write them. Both readings of any file give a
 // caller's name without control bytes (nor the "-1" or "0" of no name), minutes within a
-// day and a node from 1; the whole reader accepts a file only with a caller's name.
+// day, a node from 1, a connection type and a socket handle in range; the whole reader accepts a
+// file only with a caller's name.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@ void CheckInfo(const tac::host::DropInfo& info) {
   FUZZ_CHECK(info.Name != "-1" && info.Name != "0");
   FUZZ_CHECK(info.Minutes >= 0 && info.Minutes <= 1440);
   FUZZ_CHECK(info.Node >= 1 && info.Node <= 32767);
+  FUZZ_CHECK(info.CommType >= -1 && info.CommType <= 99);
+  if (info.Handle) FUZZ_CHECK(*info.Handle >= -1 && *info.Handle <= 2147483647L);
 }
 
 }  // namespace

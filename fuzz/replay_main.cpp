@@ -32,23 +32,26 @@ std::vector<std::filesystem::path> Inputs(const std::filesystem::path& named) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  size_t replayed = 0;
+  // Every input is found before the first runs: a target may change the directory.
+  std::vector<std::filesystem::path> inputs;
   for (int i = 1; i < argc; ++i) {
-    for (const std::filesystem::path& input : Inputs(argv[i])) {
-      std::ifstream file(input, std::ios::binary);
-      const std::string bytes((std::istreambuf_iterator<char>(file)),
-                              std::istreambuf_iterator<char>());
-      if (!file.good() && !file.eof()) {
-        std::fprintf(stderr, "cannot read %s\n", input.c_str());
-        return 1;
-      }
-      std::printf("%s\n", input.c_str());
-      std::fflush(stdout);
-      LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-      ++replayed;
+    for (const std::filesystem::path& input : Inputs(std::filesystem::absolute(argv[i]))) {
+      inputs.push_back(input);
     }
   }
-  std::printf("%zu inputs replayed\n", replayed);
+  for (const std::filesystem::path& input : inputs) {
+    std::ifstream file(input, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
+    if (!file.good() && !file.eof()) {
+      std::fprintf(stderr, "cannot read %s\n", input.c_str());
+      return 1;
+    }
+    std::printf("%s\n", input.c_str());
+    std::fflush(stdout);
+    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  }
+  std::printf("%zu inputs replayed\n", inputs.size());
   // Every target has seeds: finding none means the test was pointed at the wrong place.
-  return replayed > 0 ? 0 : 1;
+  return inputs.empty() ? 1 : 0;
 }
