@@ -6,8 +6,10 @@
 #
 #   fuzz/run.sh SECONDS [TARGET...]     (all targets when none is named)
 #
-# FUZZ_JOBS targets run at once (default 6); FUZZ_BUILD is the build directory (default
-# build-fuzz); scratch files go to $TMPDIR (default /dev/shm). Each target's working corpus, log and failing inputs stay in the build
+# FUZZ_JOBS targets run at once (default 6; "all" runs every target at once, so the
+# whole run takes SECONDS whatever the cores); the build uses as many jobs, at most one a
+# core. FUZZ_BUILD is the build directory (default build-fuzz); scratch files go to
+# $TMPDIR (default /dev/shm). Each target's working corpus, log and failing inputs stay in the build
 # directory. Exits 1 when a target failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,13 +32,14 @@ fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTACBOARD_FUZZ=ON -DTACBOARD_TESTS=OFF -DTACBOARD_BENCH=OFF >/dev/null
-cmake --build "$build" --target fuzzers -j "$jobs" >/dev/null
-
 if [ $# -gt 0 ]; then
   targets=("$@")
 else
   mapfile -t targets < <(ls fuzz/corpus)
 fi
+[ "$jobs" = all ] && jobs=${#targets[@]}
+cores=$(nproc)
+cmake --build "$build" --target fuzzers -j "$((jobs < cores ? jobs : cores))" >/dev/null
 
 run_one() {
   local target=$1 work="$build/fuzz-work/$1"
