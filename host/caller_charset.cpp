@@ -29,6 +29,29 @@ size_t SequenceLength(unsigned char lead) {
 
 }  // namespace
 
+std::string NameInCp437(std::string_view name) {
+  std::string out;
+  for (size_t i = 0; i < name.size();) {
+    auto lead = static_cast<unsigned char>(name[i]);
+    if (lead < 128) {
+      out.push_back(name[i++]);
+      continue;
+    }
+    size_t length = SequenceLength(lead);
+    if (length == 0 || i + length > name.size()) return std::string(name);
+    char32_t code = lead & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+      auto next = static_cast<unsigned char>(name[i + k]);
+      if ((next & 0xC0) != 0x80) return std::string(name);
+      code = (code << 6) | (next & 0x3F);
+    }
+    auto found = UnicodeToCp437().find(code);
+    out.push_back(found != UnicodeToCp437().end() ? found->second : '?');
+    i += length;
+  }
+  return out;
+}
+
 std::string Utf8Caller::ToCaller(std::string_view cp437) const {
   std::string out;
   out.reserve(cp437.size());

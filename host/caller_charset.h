@@ -6,6 +6,11 @@
 
 namespace tac::host {
 
+// A name from a drop file, for the door's files and the user index: UTF-8 becomes CP437,
+// '?' standing for a character CP437 lacks. A name that is no valid UTF-8 is taken to
+// be CP437 already and kept as it is.
+std::string NameInCp437(std::string_view name);
+
 class Utf8Caller {
  public:
   // Bytes from the door for the caller: 128-255 as UTF-8, the rest (controls and escape

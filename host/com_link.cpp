@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "host/board_paths.h"
 #include "host/dir_path.h"
 #include "host/host_error.h"
 #include "records/config_record.h"
@@ -23,13 +24,7 @@ std::string LinkTarget(const std::string& path) {
 }  // namespace
 
 int16_t ConfiguredPort(const std::string& dir) {
-  std::string path = ResolveDosName(InDir(dir, kConfigFileName));
-  if (!FileExists(path)) {
-    throw HostError("no " + std::string(kConfigFileName) + " in " + dir +
-                    ": run gvtacset there first");
-  }
-  ConfigRecord config =
-      DecodeConfig(ReadRecordBytes(path, ConfigRecord::kSize, WhenMissing::kFail));
+  ConfigRecord config = ReadBoardConfig(dir);
   return config.ComPort >= 1 && config.ComPort <= 4 ? config.ComPort : 1;
 }
 

@@ -14,11 +14,14 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "host/board_paths.h"
+#include "host/caller_charset.h"
 #include "host/door_info_file.h"
 #include "host/drop_file.h"
 #include "host/hangup_signals.h"
 #include "host/host_error.h"
 #include "host/logon.h"
+#include "host/node_directory.h"
 #include "host/user_index_file.h"
 #include "records/failure.h"
 #include "transport/endpoint.h"
@@ -51,8 +54,11 @@ Usage:
       Run as a door under a Linux BBS: read DOOR32.SYS or DOOR.SYS, write the Gavelin
       files and run a remote logon with the caller on the socket DOOR32.SYS hands over
       (connection type 2), on a telnet connection to HOST:PORT (--connect), or else on
-      standard input and output. The caller hanging up, SIGHUP or SIGTERM drops the
-      line. The door's local screen goes to NODE-DIR/tacboard-local.log.
+      standard input and output. The call runs in DIR/nodes/N (N: the drop file's
+      node), so callers on different nodes are served at once; a caller the user
+      index lacks is added (--no-add-caller: not). The caller hanging up, SIGHUP or
+      SIGTERM drops the line. The door's local screen goes to
+      NODE-DIR/tacboard-local.log.
 
 Options for doorinfo and logon:
   --name NAME        the caller's name (logon: default the index's first user)
@@ -275,6 +281,16 @@ int LogonCommand(std::vector<std::string> argv) {
   return status;
 }
 
+// The BBS's caller joins the user index, so that other callers can send them telegrams.
+// A caller is served even when the index cannot be changed.
+void AddCaller(const std::string& index, const std::string& name) {
+  try {
+    AddCallerIfNew(index, name);
+  } catch (const Failure& failure) {
+    std::cerr << "gvhost: " << name << " not added to " << index << ": " << failure.what() << "\n";
+  }
+}
+
 // Whether standard input can be a caller: a terminal, a pipe or a socket, not
 // /dev/null or a closed descriptor.
 bool StandardInputCarriesACaller() {
@@ -310,6 +326,7 @@ int DoorCommand(std::vector<std::string> argv) {
   if (!dropFile) throw HostError("door needs --dropfile PATH");
   std::optional<std::string> nodeDir = args.Value("--node-dir");
   std::optional<std::string> connect = args.Value("--connect");
+  bool addCaller = !args.Flag("--no-add-caller");
   LogonOptions options;
   options.TacboardDir = Directory(args);
   options.BinDir = BinDirectory(args);
@@ -323,7 +340,7 @@ int DoorCommand(std::vector<std::string> argv) {
   }
   // The caller is on the connection whatever the BBS calls the session, so the door
   // always runs it as a remote one.
-  options.Caller.Name = drop.Name;
+  options.Caller.Name = NameInCp437(drop.Name);
   options.Caller.Level = drop.Level;
   options.Caller.Minutes = drop.Minutes;
   options.Caller.Ansi = drop.Ansi;
@@ -334,6 +351,10 @@ int DoorCommand(std::vector<std::string> argv) {
   InstallHangUpSignals();  // a BBS that gives up while the connection is made ends it
   std::unique_ptr<transport::Transport> connection = DoorConnection(drop, connect);
   options.Connection = connection.get();
+
+  ConfigRecord config = ReadBoardConfig(options.TacboardDir);
+  if (addCaller) AddCaller(BoardUserIndexPath(options.TacboardDir, config), options.Caller.Name);
+  options.NodeDir = PrepareNodeDirectory(options.TacboardDir, drop.Node, config);
   return RunLogon(options);
 }
 

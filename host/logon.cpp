@@ -152,8 +152,10 @@ int RunRemoteLogon(const LogonOptions& options, const std::string& viewer,
                    const std::string& door) {
   CallerDetails caller = options.Caller;
   caller.Port = ConfiguredPort(options.TacboardDir);
+  // Where the call runs: the node's own directory, or the Tacboard directory itself.
+  const std::string& dir = options.NodeDir.empty() ? options.TacboardDir : options.NodeDir;
   InstallHangUpSignals();
-  NodeLock lock(options.TacboardDir);
+  NodeLock lock(dir);
   if (!lock.held()) {
     SendNow(*options.Connection, kBusyText, kBusyTextLimit);
     return 0;
@@ -166,19 +168,19 @@ int RunRemoteLogon(const LogonOptions& options, const std::string& viewer,
   MakeRaw(lineSlave.get());
   PtyPair screen(WindowSize{25, 80});
   FileDescriptor screenSlave(screen.OpenSlave(O_RDWR | O_NOCTTY));
-  PortLink link(options.TacboardDir, caller.Port, line);
-  WriteDoorInfo(InDir(options.TacboardDir, kDoorInfoName), caller);
-  WriteCallers(InDir(options.TacboardDir, kCallersName), caller);
+  PortLink link(dir, caller.Port, line);
+  WriteDoorInfo(InDir(dir, kDoorInfoName), caller);
+  WriteCallers(InDir(dir, kCallersName), caller);
 
   FileDescriptor log(
       open(options.LocalScreenLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (!log.valid()) ThrowErrno("cannot open", options.LocalScreenLog);
 
   Bridge bridge(*options.Connection, {options.HangUpKey, options.Utf8}, line, screen, log.get());
-  RunBridged(*Start(viewer, {"tacshowr"}, options.TacboardDir, screenSlave.get()), bridge);
+  RunBridged(*Start(viewer, {"tacshowr"}, dir, screenSlave.get()), bridge);
   if (bridge.hungUp()) return 0;
-  ExitStatus status = RunBridged(
-      *Start(door, {"gvtacbrd", kDoorInfoName}, options.TacboardDir, screenSlave.get()), bridge);
+  ExitStatus status =
+      RunBridged(*Start(door, {"gvtacbrd", kDoorInfoName}, dir, screenSlave.get()), bridge);
   bridge.HangUp();
   return ExitCode(status);
 }

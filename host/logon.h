@@ -12,7 +12,10 @@ namespace tac::host {
 struct LogonOptions {
   std::string TacboardDir = ".";  // holds gvtacbrd.cfg; the programs' working directory
   std::string BinDir;             // holds tacshowr and gvtacbrd
-  CallerDetails Caller;           // Local picks the kind of logon
+  // A remote caller's node directory (see node_directory.h), where the call's own files
+  // are and the programs run; empty: the Tacboard directory itself.
+  std::string NodeDir;
+  CallerDetails Caller;  // Local picks the kind of logon
   // A remote caller only: where the door's local screen goes, and the caller's
   // connection. Bytes are pumped between it and a pty linked as COMn.
   std::string LocalScreenLog;

@@ -13,13 +13,24 @@
 #include "records/dos_text.h"
 #include "records/failure.h"
 #include "records/file_descriptor.h"
+#include "records/file_lock.h"
+#include "records/real_file.h"
 #include "records/whole_file.h"
 
 namespace tac::host {
 namespace {
 
+constexpr const char* kUserIndexLockName = "GVUSERS.LCK";
+
 std::string Trimmed(std::string_view text) {
   return TrimLeadingBlanks(TrimTrailingBlanks(text));
+}
+
+void Append(const std::string& path, const std::string& records) {
+  FileDescriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+  if (!fd.valid()) ThrowErrno("cannot open", path);
+  WriteAll(fd.get(), records, path);
+  if (fd.close() != 0) ThrowErrno("cannot close", path);
 }
 
 }  // namespace
@@ -63,7 +74,26 @@ UserIndexContents ReadUserIndex(const std::string& path) {
   return contents;
 }
 
+std::string UserIndexLockPath(const std::string& path) {
+  return Beside(path, kUserIndexLockName);
+}
+
+int AddCallerIfNew(const std::string& path, const std::string& name) {
+  std::string trimmed = Trimmed(name);
+  if (!CheckUserName(trimmed).empty()) return 0;
+  FileLock lock(UserIndexLockPath(path));
+  UserIndexContents contents = ReadUserIndex(path);
+  if (contents.TrailingBytes != 0) return 0;  // new records would not line up
+  for (const UserEntry& user : contents.Users) {
+    if (UpperCase(user.Name) == UpperCase(trimmed)) return 0;
+  }
+  auto record = EncodeUserRecord(trimmed);
+  Append(path, std::string(reinterpret_cast<const char*>(record.data()), record.size()));
+  return static_cast<int>(contents.Users.size()) + 1;
+}
+
 std::vector<int> AddUsers(const std::string& path, const std::vector<std::string>& names) {
+  FileLock lock(UserIndexLockPath(path));
   UserIndexContents contents = ReadUserIndex(path);
   if (contents.TrailingBytes != 0) {
     throw HostError(path + " ends in a partial record of " +
@@ -89,12 +119,7 @@ std::vector<int> AddUsers(const std::string& path, const std::vector<std::string
     records.append(reinterpret_cast<const char*>(record.data()), record.size());
     numbers.push_back(next++);
   }
-  if (records.empty()) return numbers;
-
-  FileDescriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
-  if (!fd.valid()) ThrowErrno("cannot open", path);
-  WriteAll(fd.get(), records, path);
-  if (fd.close() != 0) ThrowErrno("cannot close", path);
+  if (!records.empty()) Append(path, records);
   return numbers;
 }
 

@@ -41,6 +41,16 @@ UserIndexContents ReadUserIndex(const std::string& path);
 // user numbers. Nothing is written when any name is unfit, already in the index (letter
 // case aside, as the door compares) or given twice, or when the file ends in a partial
 // record that would shift every new record.
+// Both read and append under the index's lock (GVUSERS.LCK beside it), so two nodes that
+// add at once give two numbers.
 std::vector<int> AddUsers(const std::string& path, const std::vector<std::string>& names);
+
+// The lock file beside the index at `path`.
+std::string UserIndexLockPath(const std::string& path);
+
+// A caller a BBS sent joins the index unless it holds the name already (letter case
+// aside). Returns the new user number, or 0 when nothing was added: the name was there,
+// or it is one the index cannot hold (too long, a control character).
+int AddCallerIfNew(const std::string& path, const std::string& name);
 
 }  // namespace tac::host

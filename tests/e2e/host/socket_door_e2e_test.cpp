@@ -13,6 +13,7 @@
 #include <string>
 
 #include "host/child_process.h"
+#include "host/user_index_file.h"
 #include "tests/e2e/harness/e2e_session.h"
 #include "tests/e2e/harness/telnet_caller.h"
 #include "tests/e2e/host/board_fixture.h"
@@ -27,37 +28,44 @@ using testing::WriteFileBytes;
 
 enum class Way { kHandedOver, kCallBack };
 
-// A Tacboard directory with telegrams on and two users, a node directory with the
-// drop file, and gvhost started as the BBS would start it for `way`.
-struct SocketCall {
+// A Tacboard directory with telegrams on and two users.
+struct Board {
   testing::TempDir root;
   std::string tacboard = root.path() + "/tacboard";
-  std::string node = root.path() + "/node4";
+  Board() {
+    std::filesystem::create_directories(tacboard);
+    e2e::WriteBoard(tacboard, {.Telegrams = true, .Users = {"annie", "Bob Ray"}});
+  }
+  std::string Node(int node) const { return tacboard + "/nodes/" + std::to_string(node); }
+};
+
+// One call: the BBS's node directory with the drop file for `alias` on `node`, and
+// gvhost started as the BBS would start it for `way`.
+struct Call {
   std::unique_ptr<host::ChildProcess> gvhost;
   std::unique_ptr<e2e::TelnetCaller> caller;
 
-  explicit SocketCall(Way way) {
-    std::filesystem::create_directories(tacboard);
-    std::filesystem::create_directories(node);
-    e2e::WriteBoard(tacboard, {.Telegrams = true, .Users = {"annie", "Bob Ray"}});
+  Call(const Board& board, Way way, int node = 4, const std::string& alias = "annie") {
+    std::string bbsNode = board.root.path() + "/bbs-node" + std::to_string(node);
+    std::filesystem::create_directories(bbsNode);
     e2e::TestListener bbs;
     host::ChildSpec spec;
     spec.argv = {e2e::ProgramPath("gvhost"), "door",  "--dropfile",
-                 node + "/DOOR32.SYS",       "--dir", tacboard};
-    spec.cwd = node;
+                 bbsNode + "/DOOR32.SYS",    "--dir", board.tacboard};
+    spec.cwd = bbsNode;
     spec.env = {"LC_ALL=C.UTF-8"};
     if (way == Way::kHandedOver) {
       // The BBS took the caller's call and hands its end over by number.
       FileDescriptor client = e2e::ConnectTo(bbs.port);
       FileDescriptor taken = bbs.Accept();
-      WriteFileBytes(node + "/DOOR32.SYS", e2e::Door32Sys(4, 2, taken.get()));
+      WriteFileBytes(bbsNode + "/DOOR32.SYS", e2e::Door32Sys(node, 2, taken.get(), alias));
       spec.inherit_fd = taken.get();
       gvhost = std::make_unique<host::ChildProcess>(spec);
       caller = std::make_unique<e2e::TelnetCaller>(std::move(client));
     } else {
       // The BBS listens and names its port on the door's command line; standard input
       // is /dev/null.
-      WriteFileBytes(node + "/DOOR32.SYS", e2e::Door32Sys(4, 2, -1));
+      WriteFileBytes(bbsNode + "/DOOR32.SYS", e2e::Door32Sys(node, 2, -1, alias));
       spec.argv.push_back("--connect");
       spec.argv.push_back("127.0.0.1:" + std::to_string(bbs.port));
       gvhost = std::make_unique<host::ChildProcess>(spec);
@@ -69,7 +77,8 @@ struct SocketCall {
 class SocketDoor : public ::testing::TestWithParam<Way> {};
 
 TEST_P(SocketDoor, ATelnetCallerCorrectsALineSavesItAndSendsATelegram) {
-  SocketCall call(GetParam());
+  Board board;
+  Call call(board, GetParam());
   e2e::TelnetCaller& caller = *call.caller;
 
   ASSERT_TRUE(caller.WaitFor("Press any key to continue...")) << caller.screen().Text();
@@ -92,7 +101,7 @@ TEST_P(SocketDoor, ATelnetCallerCorrectsALineSavesItAndSendsATelegram) {
   caller.Type("Y");
   ASSERT_TRUE(caller.WaitFor("Hello world")) << caller.screen().Text();
   ASSERT_TRUE(caller.WaitFor("T]  Toggle as message or telegram")) << caller.screen().Text();
-  EXPECT_EQ(ReadFileBytes(call.tacboard + "/gvtacbrd.txt"), "Hello world\r\n");
+  EXPECT_EQ(ReadFileBytes(board.tacboard + "/gvtacbrd.txt"), "Hello world\r\n");
 
   // A telegram: the LF after the addressee's name must not answer "Continue (y/n)".
   ASSERT_TRUE(caller.Press("T", "Message will be saved as a telegram")) << caller.screen().Text();
@@ -106,29 +115,79 @@ TEST_P(SocketDoor, ATelnetCallerCorrectsALineSavesItAndSendsATelegram) {
   ASSERT_TRUE(caller.WaitFor("Continue (y/n)")) << caller.screen().Text();
   caller.Type("y");
   ASSERT_TRUE(caller.WaitFor("Telegram saved...")) << caller.screen().Text();
-  EXPECT_NE(ReadFileBytes(call.tacboard + "/2.BBS").find("See you at noon"), std::string::npos);
+  EXPECT_NE(ReadFileBytes(board.tacboard + "/2.BBS").find("See you at noon"), std::string::npos);
 
   ASSERT_TRUE(caller.Press("Q", "Thanks for calling")) << caller.screen().Text();
   EXPECT_TRUE(caller.WaitForEnd()) << "the connection stays open after the door has ended";
   EXPECT_TRUE(e2e::ExitedWith(call.gvhost->WaitExit(10s), 0));
-  EXPECT_EQ(e2e::ProcessesIn(call.tacboard), 0);
+  EXPECT_EQ(e2e::ProcessesIn(board.Node(4)), 0);
 }
 
 // The caller drops the connection: the programs see the hang-up and gvhost ends.
 TEST_P(SocketDoor, TheCallerHangingUpEndsTheCall) {
-  SocketCall call(GetParam());
+  Board board;
+  Call call(board, GetParam());
   ASSERT_TRUE(call.caller->WaitFor("Press any key to continue...")) << call.caller->screen().Text();
   call.caller->HangUp();
   std::optional<host::ExitStatus> status = call.gvhost->WaitExit(8s);
   ASSERT_TRUE(status.has_value()) << "gvhost still runs after the caller hung up";
   EXPECT_TRUE(status->exited) << host::Describe(status);
-  EXPECT_EQ(e2e::ProcessesIn(call.tacboard), 0);
+  EXPECT_EQ(e2e::ProcessesIn(board.Node(4)), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, SocketDoor, ::testing::Values(Way::kHandedOver, Way::kCallBack),
                          [](const auto& p) {
                            return p.param == Way::kHandedOver ? "HandedOver" : "CallBack";
                          });
+
+// Calls on different nodes run at once, each in its own node directory; a caller the
+// index does not know joins it once, and a caller on another node can then send them a
+// telegram. Only a second call on the same node is sent away.
+TEST(Nodes, ANewCallerJoinsTheIndexOnceAndGetsATelegramFromAnotherNode) {
+  Board board;
+  const std::string index = board.tacboard + "/GVUSERS.PTR";
+  auto record = host::EncodeUserRecord("Cy New");
+  const std::string cyRecord(reinterpret_cast<const char*>(record.data()), record.size());
+
+  Call cy(board, Way::kHandedOver, 1, "Cy New");
+  ASSERT_TRUE(cy.caller->WaitFor("Press any key to continue...")) << cy.caller->screen().Text();
+  ASSERT_EQ(ReadFileBytes(index).size(), 3 * host::kUserRecordSize);
+  EXPECT_EQ(ReadFileBytes(index).substr(2 * host::kUserRecordSize), cyRecord);
+
+  {
+    Call busy(board, Way::kCallBack, 1, "Bob Ray");
+    EXPECT_TRUE(busy.caller->WaitFor("Tacboard is in use on another line. Please try again later."))
+        << busy.caller->screen().Text();
+    EXPECT_TRUE(e2e::ExitedWith(busy.gvhost->WaitExit(10s), 0));
+  }
+
+  Call ann(board, Way::kCallBack, 2, "annie");
+  e2e::TelnetCaller& caller = *ann.caller;
+  ASSERT_TRUE(caller.WaitFor("Press any key to continue...")) << caller.screen().Text();
+  caller.Type("x");
+  ASSERT_TRUE(caller.WaitFor("T]  Toggle as message or telegram")) << caller.screen().Text();
+  ASSERT_TRUE(caller.Press("T", "Message will be saved as a telegram")) << caller.screen().Text();
+  ASSERT_TRUE(caller.Press("E", "Line 1:")) << caller.screen().Text();
+  caller.Type("Welcome aboard, Cy\r/M\r");
+  ASSERT_TRUE(caller.WaitFor("S]  Save message")) << caller.screen().Text();
+  ASSERT_TRUE(caller.Press("S", "Please enter the callers name")) << caller.screen().Text();
+  caller.Type("cy new\r");
+  ASSERT_TRUE(caller.WaitFor("Continue (y/n)")) << caller.screen().Text();
+  caller.Type("y");
+  ASSERT_TRUE(caller.WaitFor("Telegram saved...")) << caller.screen().Text();
+  EXPECT_NE(ReadFileBytes(board.tacboard + "/3.BBS").find("Welcome aboard, Cy"), std::string::npos);
+  EXPECT_TRUE(e2e::ProcessesIn(board.Node(1)) >= 1) << "node 1's call ended meanwhile";
+  caller.HangUp();
+  cy.caller->HangUp();
+  EXPECT_TRUE(ann.gvhost->WaitExit(10s).has_value());
+  EXPECT_TRUE(cy.gvhost->WaitExit(10s).has_value());
+
+  // Cy calls again: the index already has them.
+  Call again(board, Way::kHandedOver, 1, "Cy New");
+  ASSERT_TRUE(again.caller->WaitFor("Press any key to continue..."))
+      << again.caller->screen().Text();
+  EXPECT_EQ(ReadFileBytes(index).size(), 3 * host::kUserRecordSize);
+}
 
 }  // namespace
 }  // namespace tac

@@ -128,6 +128,7 @@ struct Node {
   testing::TempDir root;
   std::string tacboard = root.path() + "/tacboard";
   std::string node = root.path() + "/node4";
+  std::string board = tacboard + "/nodes/4";  // where the call runs: the drop files say node 4
   BbsLine line;
   std::unique_ptr<host::ChildProcess> gvhost;
   int input = -1;  // the BBS's end of the pipe, with `pipeInput`
@@ -160,7 +161,7 @@ struct Node {
 
   bool LinkGone() const {
     struct stat info {};
-    return lstat((tacboard + "/COM1").c_str(), &info) != 0;
+    return lstat((board + "/COM1").c_str(), &info) != 0;
   }
 };
 
@@ -214,7 +215,7 @@ TEST_P(StdioDoor, ACallerSavesAMessageAndHangsUp) {
   EXPECT_NE(ReadFileBytes(n.node + "/tacboard-local.log").find("Enter a message"),
             std::string::npos);
   EXPECT_TRUE(n.LinkGone());
-  EXPECT_EQ(e2e::ProcessesIn(n.tacboard), 0);
+  EXPECT_EQ(e2e::ProcessesIn(n.board), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(DropFiles, StdioDoor,
@@ -260,7 +261,7 @@ TEST(StdioDoorQuit, APlainTextCallerQuitsAndTheBbsGetsTheLineBack) {
   ASSERT_TRUE(e2e::ExitedWith(status, 0)) << host::Describe(status);
   EXPECT_TRUE(n.line.WaitFor("Thanks for calling, and come back soon!")) << n.line.screen().Text();
   EXPECT_TRUE(n.LinkGone());
-  EXPECT_NE(ReadFileBytes(n.tacboard + "/GVDOORS.DAT").find("\r\nBo\r\n"), std::string::npos);
+  EXPECT_NE(ReadFileBytes(n.board + "/GVDOORS.DAT").find("\r\nBo\r\n"), std::string::npos);
 }
 
 // The BBS ends the door with SIGTERM while the caller's connection has stalled and
@@ -270,7 +271,7 @@ TEST(StdioDoorEnd, SigtermEndsTheDoorWhileTheCallerTakesNoOutput) {
   ASSERT_TRUE(n.line.WaitFor("Press any key to continue...")) << n.line.screen().Text();
   n.line.Type("x");
   ASSERT_TRUE(n.line.WaitFor("E]  Enter a message")) << n.line.screen().Text();
-  EXPECT_EQ(e2e::ProcessesIn(n.tacboard), 1);  // the door
+  EXPECT_EQ(e2e::ProcessesIn(n.board), 1);  // the door
   ASSERT_TRUE(n.line.StallOutput());
 
   n.gvhost->Kill(SIGTERM);
@@ -278,7 +279,7 @@ TEST(StdioDoorEnd, SigtermEndsTheDoorWhileTheCallerTakesNoOutput) {
   ASSERT_TRUE(status.has_value()) << "gvhost still runs after SIGTERM";
   EXPECT_TRUE(status->exited) << host::Describe(status);
   EXPECT_TRUE(n.LinkGone());
-  EXPECT_EQ(e2e::ProcessesIn(n.tacboard), 0);
+  EXPECT_EQ(e2e::ProcessesIn(n.board), 0);
 }
 
 // Standard input from the BBS on a pipe: its end is the caller hanging up.
@@ -294,7 +295,7 @@ TEST(StdioDoorEnd, EndOfInputHangsUp) {
   ASSERT_TRUE(status.has_value()) << "gvhost still runs after the end of its input";
   EXPECT_TRUE(status->exited) << host::Describe(status);
   EXPECT_TRUE(n.LinkGone());
-  EXPECT_EQ(e2e::ProcessesIn(n.tacboard), 0);
+  EXPECT_EQ(e2e::ProcessesIn(n.board), 0);
 }
 
 }  // namespace

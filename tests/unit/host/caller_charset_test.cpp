@@ -40,5 +40,22 @@ TEST(Utf8Caller, ACharacterSplitBetweenReadsIsKeptForTheNext) {
   EXPECT_EQ(caller.FromCaller("\xA9"), "\x82");
 }
 
+TEST(NameInCp437, DropFileNamesInUtf8BecomeThePcsBytes) {
+  struct Case {
+    const char* given;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"Jos\xC3\xA9", "Jos\x82"},  // é
+      {"\xC3\x85sa M\xC3\xBCller", "\x8fsa M\x81ller"},
+      {"Zo\xC3\xAB \xE2\x98\x83", "Zo\x89 ?"},  // a snowman has no CP437 form
+      {"\xE4\xB8\xAD", "?"},
+      {"plain", "plain"},
+      {"Jos\x82", "Jos\x82"},  // no UTF-8: CP437 already
+      {"Jos\xC3", "Jos\xC3"},  // cut short: kept as it is
+  };
+  for (const Case& c : cases) EXPECT_EQ(NameInCp437(c.given), c.stored) << c.given;
+}
+
 }  // namespace
 }  // namespace tac::host

@@ -1,6 +1,7 @@
 // The files gvhost writes, read back by the door's own readers.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,24 @@ DoorInfo ReadBack(const std::string& file) {
   std::vector<std::string> lines(static_cast<size_t>(count) + 1);
   ReadLines(file, lines);
   return ParseDoorInfo(lines);
+}
+
+// A BBS's caller joins the index once; the door finds them under the new number.
+TEST(UserIndexFile, ACallerIsAddedOnceAndOnlyWhenTheIndexCanHoldTheName) {
+  TempDir dir;
+  std::string path = UserIndexPath(".");
+  AddUsers(path, {"Ann Lee"});
+  EXPECT_EQ(AddCallerIfNew(path, "Cy New"), 2);
+  EXPECT_EQ(AddCallerIfNew(path, "CY NEW"), 0);  // the door compares without letter case
+  EXPECT_EQ(AddCallerIfNew(path, "ann lee"), 0);
+  EXPECT_EQ(AddCallerIfNew(path, std::string(31, 'x')), 0);
+  EXPECT_EQ(AddCallerIfNew(path, "bell\x07"), 0);
+  EXPECT_EQ(ReadFileBytes("GVUSERS.PTR").size(), 2 * kUserRecordSize);
+  EXPECT_EQ(FindUser("./", "cy new"), 2);
+  EXPECT_TRUE(std::filesystem::exists("GVUSERS.LCK"));
+
+  WriteFileBytes("GVUSERS.PTR", ReadFileBytes("GVUSERS.PTR") + "part");
+  EXPECT_EQ(AddCallerIfNew(path, "Di Old"), 0);  // new records would not line up
 }
 
 TEST(DoorInfoFile, TheDoorReadsBackWhatWasWritten) {

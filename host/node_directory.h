@@ -1,0 +1,27 @@
+#pragma once
+// A node's own directory, nodes/N under the Tacboard directory: the node's COMn link,
+// GVDOORS.DAT and callers.tmp are its own, so callers on different nodes are served at
+// the same time, and symbolic links lead to the files every node shares. The programs
+// run there and follow the links to the real files.
+#include <string>
+
+#include "records/config_record.h"
+
+namespace tac::host {
+
+inline constexpr const char* kNodesDirName = "nodes";
+inline constexpr int kMostNodes = 32767;
+
+// The path of node `node`'s directory (it need not exist yet).
+std::string NodeDirectory(const std::string& tacboardDir, int node);
+
+// Makes the node's directory when missing and links in it, beside the node's own files:
+// gvtacbrd.cfg, .dat, .txt and .dft of the Tacboard directory (a link may wait for a file
+// not written yet); and where the configuration's work or display directory is relative,
+// what the door looks for there: the directory itself, or for the Tacboard directory, the
+// user index and every user's telegram file. A link already right is kept, an old one
+// replaced; anything else of that name is the sysop's and left alone. Returns the path.
+std::string PrepareNodeDirectory(const std::string& tacboardDir, int node,
+                                 const ConfigRecord& config);
+
+}  // namespace tac::host

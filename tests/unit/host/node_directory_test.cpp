@@ -1,0 +1,97 @@
+// A node's directory: the links that let the programs, started there, find the files
+// every node shares.
+#include "host/node_directory.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "host/board_paths.h"
+#include "host/user_index_file.h"
+#include "tests/support/temp_dir.h"
+
+namespace tac::host {
+namespace {
+
+using tac::testing::ReadFileBytes;
+using tac::testing::TempDir;
+using tac::testing::WriteFileBytes;
+namespace fs = std::filesystem;
+
+std::string Target(const std::string& link) {
+  std::error_code error;
+  return fs::read_symlink(link, error).string();
+}
+
+ConfigRecord Config(const std::string& work, const std::string& display) {
+  ConfigRecord config;
+  config.WorkPath = work + std::string(60 - work.size(), ' ');
+  config.DisplayPath = display + std::string(60 - display.size(), ' ');
+  return config;
+}
+
+TEST(InsideBoard, TellsARelativeDirectoryFromOneElsewhere) {
+  struct Case {
+    const char* configured;
+    std::optional<std::string> inside;
+  };
+  const Case cases[] = {
+      {"./", ""},
+      {".\\", ""},
+      {"", ""},
+      {"TELEGRAMS\\", "TELEGRAMS"},
+      {"./a/./b/", "a/b"},
+      {"C:\\GV\\WORK\\", std::nullopt},
+      {"/srv/bbs/", std::nullopt},
+      {"..\\other\\", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(InsideBoard(c.configured), c.inside) << c.configured;
+}
+
+// The demo's layout: the index in the Tacboard directory, telegrams in a folder of it.
+TEST(NodeDirectory, LinksTheSharedFilesAndARelativeTelegramFolder) {
+  TempDir dir;
+  fs::create_directory("telegrams");
+  WriteFileBytes("GVTACBRD.CFG", "");  // an upper-case name is linked as it is
+  std::string node = PrepareNodeDirectory(".", 3, Config("./", "telegrams/"));
+  EXPECT_EQ(node, "./nodes/3");
+  EXPECT_EQ(Target("nodes/3/gvtacbrd.cfg"), "../../GVTACBRD.CFG");
+  EXPECT_EQ(Target("nodes/3/gvtacbrd.dat"), "../../gvtacbrd.dat");  // not written yet
+  EXPECT_EQ(Target("nodes/3/gvtacbrd.txt"), "../../gvtacbrd.txt");
+  EXPECT_EQ(Target("nodes/3/gvtacbrd.dft"), "../../gvtacbrd.dft");
+  EXPECT_EQ(Target("nodes/3/GVUSERS.PTR"), "../../GVUSERS.PTR");
+  EXPECT_EQ(Target("nodes/3/telegrams"), "../../telegrams");
+
+  // What the door opens from the node reaches the shared file.
+  AddUsers(UserIndexPath("."), {"Ann Lee"});
+  EXPECT_EQ(ReadFileBytes("nodes/3/GVUSERS.PTR"), ReadFileBytes("GVUSERS.PTR"));
+}
+
+// Telegrams in the Tacboard directory itself: each user's telegram file is linked, so a
+// telegram sent from a node lands beside the others, where the sweeper finds it.
+TEST(NodeDirectory, LinksEveryUsersTelegramFileWhenTelegramsStayInTheBoard) {
+  TempDir dir;
+  AddUsers(UserIndexPath("."), {"Ann Lee", "Bob Ray"});
+  PrepareNodeDirectory(".", 1, Config("./", "./"));
+  EXPECT_EQ(Target("nodes/1/1.BBS"), "../../1.BBS");
+  EXPECT_EQ(Target("nodes/1/2.BBS"), "../../2.BBS");
+  EXPECT_FALSE(fs::exists("nodes/1/3.BBS"));
+}
+
+TEST(NodeDirectory, KeepsTheSysopsOwnFilesAndMendsOldLinks) {
+  TempDir dir;
+  fs::create_directories("nodes/2");
+  WriteFileBytes("nodes/2/gvtacbrd.dft", "this node's own default\r\n");
+  fs::create_symlink("/elsewhere/gvtacbrd.cfg", "nodes/2/gvtacbrd.cfg");
+  PrepareNodeDirectory(".", 2, Config("/srv/work/", "/srv/display/"));
+  EXPECT_EQ(ReadFileBytes("nodes/2/gvtacbrd.dft"), "this node's own default\r\n");
+  EXPECT_EQ(Target("nodes/2/gvtacbrd.cfg"), "../../gvtacbrd.cfg");
+  EXPECT_FALSE(fs::is_symlink("nodes/2/GVUSERS.PTR"));                  // the index is elsewhere
+  PrepareNodeDirectory(".", 2, Config("/srv/work/", "/srv/display/"));  // again: unchanged
+  EXPECT_EQ(Target("nodes/2/gvtacbrd.cfg"), "../../gvtacbrd.cfg");
+}
+
+}  // namespace
+}  // namespace tac::host
