@@ -1,12 +1,14 @@
 #include "host/board_paths.h"
 
 #include <cctype>
+#include <iostream>
 
 #include "host/dir_path.h"
 #include "host/host_error.h"
 #include "host/user_index_file.h"
 #include "records/byte_fields.h"
 #include "records/dos_path.h"
+#include "records/failure.h"
 #include "records/record_file.h"
 
 namespace tac::host {
@@ -44,6 +46,16 @@ std::string BoardUserIndexPath(const std::string& tacboardDir, const ConfigRecor
   std::optional<std::string> inside = InsideBoard(config.WorkPath);
   if (inside) return UserIndexPath(ResolveDosName(InDir(tacboardDir, *inside)));
   return UserIndexPath(ResolveDosName(TrimTrailingBlanks(config.WorkPath)));
+}
+
+void AddCallerToBoard(const std::string& tacboardDir, const ConfigRecord& config,
+                      const std::string& name) {
+  std::string index = BoardUserIndexPath(tacboardDir, config);
+  try {
+    AddCallerIfNew(index, name);
+  } catch (const Failure& failure) {
+    std::cerr << "gvhost: " << name << " not added to " << index << ": " << failure.what() << "\n";
+  }
 }
 
 }  // namespace tac::host

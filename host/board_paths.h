@@ -21,4 +21,10 @@ ConfigRecord ReadBoardConfig(const std::string& tacboardDir);
 // The user index the door reads for callers of this Tacboard directory.
 std::string BoardUserIndexPath(const std::string& tacboardDir, const ConfigRecord& config);
 
+// A caller joins the board's user index (AddCallerIfNew), so that other callers can send
+// them telegrams. A caller is served even when the index cannot be changed: that only
+// costs a message on standard error.
+void AddCallerToBoard(const std::string& tacboardDir, const ConfigRecord& config,
+                      const std::string& name);
+
 }  // namespace tac::host

@@ -22,6 +22,7 @@
 #include "host/host_error.h"
 #include "host/logon.h"
 #include "host/node_directory.h"
+#include "host/telnet_server.h"
 #include "host/user_index_file.h"
 #include "records/failure.h"
 #include "transport/endpoint.h"
@@ -59,6 +60,11 @@ Usage:
       index lacks is added (--no-add-caller: not). The caller hanging up, SIGHUP or
       SIGTERM drops the line. The door's local screen goes to
       NODE-DIR/tacboard-local.log.
+  gvhost telnet --listen [ADDRESS:]PORT [--dir DIR] [--nodes N] [OPTIONS]
+      A small telnet door server for trying Tacboard without a BBS, on 127.0.0.1
+      unless ADDRESS says otherwise (0.0.0.0 for every address). Each connection is
+      a full logon on the lowest free node, DIR/nodes/1 to N (default 4), for the
+      caller --name (default the index's first user). Ctrl-C or SIGTERM ends it.
 
 Options for doorinfo and logon:
   --name NAME        the caller's name (logon: default the index's first user)
@@ -281,16 +287,6 @@ int LogonCommand(std::vector<std::string> argv) {
   return status;
 }
 
-// The BBS's caller joins the user index, so that other callers can send them telegrams.
-// A caller is served even when the index cannot be changed.
-void AddCaller(const std::string& index, const std::string& name) {
-  try {
-    AddCallerIfNew(index, name);
-  } catch (const Failure& failure) {
-    std::cerr << "gvhost: " << name << " not added to " << index << ": " << failure.what() << "\n";
-  }
-}
-
 // Whether standard input can be a caller: a terminal, a pipe or a socket, not
 // /dev/null or a closed descriptor.
 bool StandardInputCarriesACaller() {
@@ -353,9 +349,34 @@ int DoorCommand(std::vector<std::string> argv) {
   options.Connection = connection.get();
 
   ConfigRecord config = ReadBoardConfig(options.TacboardDir);
-  if (addCaller) AddCaller(BoardUserIndexPath(options.TacboardDir, config), options.Caller.Name);
+  if (addCaller) AddCallerToBoard(options.TacboardDir, config, options.Caller.Name);
   options.NodeDir = PrepareNodeDirectory(options.TacboardDir, drop.Node, config);
   return RunLogon(options);
+}
+
+int TelnetCommand(std::vector<std::string> argv) {
+  Arguments args(std::move(argv));
+  std::optional<std::string> listen = args.Value("--listen");
+  if (!listen) throw HostError("telnet needs --listen [ADDRESS:]PORT");
+  TelnetServerOptions options;
+  options.Address = transport::ParseEndpoint(*listen, "127.0.0.1", true);
+  options.TacboardDir = Directory(args);
+  options.BinDir = BinDirectory(args);
+  int16_t nodes = args.Number("--nodes", 4);
+  if (nodes < 1 || nodes > kMostNodes) throw HostError("--nodes needs a number from 1 up");
+  options.Nodes = nodes;
+  options.AddCaller = !args.Flag("--no-add-caller");
+  options.Utf8 = Utf8Option(args, false);
+  options.Caller = CallerOptions(args);
+  if (!args.Rest().empty()) throw HostError("telnet takes no file names");
+  ConfigRecord config = ReadBoardConfig(options.TacboardDir);
+  if (options.Caller.Name.empty()) {
+    UserIndexContents contents = ReadUserIndex(BoardUserIndexPath(options.TacboardDir, config));
+    if (contents.Users.empty()) throw HostError("no --name given and no user in the index");
+    options.Caller.Name = contents.Users[0].Name;
+  }
+  CheckPrograms(options.BinDir);
+  return RunTelnetServer(options);
 }
 
 int Main(int argc, char** argv) {
@@ -382,6 +403,7 @@ int Main(int argc, char** argv) {
   if (command == "callers") return CallersCommand(rest);
   if (command == "logon") return LogonCommand(rest);
   if (command == "door") return DoorCommand(rest);
+  if (command == "telnet") return TelnetCommand(rest);
   throw HostError("unknown command " + command + " (try gvhost --help)");
 }
 

@@ -35,6 +35,14 @@ void InstallHangUpSignals() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
+void RenewHangUpSignalsAfterFork() {
+  for (int& end : signalPipe) {
+    if (end >= 0) close(end);
+    end = -1;
+  }
+  InstallHangUpSignals();
+}
+
 int HangUpSignalFd() {
   return signalPipe[0];
 }

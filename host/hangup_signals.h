@@ -6,6 +6,10 @@ namespace tac::host {
 // Installs the handlers (the pipe is made once) and ignores SIGPIPE.
 void InstallHangUpSignals();
 
+// In a child forked to run a call of its own: a pipe of its own, so that a signal to one
+// process is never taken by another.
+void RenewHangUpSignalsAfterFork();
+
 // The pipe's read end, readable once a hang-up signal has come.
 int HangUpSignalFd();
 

@@ -155,8 +155,9 @@ int RunRemoteLogon(const LogonOptions& options, const std::string& viewer,
   // Where the call runs: the node's own directory, or the Tacboard directory itself.
   const std::string& dir = options.NodeDir.empty() ? options.TacboardDir : options.NodeDir;
   InstallHangUpSignals();
-  NodeLock lock(dir);
-  if (!lock.held()) {
+  std::optional<NodeLock> lock;
+  if (!options.NodeLockHeld) lock.emplace(dir);
+  if (lock && !lock->held()) {
     SendNow(*options.Connection, kBusyText, kBusyTextLimit);
     return 0;
   }
@@ -194,6 +195,11 @@ std::string OwnDirectory() {
   std::string path(buffer, static_cast<size_t>(n));
   size_t slash = path.find_last_of('/');
   return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void CheckPrograms(const std::string& binDir) {
+  CheckProgram(InDir(binDir, "tacshowr"));
+  CheckProgram(InDir(binDir, "gvtacbrd"));
 }
 
 int RunLogon(const LogonOptions& options) {

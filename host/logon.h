@@ -15,7 +15,8 @@ struct LogonOptions {
   // A remote caller's node directory (see node_directory.h), where the call's own files
   // are and the programs run; empty: the Tacboard directory itself.
   std::string NodeDir;
-  CallerDetails Caller;  // Local picks the kind of logon
+  bool NodeLockHeld = false;  // the caller already holds the node's NodeLock
+  CallerDetails Caller;       // Local picks the kind of logon
   // A remote caller only: where the door's local screen goes, and the caller's
   // connection. Bytes are pumped between it and a pty linked as COMn.
   std::string LocalScreenLog;
@@ -31,6 +32,9 @@ inline constexpr char kHangUpKey = '\x1d';
 // the door ends or the caller hangs up (end of input, SIGHUP, SIGTERM, the hang-up key):
 // the line is dropped, the programs are given time to end and then stopped.
 int RunLogon(const LogonOptions& options);
+
+// Throws a HostError unless tacshowr and gvtacbrd in `binDir` can be run.
+void CheckPrograms(const std::string& binDir);
 
 // The directory of the running gvhost, where the programs are built and installed.
 std::string OwnDirectory();

@@ -8,19 +8,19 @@
 namespace tac::transport {
 namespace {
 
-bool IsPort(std::string_view text) {
+bool IsPort(std::string_view text, bool anyPort) {
   if (text.empty() || text.size() > 5) return false;
   if (!std::all_of(text.begin(), text.end(),
                    [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
     return false;
   }
   long value = std::stol(std::string(text));
-  return value >= 1 && value <= 65535;
+  return value >= (anyPort ? 0 : 1) && value <= 65535;
 }
 
 }  // namespace
 
-Endpoint ParseEndpoint(std::string_view text, std::string_view defaultHost) {
+Endpoint ParseEndpoint(std::string_view text, std::string_view defaultHost, bool anyPort) {
   Endpoint endpoint;
   std::string_view host = defaultHost;
   std::string_view port = text;
@@ -39,7 +39,7 @@ Endpoint ParseEndpoint(std::string_view text, std::string_view defaultHost) {
     }
   }
   if (host.empty()) throw TransportError("\"" + std::string(text) + "\" names no host");
-  if (!IsPort(port)) {
+  if (!IsPort(port, anyPort)) {
     throw TransportError("\"" + std::string(text) + "\" needs a port number from 1 to 65535");
   }
   endpoint.Host = host;

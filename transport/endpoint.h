@@ -8,11 +8,12 @@ namespace tac::transport {
 
 struct Endpoint {
   std::string Host;
-  std::string Port;  // digits, 1 to 65535
+  std::string Port;  // digits, 1 to 65535 (0 for any, where asked for)
 };
 
-// Throws a TransportError naming the text when it is no such address.
-Endpoint ParseEndpoint(std::string_view text, std::string_view defaultHost);
+// Throws a TransportError naming the text when it is no such address. With `anyPort`,
+// port 0 (the kernel picks one for a listener) is taken too.
+Endpoint ParseEndpoint(std::string_view text, std::string_view defaultHost, bool anyPort = false);
 
 // "host:port", with brackets around an IPv6 address, for messages.
 std::string Describe(const Endpoint& endpoint);

@@ -1,0 +1,27 @@
+#pragma once
+// `gvhost telnet`: a small telnet door server for trying Tacboard without a BBS. Each
+// connection is a call of its own in a process of its own: the lowest free node, a
+// full logon (the viewer, then the door) with the connection as the caller's line.
+#include <string>
+
+#include "host/door_info_file.h"
+#include "transport/endpoint.h"
+
+namespace tac::host {
+
+struct TelnetServerOptions {
+  transport::Endpoint Address;
+  std::string TacboardDir = ".";
+  std::string BinDir;
+  CallerDetails Caller;   // every call's caller; Node is the node the call gets
+  int Nodes = 4;          // calls at once; one more is told to try again later
+  bool AddCaller = true;  // the caller joins the user index when it lacks them
+  bool Utf8 = false;      // the callers' terminals speak UTF-8
+};
+
+// Listens, says where on standard output, and serves callers until a hang-up signal
+// (SIGTERM, SIGINT, SIGHUP), which ends every call still running. Returns the exit
+// status; throws a TransportError when it cannot listen.
+int RunTelnetServer(const TelnetServerOptions& options);
+
+}  // namespace tac::host

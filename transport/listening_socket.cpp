@@ -1,0 +1,64 @@
+#include "transport/listening_socket.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "transport/transport_error.h"
+
+namespace tac::transport {
+namespace {
+
+// Callers who wait for the server to take them.
+constexpr int kBacklog = 16;
+
+struct AddressListFree {
+  void operator()(addrinfo* list) const { freeaddrinfo(list); }
+};
+
+}  // namespace
+
+FileDescriptor Listen(const Endpoint& endpoint) {
+  std::string name = Describe(endpoint);
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE;
+  addrinfo* found = nullptr;
+  int error = getaddrinfo(endpoint.Host.c_str(), endpoint.Port.c_str(), &hints, &found);
+  if (error != 0) throw TransportError("cannot find " + name + ": " + gai_strerror(error));
+  std::unique_ptr<addrinfo, AddressListFree> list(found);
+  std::string reason = "no address";
+  for (addrinfo* address = list.get(); address != nullptr; address = address->ai_next) {
+    FileDescriptor fd(
+        socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC, address->ai_protocol));
+    int on = 1;
+    if (fd.valid() && setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
+        bind(fd.get(), address->ai_addr, address->ai_addrlen) == 0 &&
+        listen(fd.get(), kBacklog) == 0) {
+      return fd;
+    }
+    reason = std::strerror(errno);
+  }
+  throw TransportError("cannot listen on " + name + ": " + reason);
+}
+
+FileDescriptor TakeCaller(int listener) {
+  return FileDescriptor(accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+}
+
+int BoundPort(int listener) {
+  sockaddr_storage address{};
+  socklen_t size = sizeof address;
+  if (getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) return 0;
+  if (address.ss_family == AF_INET6) {
+    return ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
+  }
+  return ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+}
+
+}  // namespace tac::transport
