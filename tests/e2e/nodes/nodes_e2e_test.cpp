@@ -293,11 +293,12 @@ TEST_F(NodesE2e, AViewerHeldUpWhileADoorSavesLeavesTheDoorsPair) {
 }
 
 // Where a door is killed with SIGKILL during a save: stopped at a step of the save first,
-// or at a random moment after the caller's Y.
+// or at a random moment up to 15 ms after the caller's Y (five series of random moments).
 struct KillPoint {
   const char* name;
-  const char* step;  // nullptr: at random
-  bool newPair;      // whether the save is complete at that step
+  const char* step;   // nullptr: at random
+  bool newPair;       // whether the save is complete at that step
+  unsigned seed = 0;  // of the random moments
 };
 
 void PrintTo(const KillPoint& point, std::ostream* out) {
@@ -311,7 +312,7 @@ class KilledSave : public NodesE2e, public ::testing::WithParamInterface<KillPoi
 TEST_P(KilledSave, LeavesTheOldOrTheNewPair) {
   const KillPoint& point = GetParam();
   constexpr int kTrials = 20;
-  std::mt19937 random(20261224);
+  std::mt19937 random(point.seed);
   std::uniform_int_distribution<int> delayMs(0, 15);
   Pair current = ReadPair();
   int oldSeen = 0, newSeen = 0;
@@ -366,7 +367,11 @@ INSTANTIATE_TEST_SUITE_P(Steps, KilledSave,
                                            KillPoint{"AfterOneRename", "save-renamed-one", true},
                                            KillPoint{"AfterBothRenames", "save-renamed", true},
                                            KillPoint{"BeforeTheLockIsLetGo", "save-done", true},
-                                           KillPoint{"AtRandom", nullptr, false}),
+                                           KillPoint{"AtRandom1", nullptr, false, 1},
+                                           KillPoint{"AtRandom2", nullptr, false, 2},
+                                           KillPoint{"AtRandom3", nullptr, false, 3},
+                                           KillPoint{"AtRandom4", nullptr, false, 4},
+                                           KillPoint{"AtRandom5", nullptr, false, 5}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 // Two nodes send a telegram to the same user at once; the first holds the file's lock.
