@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <memory>
 #include <string_view>
 
@@ -88,23 +89,38 @@ std::vector<std::string> ScratchOwners(const SharedFiles& files) {
   return {files.config, files.status, files.message, files.marker};
 }
 
+// The lines of a marker: the pid, then the absolute path of each file the change
+// replaces, each ended by a line feed.
+std::string MarkerText(const std::vector<Replacement>& changes) {
+  std::string text = std::to_string(getpid()) + "\n";
+  for (const Replacement& change : changes) {
+    text += std::filesystem::absolute(change.target).lexically_normal().string() + "\n";
+  }
+  return text;
+}
+
 // Finishes a change whose marker is in place: the renames not yet done, then the marker.
+// The files it names are renamed even when this node's links lead elsewhere; the shared
+// files as this node sees them are looked at too, for a marker that names none.
 void FinishMarkedChange(const SharedFiles& files) {
   std::optional<std::string> marker = ReadWholeFileIfExists(files.marker);
   if (!marker) return;
-  std::string pid = *marker;
-  while (!pid.empty() && (pid.back() == '\n' || pid.back() == '\r')) pid.pop_back();
+  std::vector<std::string> lines = SplitDosLines(*marker);
   // A marker is put in place whole by a rename; one that holds no pid was never a
   // finished one (a disk that lost it), so its change is undone like an unmarked one.
-  if (AllDigits(pid)) {
+  if (!lines.empty() && AllDigits(lines.front())) {
+    const std::string pid = lines.front();
+    std::vector<std::string> targets(lines.begin() + 1, lines.end());
+    std::erase_if(targets, [](const std::string& target) { return !target.starts_with('/'); });
     for (const std::string& target : {files.config, files.status, files.message}) {
+      targets.push_back(target);
+    }
+    for (const std::string& target : targets) {
       const std::string scratch = target + std::string(kScratchInfix) + pid;
       // One already renamed is gone; the marker may even name files that are all gone.
       if (Exists(scratch)) RenameInto(scratch, target);
     }
-    for (const std::string& target : {files.config, files.status, files.message}) {
-      SyncDirectory(target);
-    }
+    for (const std::string& target : targets) SyncDirectory(target);
   }
   if (unlink(files.marker.c_str()) != 0 && errno != ENOENT) {
     ThrowErrno("cannot delete", files.marker);
@@ -170,7 +186,7 @@ void ReplaceFiles(const SharedFilesLock& held, const std::vector<Replacement>& c
   if (marked) {
     const std::string name = ScratchName(files.marker);
     scratch.Add(name);
-    WriteFlushedFile(name, std::to_string(getpid()) + "\n", "");
+    WriteFlushedFile(name, MarkerText(changes), "");
     RenameInto(name, files.marker);
     SyncDirectory(files.marker);
     // From here the change is complete: should this process die or fail, the next lock

@@ -5,9 +5,9 @@
 //
 // A change writes every new file under a name of its own beside the file it replaces
 // (`<file>.new-<pid>`) and flushes it; when more than one file changes, it then puts a
-// marker holding its pid beside the lock file, renames the new files into place and
-// removes the marker. Whoever takes the lock next first finishes a marked change (the
-// renames still missing) or deletes the new files of an unmarked one.
+// marker beside the lock file (its pid and the files it replaces), renames the new files
+// into place and removes the marker. Whoever takes the lock next first finishes a marked change
+// (the renames still missing) or deletes the new files of an unmarked one.
 #include <chrono>
 #include <string>
 #include <vector>

@@ -153,6 +153,22 @@ INSTANTIATE_TEST_SUITE_P(
                  false}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// A node whose text link is missing still finishes a change another node marked, as the
+// marker names the files it replaces.
+TEST_F(SharedFilesTest, AMarkerNamesTheFilesItReplaces) {
+  std::filesystem::remove("gvtacbrd.txt");
+  WriteFileBytes(Shared("gvtacbrd.txt.new-4242"), kNewText);
+  WriteFileBytes(Shared("gvtacbrd.dat.new-4242"), kNewStatus);
+  WriteFileBytes(Shared("gvtacbrd.sav"),
+                 "4242\n" + Shared("gvtacbrd.txt") + "\n" + Shared("gvtacbrd.dat") + "\n");
+  { const SharedFilesLock lock; }
+  EXPECT_EQ(ReadFileBytes(Shared("gvtacbrd.txt")), kNewText);
+  EXPECT_EQ(ReadFileBytes(Shared("gvtacbrd.dat")), kNewStatus);
+  EXPECT_EQ(SharedNames(), (std::vector<std::string>{"gvtacbrd.cfg", "gvtacbrd.dat", "gvtacbrd.lck",
+                                                     "gvtacbrd.txt"}));
+  EXPECT_FALSE(std::filesystem::exists("gvtacbrd.txt"));
+}
+
 TEST_F(SharedFilesTest, AHeldLockIsWaitedForAsleepThenGivenUpWith70) {
   const FileLock holder(Shared("gvtacbrd.lck"));
   const auto start = std::chrono::steady_clock::now();
