@@ -161,6 +161,32 @@ TEST(TacshowrE2e, WithoutAnsiTheCallerGetsThreeLineEnds) {
   EXPECT_TRUE(Has(raw, "\r\n" + kPrompt + "\r\n\r\n\r\n" + kClosing + "\r\n")) << logon.dump;
 }
 
+// Under a file-size limit, with SIGXFSZ as the system leaves it, the count cannot be
+// written: the viewer ends quietly as after any failure, gvtacbrd.dat stays as it was, and
+// the line and the terminal are handed back.
+TEST(TacshowrE2e, AFileSizeLimitEndsQuietlyHandingEverythingBack) {
+  testing::TempDir dir;
+  WriteConfig(5, 'N');
+  WriteMessage("Ann Example", 1);
+  WriteFileBytes("callers.tmp", "ANSI\r\n");
+  const std::string before = ReadFileBytes("gvtacbrd.dat");
+  e2e::E2eOptions options = ViewerOptions(dir);
+  options.program = "/usr/bin/prlimit";
+  options.args = {"--fsize=16", e2e::ProgramPath("tacshowr")};
+  e2e::E2eSession s(options);
+  EXPECT_TRUE(e2e::ExitedWith(s.WaitExit(), 0)) << s.Dump();
+  EXPECT_TRUE(Has(s.RemoteRaw(), "Bring snacks")) << s.Dump();
+  EXPECT_FALSE(Has(s.RemoteRaw(), kPrompt)) << s.Dump();
+  EXPECT_EQ(ReadFileBytes("gvtacbrd.dat"), before);
+  const auto line = s.CallerTermios();
+  ASSERT_TRUE(line.has_value());
+  EXPECT_EQ(line->c_lflag, s.CallerTermiosAtStart().c_lflag);
+  EXPECT_EQ(line->c_cflag, s.CallerTermiosAtStart().c_cflag);
+  const auto console = s.ConsoleTermios();
+  ASSERT_TRUE(console.has_value());
+  EXPECT_EQ(console->c_lflag, s.ConsoleTermiosAtStart().c_lflag);
+}
+
 // The caller is left at the prompt; something other than a key must end the viewer.
 void ExpectEndWithoutClosingLine(e2e::E2eSession& s) {
   const auto status = s.WaitExit(20s);
