@@ -1,8 +1,10 @@
 // gvtacset as the sysop runs it: on a terminal, and scripted from a pipe.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -216,6 +218,55 @@ TEST_P(RefusedWrite, OldConfigurationStaysWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, RefusedWrite, ::testing::Values("FileSizeLimit", "FullDisk"),
                          [](const auto& param) { return std::string(param.param); });
+
+// gvtacset killed while it replaces both files, then "gvtacset ON": the old pair or the
+// new one, whole, and no scratch file.
+struct SetupKill {
+  const char* step;
+  bool newPair;
+};
+
+class KilledSetup : public ::testing::TestWithParam<SetupKill> {};
+
+TEST_P(KilledSetup, LeavesTheOldOrTheNewPair) {
+  testing::TempDir dir;
+  std::string oldConfig(237, 'c');
+  oldConfig[236] = 0;
+  const std::string oldStatus = std::string(39, 'd') + "tail";
+  testing::WriteFileBytes("gvtacbrd.cfg", oldConfig);
+  testing::WriteFileBytes("gvtacbrd.dat", oldStatus);
+  {
+    e2e::E2eOptions options = Options(dir);
+    options.stdin_pipe = true;
+    options.env = {std::string("TACBOARD_STOP_AT=") + GetParam().step};
+    e2e::E2eSession s(options);
+    std::string script;
+    for (const auto& answer : kAnswers) script += answer.second;
+    std::replace(script.begin(), script.end(), '\r', '\n');
+    ASSERT_TRUE(s.TypeLocal(script));
+    ASSERT_TRUE(s.WaitForLocalRaw(std::string("[stopped at ") + GetParam().step + "]")) << s.Dump();
+    s.Kill(SIGKILL);
+    ASSERT_TRUE(s.WaitExit().has_value());
+  }
+  e2e::E2eSession on(Options(dir, {"ON"}));
+  EXPECT_TRUE(e2e::ExitedWith(on.WaitExit(), 0)) << on.Dump();
+  EXPECT_EQ(testing::ReadFileBytes("gvtacbrd.cfg"),
+            GetParam().newPair ? ExpectedRecord() : oldConfig);
+  EXPECT_EQ(testing::ReadFileBytes("gvtacbrd.dat"),
+            GetParam().newPair ? std::string(39, '\0') : oldStatus);
+  EXPECT_EQ(testing::ListDirectory(dir.path()),
+            (std::vector<std::string>{"gvtacbrd.cfg", "gvtacbrd.dat", "gvtacbrd.lck"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, KilledSetup,
+                         ::testing::Values(SetupKill{"save-scratch", false},
+                                           SetupKill{"save-marked", true},
+                                           SetupKill{"save-renamed-one", true}),
+                         [](const auto& param) {
+                           std::string name = param.param.step;
+                           std::erase(name, '-');
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace tac
