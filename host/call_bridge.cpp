@@ -128,6 +128,12 @@ void Bridge::FromCaller(Clock::time_point now) {
   if (key != std::string_view::npos) HangUp();
 }
 
+void Bridge::TypedAhead(std::string_view bytes) {
+  size_t key = options_.HangUpKey ? bytes.find(kHangUpKey) : std::string_view::npos;
+  Typed(keys_.Normalise(bytes.substr(0, key), Clock::now()));
+  if (key != std::string_view::npos) HangUp();
+}
+
 void Bridge::Typed(std::string_view keys) {
   if (keys.empty()) return;
   toLine_.Append(options_.Utf8 ? charset_.FromCaller(keys) : std::string(keys));

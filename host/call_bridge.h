@@ -50,6 +50,10 @@ class Bridge {
   // line is dropped, the caller.
   void Drain();
 
+  // What the caller typed before the bridge began (during the character-set probe),
+  // taken as if it had come now.
+  void TypedAhead(std::string_view bytes);
+
   // Drops the carrier: the line's master end closes and the programs see the hang-up.
   void HangUp();
 

@@ -77,11 +77,15 @@ Options for doorinfo and logon:
   --hardware-flow    ask for RTS/CTS flow control
   --node N           node number (default 1)
 
-Options for a remote caller (logon --remote, door):
-  --utf8, --cp437    the caller's terminal takes UTF-8 (the door's CP437 characters are
-                     translated both ways) or CP437 bytes as they are. Default: logon
-                     --remote translates when this terminal's locale is UTF-8; door
-                     passes CP437 through, as BBS terminals expect.
+Options for a remote caller (logon --remote, door, telnet):
+  --charset auto|cp437|utf8
+                     the caller's terminal shows UTF-8 (the door's CP437 characters are
+                     translated both ways) or CP437 bytes as they are; auto asks the
+                     terminal at the start of the call (a UTF-8 character and a cursor
+                     position request; CP437 when no answer comes in half a second).
+                     --utf8 and --cp437 are short for the two. Default: auto for door
+                     and telnet; logon --remote translates when this terminal's locale
+                     is UTF-8.
 
 Common options:
   --dir DIR          the Tacboard directory with gvtacbrd.cfg (default .)
@@ -190,12 +194,25 @@ CallerDetails CallerOptions(Arguments& args) {
   return caller;
 }
 
-// --utf8 or --cp437 for the caller's terminal, else the given default.
-bool Utf8Option(Arguments& args, bool fallback) {
-  bool utf8 = args.Flag("--utf8");
-  bool cp437 = args.Flag("--cp437");
-  if (utf8 && cp437) throw HostError("--utf8 and --cp437 do not go together");
-  return utf8 || (!cp437 && fallback);
+// --charset auto|cp437|utf8 (or --utf8, --cp437) for the caller's terminal, else the
+// given default.
+CallerCharset CharsetOption(Arguments& args, CallerCharset fallback) {
+  std::vector<CallerCharset> given;
+  if (args.Flag("--utf8")) given.push_back(CallerCharset::kUtf8);
+  if (args.Flag("--cp437")) given.push_back(CallerCharset::kCp437);
+  if (std::optional<std::string> name = args.Value("--charset")) {
+    if (*name == "auto") {
+      given.push_back(CallerCharset::kAuto);
+    } else if (*name == "utf8" || *name == "utf-8") {
+      given.push_back(CallerCharset::kUtf8);
+    } else if (*name == "cp437") {
+      given.push_back(CallerCharset::kCp437);
+    } else {
+      throw HostError("--charset needs auto, cp437 or utf8, not \"" + *name + "\"");
+    }
+  }
+  if (given.size() > 1) throw HostError("one of --charset, --utf8 and --cp437 at most");
+  return given.empty() ? fallback : given[0];
 }
 
 std::string BinDirectory(Arguments& args) {
@@ -262,7 +279,8 @@ int LogonCommand(std::vector<std::string> argv) {
   bool remote = args.Flag("--remote");
   std::optional<std::string> log = args.Value("--log");
   options.Caller = CallerOptions(args);
-  options.Utf8 = Utf8Option(args, isatty(STDIN_FILENO) && LocaleIsUtf8());
+  options.Charset = CharsetOption(
+      args, isatty(STDIN_FILENO) && LocaleIsUtf8() ? CallerCharset::kUtf8 : CallerCharset::kCp437);
   if (!args.Rest().empty()) throw HostError("logon takes no file names");
   if (options.Caller.Name.empty()) {
     UserIndexContents contents = ReadUserIndex(UserIndexPath(options.TacboardDir));
@@ -326,7 +344,7 @@ int DoorCommand(std::vector<std::string> argv) {
   LogonOptions options;
   options.TacboardDir = Directory(args);
   options.BinDir = BinDirectory(args);
-  bool utf8 = Utf8Option(args, false);
+  CallerCharset charset = CharsetOption(args, CallerCharset::kAuto);
   if (!args.Rest().empty()) throw HostError("door takes no file names");
 
   DropInfo drop = ReadDropFile(*dropFile);
@@ -343,7 +361,7 @@ int DoorCommand(std::vector<std::string> argv) {
   options.Caller.Node = drop.Node;
   options.Caller.Local = false;
   options.LocalScreenLog = InDirectory(*nodeDir, "tacboard-local.log");
-  options.Utf8 = utf8;
+  options.Charset = charset;
   InstallHangUpSignals();  // a BBS that gives up while the connection is made ends it
   std::unique_ptr<transport::Transport> connection = DoorConnection(drop, connect);
   options.Connection = connection.get();
@@ -366,7 +384,7 @@ int TelnetCommand(std::vector<std::string> argv) {
   if (nodes < 1 || nodes > kMostNodes) throw HostError("--nodes needs a number from 1 up");
   options.Nodes = nodes;
   options.AddCaller = !args.Flag("--no-add-caller");
-  options.Utf8 = Utf8Option(args, false);
+  options.Charset = CharsetOption(args, CallerCharset::kAuto);
   options.Caller = CallerOptions(args);
   if (!args.Rest().empty()) throw HostError("telnet takes no file names");
   ConfigRecord config = ReadBoardConfig(options.TacboardDir);

@@ -23,6 +23,7 @@
 #include "host/pty_pair.h"
 #include "records/failure.h"
 #include "records/file_descriptor.h"
+#include "transport/charset_probe.h"
 
 namespace tac::host {
 namespace {
@@ -177,7 +178,16 @@ int RunRemoteLogon(const LogonOptions& options, const std::string& viewer,
       open(options.LocalScreenLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (!log.valid()) ThrowErrno("cannot open", options.LocalScreenLog);
 
-  Bridge bridge(*options.Connection, {options.HangUpKey, options.Utf8}, line, screen, log.get());
+  bool utf8 = options.Charset == CallerCharset::kUtf8;
+  std::string typedAhead;
+  if (options.Charset == CallerCharset::kAuto) {
+    transport::ProbeResult probe = transport::ProbeCharset(*options.Connection, HangUpSignalFd());
+    if (probe.Ended) return 0;
+    utf8 = probe.Found == transport::Charset::kUtf8;
+    typedAhead = std::move(probe.Typed);
+  }
+  Bridge bridge(*options.Connection, {options.HangUpKey, utf8}, line, screen, log.get());
+  bridge.TypedAhead(typedAhead);
   RunBridged(*Start(viewer, {"tacshowr"}, dir, screenSlave.get()), bridge);
   if (bridge.hungUp()) return 0;
   ExitStatus status =

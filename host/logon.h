@@ -9,6 +9,10 @@
 
 namespace tac::host {
 
+// The caller's character set: the door's own CP437, UTF-8 (translated both ways), or
+// whichever a probe at the start of the call finds (transport/charset_probe.h).
+enum class CallerCharset { kCp437, kUtf8, kAuto };
+
 struct LogonOptions {
   std::string TacboardDir = ".";  // holds gvtacbrd.cfg; the programs' working directory
   std::string BinDir;             // holds tacshowr and gvtacbrd
@@ -22,7 +26,7 @@ struct LogonOptions {
   std::string LocalScreenLog;
   transport::Transport* Connection = nullptr;
   bool HangUpKey = false;  // Ctrl-] from the caller hangs up (an interactive logon)
-  bool Utf8 = false;       // the caller's terminal speaks UTF-8, not CP437
+  CallerCharset Charset = CallerCharset::kCp437;  // what the caller's terminal shows
 };
 
 // The byte that hangs up an interactive remote logon: Ctrl-].

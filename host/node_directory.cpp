@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <optional>
 
 #include "host/board_paths.h"
@@ -32,15 +33,22 @@ std::string LinkTarget(const std::string& path) {
   return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
 }
 
-// nodeDir/name -> target, unless something that is no link stands there.
+// nodeDir/name -> target, unless something that is no link stands there. The link is
+// made under a name of this process's own and renamed into place, so two calls that
+// prepare a node at once both find it right.
 void Link(const std::string& nodeDir, const std::string& name, const std::string& target) {
   std::string path = InDir(nodeDir, name);
   struct stat info {};
-  if (lstat(path.c_str(), &info) == 0) {
-    if (!S_ISLNK(info.st_mode) || LinkTarget(path) == target) return;
-    if (unlink(path.c_str()) != 0) ThrowErrno("cannot replace", path);
+  if (lstat(path.c_str(), &info) == 0 && (!S_ISLNK(info.st_mode) || LinkTarget(path) == target)) {
+    return;
   }
-  if (symlink(target.c_str(), path.c_str()) != 0) ThrowErrno("cannot link", path);
+  std::string scratch = path + ".new-" + std::to_string(getpid());
+  unlink(scratch.c_str());
+  if (symlink(target.c_str(), scratch.c_str()) != 0) ThrowErrno("cannot link", path);
+  if (rename(scratch.c_str(), path.c_str()) != 0) {
+    unlink(scratch.c_str());
+    ThrowErrno("cannot link", path);
+  }
 }
 
 // The name `name` goes by in the Tacboard directory's `inside` (any letter case), as a

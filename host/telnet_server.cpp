@@ -64,7 +64,7 @@ int ServeCall(const TelnetServerOptions& options, FileDescriptor socket) {
   logon.Caller.Local = false;
   logon.LocalScreenLog = InDir(nodeDir, "node-local.log");
   logon.Connection = &caller;
-  logon.Utf8 = options.Utf8;
+  logon.Charset = options.Charset;
   if (options.AddCaller) AddCallerToBoard(options.TacboardDir, config, logon.Caller.Name);
   return RunLogon(logon);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/door_info_file.h"
+#include "host/logon.h"
 #include "transport/endpoint.h"
 
 namespace tac::host {
@@ -16,7 +17,7 @@ struct TelnetServerOptions {
   CallerDetails Caller;   // every call's caller; Node is the node the call gets
   int Nodes = 4;          // calls at once; one more is told to try again later
   bool AddCaller = true;  // the caller joins the user index when it lacks them
-  bool Utf8 = false;      // the callers' terminals speak UTF-8
+  CallerCharset Charset = CallerCharset::kAuto;
 };
 
 // Listens, says where on standard output, and serves callers until a hang-up signal

@@ -91,7 +91,10 @@ void TelnetCaller::Handle(const telnet_event_t& event) {
         break;
       }
       std::string shown;
-      for (char c : bytes) shown += DrawGlyph(static_cast<uint8_t>(c), true);
+      for (char c : bytes) {
+        auto byte = static_cast<uint8_t>(c);
+        shown += byte < 128 ? std::string(1, c) : DrawGlyph(byte, true);  // controls act
+      }
       screen_.Feed(shown);
       break;
     }

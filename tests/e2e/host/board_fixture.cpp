@@ -38,6 +38,17 @@ void WriteBoard(const std::string& dir, const BoardSetup& setup) {
   }
 }
 
+void WriteMessage(const std::string& dir, const std::string& line, const std::string& author) {
+  StatusRecord status;
+  status.Author = author + std::string(30 - author.size(), ' ');
+  status.NameShown = 1;
+  status.MsgPresent = 1;
+  status.LineCount = 1;
+  auto dat = EncodeStatus(status);
+  testing::WriteFileBytes(dir + "/gvtacbrd.dat", std::string(dat.begin(), dat.end()));
+  testing::WriteFileBytes(dir + "/gvtacbrd.txt", line + "\r\n");
+}
+
 std::string Door32Sys(int node, int commType, int handle, const std::string& alias) {
   return std::to_string(commType) + "\r\n" + std::to_string(handle) +
          "\r\n38400\r\nA Linux BBS\r\n7\r\nAnn Lee\r\n" + alias + "\r\n20\r\n2700\r\n1\r\n" +

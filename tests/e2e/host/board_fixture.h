@@ -16,6 +16,10 @@ struct BoardSetup {
 // gvtacbrd.cfg (COM1, 5 lines, 5 idle minutes) and an empty gvtacbrd.dat in `dir`.
 void WriteBoard(const std::string& dir, const BoardSetup& setup = {});
 
+// A public message of one line (CP437 bytes) by `author` in gvtacbrd.txt and .dat.
+void WriteMessage(const std::string& dir, const std::string& line,
+                  const std::string& author = "Sysop");
+
 // DOOR32.SYS for the caller "annie" (real name Ann Lee) on `node`, 45 minutes left
 // (given in seconds), ANSI, on the connection of `commType` with `handle`.
 std::string Door32Sys(int node = 4, int commType = 2, int handle = -1,

@@ -11,6 +11,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "host/child_process.h"
 #include "tests/e2e/harness/e2e_session.h"
@@ -31,6 +32,9 @@ struct Server {
   std::unique_ptr<host::ChildProcess> gvhost;
   int port = 0;
   std::string said;
+  int errors = -1;  // the server's standard error, for failure messages
+  ~Server() { close(errors); }
+  std::string Errors() const { return ReadFileBytes(root.path() + "/gvhost.err"); }
 
   Server() {
     std::filesystem::create_directories(tacboard);
@@ -41,6 +45,8 @@ struct Server {
     spec.argv = {
         e2e::ProgramPath("gvhost"), "telnet", "--listen", "127.0.0.1:0", "--dir", tacboard};
     spec.stdout_fd = out[1];
+    errors = open((root.path() + "/gvhost.err").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    spec.stderr_fd = errors;
     spec.env = {"LC_ALL=C.UTF-8"};
     gvhost = std::make_unique<host::ChildProcess>(spec);
     close(out[1]);
@@ -108,6 +114,44 @@ TEST(TelnetServer, TwoCallersAtOnceOnTwoNodes) {
   EXPECT_TRUE(e2e::ExitedWith(server.gvhost->WaitExit(15s), 0));
   EXPECT_EQ(e2e::ProcessesIn(server.Node(1)), 0);
   EXPECT_EQ(e2e::ProcessesIn(server.Node(2)), 0);
+}
+
+// Each caller's terminal is asked what it shows: a UTF-8 one gets the message's box
+// characters in UTF-8, a CP437 one and one that never answers get the PC's bytes.
+TEST(TelnetServer, TheProbeFindsEachCallersCharacterSet) {
+  Server server;
+  ASSERT_NE(server.port, 0) << server.said;
+  e2e::WriteMessage(server.tacboard, "\xC9\xCD\xCD\xBB boxed \xB3");
+  struct Case {
+    const char* what;
+    e2e::TelnetCallerOptions terminal;
+    const char* bytes;  // how the message's corner and line arrive
+  };
+  const Case cases[] = {
+      {"a UTF-8 terminal", {.Cp437 = false}, "\xE2\x95\x94\xE2\x95\x90"},
+      {"a CP437 terminal", {.Cp437 = true}, "\xC9\xCD"},
+      {"a terminal that never answers", {.Cp437 = true, .AnswersCursorQuery = false}, "\xC9\xCD"},
+  };
+  // One after the other, each read at once so that it answers the probe in time; all
+  // three stay on, each on a node of its own.
+  std::vector<std::unique_ptr<e2e::TelnetCaller>> callers;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    callers.push_back(
+        std::make_unique<e2e::TelnetCaller>(e2e::ConnectTo(server.port), cases[i].terminal));
+    e2e::TelnetCaller& caller = *callers[i];
+    ASSERT_TRUE(caller.WaitFor("Press any key to continue..."))
+        << cases[i].what << "\n"
+        << server.Errors() << caller.screen().Text();
+    caller.Type("x");
+    ASSERT_TRUE(caller.WaitFor("T]  Toggle as message or telegram")) << cases[i].what << "\n"
+                                                                     << caller.screen().Text();
+    EXPECT_TRUE(caller.screen().Contains("\u2554\u2550\u2550\u2557 boxed \u2502"))
+        << cases[i].what << "\n"
+        << caller.screen().Text();
+    EXPECT_NE(caller.Data().find(cases[i].bytes), std::string::npos)
+        << cases[i].what << ": " << e2e::Printable(caller.Data());
+  }
+  EXPECT_EQ(callers[1]->Data().find("\xE2\x95\x94"), std::string::npos);
 }
 
 }  // namespace
