@@ -38,8 +38,11 @@ double MonotonicSeconds() {
 }  // namespace
 
 int32_t MinutesNow(Clock& clock) {
-  double seconds = RoundHalfEven(clock.SecondsSinceMidnight());
-  return static_cast<int32_t>(std::floor(seconds / 60.0));
+  return MinutesAt(clock.SecondsSinceMidnight());
+}
+
+int32_t MinutesAt(double seconds) {
+  return static_cast<int32_t>(std::floor(RoundHalfEven(seconds) / 60.0));
 }
 
 RealClock::RealClock() {

@@ -43,6 +43,8 @@ class Clock {
 // Minutes since midnight: the seconds rounded half-to-even to a whole second, then
 // divided by 60. Counts on past 1439 after midnight (see Clock).
 int32_t MinutesNow(Clock& clock);
+// The same for a reading of SecondsSinceMidnight.
+int32_t MinutesAt(double seconds);
 
 // The system clock: the time of day at the start, carried on by the monotonic clock.
 // WaitFor sleeps in poll().

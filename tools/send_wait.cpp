@@ -22,7 +22,7 @@ bool Terminal::WaitForRoom(int fd, double seconds) {
   }
   if (CarrierLost() == 1 || TimeExpired() == 1) return false;
 
-  double timeout = std::min(seconds, SecondsToNextMinute(clock_.SecondsSinceMidnight()));
+  double timeout = std::min(seconds, SecondsToWatchdogs(clock_.SecondsSinceMidnight()));
   if (const double look = serial_.CarrierLookSeconds(); look > 0) timeout = std::min(timeout, look);
   if (const double due = console_.SecondsToHeldKey(); due >= 0) timeout = std::min(timeout, due);
   const std::array<WaitSource, 4> sources{{

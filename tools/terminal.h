@@ -77,9 +77,9 @@ class Terminal : private SendWaiter {
   // lost carrier or an expired time limit give the send up. The sleep ends for any of
   // these, for room on the line and at the next minute boundary.
   bool WaitForRoom(int fd, double seconds) override;
-  // Seconds from the clock's `now` to the next minute boundary, when the watchdogs'
-  // answers can change.
-  static double SecondsToNextMinute(double now);
+  // Seconds from the clock's `now` to the next minute boundary after the watchdogs' last
+  // look at the clock, when their answers can change (0 or less: due now).
+  double SecondsToWatchdogs(double now) const;
   // Never a zero timeout, so a wait cannot spin.
   static constexpr double kShortestWait = 0.001;
   // The local key is the sysop's hot key (it ends the program).
@@ -89,6 +89,7 @@ class Terminal : private SendWaiter {
   Console& console_;
   Clock& clock_;
   std::deque<std::string> heldLocalKeys_;
+  double lastWatchdogLook_ = -1;  // the clock at the last MinutesNow, in seconds
 };
 
 }  // namespace tac

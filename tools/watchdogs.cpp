@@ -77,13 +77,18 @@ void Terminal::EndProgram() {
 }
 
 int32_t Terminal::MinutesNow() {
-  return tac::MinutesNow(clock_);
+  const double now = clock_.SecondsSinceMidnight();
+  lastWatchdogLook_ = now;
+  return MinutesAt(now);
 }
 
-double Terminal::SecondsToNextMinute(double now) {
+double Terminal::SecondsToWatchdogs(double now) const {
+  // Reckoned from the watchdogs' last look at the clock, not from now: a minute that
+  // began between their look and this wait has not been seen yet, and is due at once.
+  const double looked = lastWatchdogLook_ >= 0 ? std::min(lastWatchdogLook_, now) : now;
   // MinutesNow rounds to whole seconds, so the next minute starts half a second early.
-  const double minute = std::floor(RoundHalfEven(now) / 60.0);
-  return (minute + 1.0) * 60.0 - 0.5 - now;
+  const double nextMinute = (MinutesAt(looked) + 1.0) * 60.0 - 0.5;
+  return nextMinute - now;
 }
 
 void Terminal::WaitRound(double untilSeconds, bool watchInput) {
@@ -92,7 +97,7 @@ void Terminal::WaitRound(double untilSeconds, bool watchInput) {
   const double now = clock_.SecondsSinceMidnight();
   // The watchdogs' answers change only at a minute boundary: the time limit, the minute
   // display and the idle minutes.
-  double timeout = SecondsToNextMinute(now);
+  double timeout = SecondsToWatchdogs(now);
   if (untilSeconds >= 0) timeout = std::min(timeout, untilSeconds - now);
   if (const double look = serial_.CarrierLookSeconds(); look > 0) timeout = std::min(timeout, look);
   if (const double due = console_.SecondsToHeldKey(); watchInput && due >= 0) {

@@ -184,6 +184,17 @@ TEST_F(WatchdogTest, WaitRoundSleepsAtMostToTheNextEvent) {
   }
 }
 
+// The watchdogs looked at the clock just before a minute began, the wait starts just
+// after: the new minute is theirs to see at once, not a minute later.
+TEST_F(WatchdogTest, AMinuteBegunSinceTheLastLookEndsTheWaitAtOnce) {
+  clock.Set(kStart + 59.4);
+  EXPECT_EQ(t.MinuteTick(), 0);
+  clock.Set(kStart + 59.6);
+  t.WaitRound();
+  EXPECT_NEAR(clock.SecondsSinceMidnight(), kStart + 59.601, 1e-6);
+  EXPECT_EQ(t.MinuteTick(), 1);
+}
+
 // An idle wait sleeps from event to event: once a minute (the watchdogs' check), at the
 // pause's end, and when the key comes.
 TEST_F(WatchdogTest, IdleWaitsWakeOnlyForTheirEvents) {
