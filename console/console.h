@@ -24,6 +24,11 @@ class Console {
   virtual void Write(std::string_view bytes) = 0;
   // The cursor to the start of the next line (scrolling at the bottom).
   virtual void NewLine() = 0;
+  // Write, then NewLine; a console may send both at once.
+  virtual void WriteLine(std::string_view bytes) {
+    Write(bytes);
+    NewLine();
+  }
   // The cursor one column left (not past column 1).
   virtual void CursorLeft() = 0;
   // A key: "" for none, one character, or two (code 0 then the PC's extended key code).

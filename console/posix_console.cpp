@@ -71,6 +71,12 @@ void PosixConsole::Send(const std::string& bytes) {
   }
 }
 
+void PosixConsole::WriteLine(std::string_view bytes) {
+  std::string line = painter_.Write(bytes);  // the text first: the model follows in order
+  line += painter_.NewLine();
+  Send(line);
+}
+
 void PosixConsole::TakeInput() {
   if (inputEnded_ || keys_.Held() >= kHoldLimit) return;
   pollfd p{inFd_, POLLIN, 0};

@@ -31,6 +31,8 @@ class PosixConsole : public Console {
   void ShowCursor(bool visible) override { Send(painter_.ShowCursor(visible)); }
   void Write(std::string_view bytes) override { Send(painter_.Write(bytes)); }
   void NewLine() override { Send(painter_.NewLine()); }
+  // One write to the terminal for the line and its end.
+  void WriteLine(std::string_view bytes) override;
   void CursorLeft() override { Send(painter_.CursorLeft()); }
   std::string ReadKey() override;
   int WaitDescriptor() const override;

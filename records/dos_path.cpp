@@ -15,25 +15,40 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-std::vector<std::string> DirectoryEntries(const std::string& directory) {
-  std::vector<std::string> names;
+struct DirectoryEntry {
+  std::string name;
+  unsigned char type;  // the listing's DT_ code; DT_UNKNOWN where the file system gives none
+};
+
+std::vector<DirectoryEntry> DirectoryEntries(const std::string& directory) {
+  std::vector<DirectoryEntry> entries;
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.empty() ? "." : directory.c_str()),
                                           closedir);
-  if (!dir) return names;
+  if (!dir) return entries;
   while (dirent* entry = readdir(dir.get())) {
     std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
+    if (name != "." && name != "..") entries.push_back({std::move(name), entry->d_type});
   }
-  std::sort(names.begin(), names.end());
-  return names;
+  std::sort(entries.begin(), entries.end(),
+            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+  return entries;
 }
 
 // The entry of `directory` spelled like `part` in another letter case, or `part` itself.
 std::string MatchPart(const std::string& directory, const std::string& part) {
-  for (const std::string& name : DirectoryEntries(directory)) {
-    if (strcasecmp(name.c_str(), part.c_str()) == 0) return name;
+  for (const DirectoryEntry& entry : DirectoryEntries(directory)) {
+    if (strcasecmp(entry.name.c_str(), part.c_str()) == 0) return entry.name;
   }
   return part;
+}
+
+// A regular file, or a link to one. The listing's type answers without a stat call
+// where the file system gives it; a link is followed.
+bool IsRegularFile(const std::string& path, unsigned char type) {
+  if (type == DT_REG) return true;
+  if (type != DT_UNKNOWN && type != DT_LNK) return false;
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -69,13 +84,14 @@ std::string ResolveDosName(std::string_view dosName) {
 std::vector<std::string> ListByExtension(std::string_view directory, std::string_view extension) {
   std::string dir = directory.empty() ? std::string() : ResolveDosName(directory);
   std::vector<std::string> matches;
-  for (const std::string& name : DirectoryEntries(dir)) {
+  const std::string wanted(extension);
+  for (DirectoryEntry& entry : DirectoryEntries(dir)) {
+    const std::string& name = entry.name;
     size_t dot = name.rfind('.');
     if (dot == std::string::npos) continue;
-    if (strcasecmp(name.substr(dot + 1).c_str(), std::string(extension).c_str()) != 0) continue;
+    if (strcasecmp(name.c_str() + dot + 1, wanted.c_str()) != 0) continue;
     std::string path = dir.empty() ? name : (dir.back() == '/' ? dir + name : dir + "/" + name);
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) matches.push_back(name);
+    if (IsRegularFile(path, entry.type)) matches.push_back(std::move(entry.name));
   }
   return matches;
 }

@@ -16,8 +16,7 @@ namespace tac {
 namespace {
 
 void PrintLine(Console& console, std::string_view text) {
-  console.Write(text);
-  console.NewLine();
+  console.WriteLine(text);
 }
 
 // A listed name is an entry of the current directory and is deleted as it stands: it is

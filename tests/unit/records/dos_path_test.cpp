@@ -44,8 +44,13 @@ TEST(DosPath, ExtensionListingIgnoresCaseAndDirectories) {
     testing::WriteFileBytes(name, "");
   }
   std::filesystem::create_directory("DIR.BBS");
+  // A link counts as what it leads to; a FIFO is no regular file.
+  std::filesystem::create_symlink("notes.txt", "7.bbs");
+  std::filesystem::create_symlink("missing", "8.bbs");
+  std::filesystem::create_directory_symlink("DIR.BBS", "9.bbs");
+  ASSERT_EQ(mkfifo("PIPE.bbs", 0600), 0);
   EXPECT_EQ(ListByExtension("", "bbs"),
-            (std::vector<std::string>{"12.BBS", "345.bbs", "GUEST.Bbs"}));
+            (std::vector<std::string>{"12.BBS", "345.bbs", "7.bbs", "GUEST.Bbs"}));
 }
 
 }  // namespace
