@@ -12,10 +12,10 @@ struct CallerFlags {
   bool local = false;  // some line holds "LOCAL": the caller sits at the BBS machine
 };
 
-// Scans the file line by line for the two words, case-sensitively, as plain substrings.
+// Scans the file for the two words, case-sensitively, as plain substrings of its lines.
 // A file that does not open gives neither; a read that fails ends the scan with what was
-// found so far. Never throws, and holds only a few bytes of a line at a time, so a file
-// of binary bytes or of any length is fine.
+// found so far. Never throws, and holds one block of the file at a time, so a file of
+// binary bytes or of any length is fine.
 CallerFlags ScanCallerFile(std::string_view dosName);
 
 }  // namespace tac

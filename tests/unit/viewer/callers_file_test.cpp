@@ -45,6 +45,14 @@ TEST(ScanCallerFile, FindsTheWordsAsPlainCaseSensitiveSubstrings) {
       {"NUL inside the word", std::string("AN\0SI", 5), false, false},
       {"100 000 lines, word on the last", ManyLines(100000, "ANSI"), true, false},
       {"word across a read-buffer boundary", std::string(65534, 'x') + "LOCAL\r\n", false, true},
+      // The scan reads 256 KiB at a time.
+      {"word with its last byte in the next block", std::string(262140, 'x') + "LOCAL", false,
+       true},
+      {"word with its first byte ending a block", std::string(262143, 'x') + "ANSI", true, false},
+      {"word across a block, its shared A in the next", std::string(262141, 'x') + "LOCAL", false,
+       true},
+      {"many A, neither word", std::string(300000, 'A') + "NSX LOCA", false, false},
+      {"A at the very start and end", "ANSI in between LOCA", true, false},
       {"one huge line ending in the word", std::string(300000, 'y') + "ANSI", true, false},
   };
   for (const ScanCase& c : cases) {
