@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -351,6 +353,84 @@ TEST_F(ViewerTest, WithoutAnyFilesReadsZeroRecordsCreatesThemAndWaitsForALocalKe
   EXPECT_EQ(logon.console.written, "");  // LocalDisplay 0: nothing local either
   EXPECT_LT(logon.clock.SecondsSinceMidnight(), kStart + 11.0);
 }
+
+// What another program changed on disk between this logon's showing and its count, and
+// whether the showing still counts, on top of what is on disk now.
+struct Meanwhile {
+  const char* name;
+  std::function<void()> change;
+  bool counted;
+};
+
+void PrintTo(const Meanwhile& meanwhile, std::ostream* out) {
+  *out << meanwhile.name;
+}
+
+class CountOnDisk : public ViewerTest, public ::testing::WithParamInterface<Meanwhile> {};
+
+TEST_P(CountOnDisk, CountsOnlyTheMessageShown) {
+  Settings settings;
+  settings.showLimit = 3;
+  SetUpMessage(settings);
+  Logon logon;
+  ViewerState state = StartViewer(logon.t);
+  ShowLogonMessage(logon.t, state);
+  ASSERT_TRUE(Contains(logon.serial.sent, "line two"));
+  GetParam().change();
+  const std::string before = ReadFileBytes("gvtacbrd.dat");
+  const std::string text =
+      std::filesystem::exists("gvtacbrd.txt") ? ReadFileBytes("gvtacbrd.txt") : "";
+
+  CountShowing(state);
+  StatusRecord expected = DecodeStatus(std::vector<uint8_t>(before.begin(), before.end()));
+  if (GetParam().counted) {
+    ++expected.TimesShown;
+    if (expected.TimesShown > 3) expected.Expired = 1;
+    expected.FirstSeen = 1;
+  }
+  EXPECT_EQ(ReadFileBytes("gvtacbrd.dat"), [&] {
+    const auto record = EncodeStatus(expected);
+    return std::string(record.begin(), record.end()) + before.substr(StatusRecord::kSize);
+  }());
+  // The text is the viewer's to read only.
+  if (!text.empty()) {
+    EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), text);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, CountOnDisk,
+    ::testing::Values(
+        Meanwhile{"Nothing", [] {}, true},
+        // Other viewers counted meanwhile: this showing is the one that expires it.
+        Meanwhile{"OtherViewersCounted",
+                  [] {
+                    StatusRecord r = ReadStatus();
+                    r.TimesShown = 3;
+                    r.FirstSeen = 1;
+                    WriteStatus(r);
+                    WriteFileBytes("gvtacbrd.dat", ReadFileBytes("gvtacbrd.dat") + "tail");
+                  },
+                  true},
+        // The same author saved two other lines: only the text tells them apart.
+        Meanwhile{"SameAuthorSavedAgain",
+                  [] { WriteFileBytes("gvtacbrd.txt", "other one\r\nother two\r\n"); }, false},
+        Meanwhile{"AnotherCallerSaved",
+                  [] {
+                    WriteStatus(NewMessage("Bob", 1, 2));
+                    WriteFileBytes("gvtacbrd.txt", "line one\r\nline two\r\n");
+                  },
+                  false},
+        Meanwhile{"SavedAgainSecretly", [] { WriteStatus(NewMessage("Ann", 0, 2)); }, false},
+        Meanwhile{"SavedWithAnotherLength",
+                  [] {
+                    WriteStatus(NewMessage("Ann", 1, 1));
+                    WriteFileBytes("gvtacbrd.txt", "line one\r\n");
+                  },
+                  false},
+        Meanwhile{"SetUpRunAgain", [] { WriteStatus(StatusRecord{}); }, false},
+        Meanwhile{"TextGone", [] { std::filesystem::remove("gvtacbrd.txt"); }, false}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ViewerTest, StatusIsRewrittenAtEveryLogonKeepingWhatFollowsTheRecord) {
   WriteConfig({});
