@@ -1,5 +1,6 @@
 #!/bin/sh
-# gvhost's memory under 200 MB of typed-ahead input and the time SIGTERM then takes.
+# gvhost's memory under 200 MB of typed-ahead input and the time SIGTERM then takes, with
+# the caller on standard input and on a socket handed over in DOOR32.SYS.
 #   bench/run_flood_bench.sh [BUILD_DIR] [MEGABYTES] [SECONDS]
 set -eu
 build=${1:-build}
@@ -8,4 +9,8 @@ bin="$build/bin"
   echo "build the bench first: cmake --build $build --target flood_bench" >&2
   exit 2
 }
-"$bin/flood_bench" "$(cd "$bin" && pwd)" "${2:-200}" "${3:-20}"
+status=0
+for way in stdio socket; do
+  "$bin/flood_bench" "$(cd "$bin" && pwd)" "${2:-200}" "${3:-20}" "$way" || status=1
+done
+exit $status

@@ -39,6 +39,10 @@ struct ProbeResult {
   bool Ended = false;  // the caller went while the probe waited
 };
 
+// The most of the caller's other bytes kept while the probe waits; a caller who types
+// more is not read further until the call begins, so the answer is taken to be lost.
+inline constexpr size_t kMostTypedDuringProbe = 32 * 1024;
+
 // Sends the probe and waits up to `wait` for the answer; `cancel` (the hang-up signals'
 // pipe) ends the wait early.
 ProbeResult ProbeCharset(Transport& caller, int cancel,

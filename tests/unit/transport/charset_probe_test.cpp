@@ -96,5 +96,23 @@ TEST(CharsetProbe, ATerminalThatNeverAnswersIsTakenForCp437) {
   EXPECT_EQ(terminal.Read(), std::string(kCharsetProbe) + std::string(kCharsetProbeWipe));
 }
 
+// A caller who floods the line while the probe waits costs no more than the bound.
+TEST(CharsetProbe, KeepsAtMostTheBoundOfWhatIsTypedMeanwhile) {
+  Terminal terminal;
+  StdioTransport caller(terminal.fds[0], terminal.fds[0]);
+  const std::string flood(100 * 1024, 'x');
+  size_t written = 0;
+  while (written < flood.size()) {
+    ssize_t n = send(terminal.fds[1], flood.data() + written, flood.size() - written, MSG_DONTWAIT);
+    if (n <= 0) break;
+    written += static_cast<size_t>(n);
+  }
+  ASSERT_GT(written, 2 * kMostTypedDuringProbe);
+  ProbeResult result = ProbeCharset(caller, -1, 200ms);
+  EXPECT_GE(result.Typed.size(), kMostTypedDuringProbe);
+  EXPECT_LT(result.Typed.size(), kMostTypedDuringProbe + 4096);  // one read past it at most
+  EXPECT_EQ(result.Found, Charset::kCp437);
+}
+
 }  // namespace
 }  // namespace tac::transport
