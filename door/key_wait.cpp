@@ -38,6 +38,9 @@ std::string Door::WaitKey() {
       CountKeyIdle(1);
       return key;
     }
+    // The read may just have found the line hung up: a hung-up line is no longer waited
+    // on, so the wait would sleep to the next minute before the loop saw it.
+    if (t_.CarrierLost() == 1) t_.EndProgram();
     t_.WaitRound();
   }
 }

@@ -20,6 +20,7 @@ int16_t FakeSerialPort::SerialReadByte() {
     input.pop_front();
     if (byte != 0) return static_cast<int16_t>(byte);
   }
+  if (hangUpOnRead) carrier = false;
   return 0;
 }
 

@@ -35,6 +35,7 @@ class FakeSerialPort : public SerialPort {
   int16_t carrierWatch = -1;
   bool open = false;
   bool carrier = true;
+  bool hangUpOnRead = false;  // a read that finds nothing finds the line hung up, as a pty's does
   int closes = 0;
   int discards = 0;
   std::string sent;                // every byte sent, in order

@@ -242,6 +242,16 @@ TEST_F(KeyWaitTest, KeyAfterTheWarningStartsTheCountAgain) {
   EXPECT_GE(clock.SecondsSinceMidnight(), 36239.5);
 }
 
+// The hang-up comes between the wait's look at the carrier and its read: the door ends
+// at once instead of sleeping to the next minute on a line it no longer watches.
+TEST_F(KeyWaitTest, AHangUpFoundByTheReadEndsTheWaitAtOnce) {
+  RemoteCaller(50);
+  serial.hangUpOnRead = true;
+  const double start = clock.SecondsSinceMidnight();
+  EXPECT_TRUE(Ends([&] { door.WaitKey(); }));
+  EXPECT_LT(clock.SecondsSinceMidnight(), start + 1.0);
+}
+
 TEST_F(KeyWaitTest, WaitNeverSpinsAndReturnsLocalKeys) {
   RemoteCaller(50);
   LocalTypesAt(kStart + 5, "k");
