@@ -28,6 +28,7 @@
 #include "transport/endpoint.h"
 #include "transport/inherited_socket.h"
 #include "transport/outgoing_connection.h"
+#include "transport/plain_socket_transport.h"
 #include "transport/stdio_transport.h"
 #include "transport/telnet_transport.h"
 
@@ -51,10 +52,12 @@ Usage:
       caller sits at this terminal as the local user. With --remote the caller is this
       terminal on the far end of a pty linked as COMn in DIR; the door's local screen
       goes to DIR/node-local.log (or --log FILE). Ctrl-] hangs up.
-  gvhost door --dropfile PATH [--connect HOST:PORT] [--node-dir DIR] [--dir DIR] [--bin DIR]
+  gvhost door --dropfile PATH [--connect HOST:PORT [--raw]] [--node-dir DIR] [--dir DIR]
+              [--bin DIR]
       Run as a door under a Linux BBS: read DOOR32.SYS or DOOR.SYS, write the Gavelin
       files and run a remote logon with the caller on the socket DOOR32.SYS hands over
-      (connection type 2), on a telnet connection to HOST:PORT (--connect), or else on
+      (connection type 2), on a telnet connection to HOST:PORT (--connect; with --raw
+      the BBS relays the bytes as they are and does the telnet itself), or else on
       standard input and output. The call runs in DIR/nodes/N (N: the drop file's
       node), so callers on different nodes are served at once; a caller the user
       index lacks is added (--no-add-caller: not). The caller hanging up, SIGHUP or
@@ -316,11 +319,13 @@ bool StandardInputCarriesACaller() {
 // The caller's connection for a door: the BBS's callback address when one is given,
 // the socket the drop file hands over, else gvhost's own standard streams.
 std::unique_ptr<transport::Transport> DoorConnection(const DropInfo& drop,
-                                                     const std::optional<std::string>& connect) {
+                                                     const std::optional<std::string>& connect,
+                                                     bool raw) {
   if (connect) {
     transport::Endpoint endpoint = transport::ParseEndpoint(*connect, "localhost");
-    return std::make_unique<transport::TelnetTransport>(
-        transport::Connect(endpoint, HangUpSignalFd()));
+    FileDescriptor socket = transport::Connect(endpoint, HangUpSignalFd());
+    if (raw) return std::make_unique<transport::PlainSocketTransport>(std::move(socket));
+    return std::make_unique<transport::TelnetTransport>(std::move(socket));
   }
   if (drop.Kind == DropKind::kDoor32 && drop.CommType == kTelnetCommType) {
     // A BBS that runs its doors on standard streams writes its own socket's number
@@ -340,6 +345,8 @@ int DoorCommand(std::vector<std::string> argv) {
   if (!dropFile) throw HostError("door needs --dropfile PATH");
   std::optional<std::string> nodeDir = args.Value("--node-dir");
   std::optional<std::string> connect = args.Value("--connect");
+  bool raw = args.Flag("--raw");
+  if (raw && !connect) throw HostError("--raw goes with --connect");
   bool addCaller = !args.Flag("--no-add-caller");
   LogonOptions options;
   options.TacboardDir = Directory(args);
@@ -363,7 +370,7 @@ int DoorCommand(std::vector<std::string> argv) {
   options.LocalScreenLog = InDirectory(*nodeDir, "tacboard-local.log");
   options.Charset = charset;
   InstallHangUpSignals();  // a BBS that gives up while the connection is made ends it
-  std::unique_ptr<transport::Transport> connection = DoorConnection(drop, connect);
+  std::unique_ptr<transport::Transport> connection = DoorConnection(drop, connect, raw);
   options.Connection = connection.get();
 
   ConfigRecord config = ReadBoardConfig(options.TacboardDir);

@@ -143,7 +143,13 @@ bool TelnetCaller::ReadRound(int timeoutMs) {
     ended_ = true;
     return false;
   }
-  telnet_recv(telnet_, buffer, static_cast<size_t>(n));
+  if (options_.Telnet) {
+    telnet_recv(telnet_, buffer, static_cast<size_t>(n));
+  } else {
+    telnet_event_t data{};
+    data.data = {TELNET_EV_DATA, buffer, static_cast<size_t>(n)};
+    Handle(data);
+  }
   return true;
 }
 
@@ -164,7 +170,11 @@ bool TelnetCaller::WaitForEnd(std::chrono::milliseconds timeout) {
 }
 
 void TelnetCaller::Type(std::string_view keys) {
-  telnet_send(telnet_, keys.data(), keys.size());
+  if (options_.Telnet) {
+    telnet_send(telnet_, keys.data(), keys.size());
+  } else {
+    WriteAll(keys);
+  }
 }
 
 bool TelnetCaller::Press(std::string_view key, std::string_view effect) {

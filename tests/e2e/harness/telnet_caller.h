@@ -24,6 +24,7 @@ struct TelnetCallerOptions {
   bool Cp437 = false;              // the terminal shows bytes as CP437, not UTF-8
   bool AnswersCursorQuery = true;  // a terminal that reports its cursor when asked
   std::string TerminalType = "xterm-256color";
+  bool Telnet = true;  // false: the bytes as they are, as a BBS relays them to a door
 };
 
 // A listening socket on 127.0.0.1 at a port the kernel picks.

@@ -26,7 +26,7 @@ using namespace std::chrono_literals;
 using testing::ReadFileBytes;
 using testing::WriteFileBytes;
 
-enum class Way { kHandedOver, kCallBack };
+enum class Way { kHandedOver, kCallBack, kCallBackRaw };
 
 // A Tacboard directory with telegrams on and two users.
 struct Board {
@@ -65,11 +65,14 @@ struct Call {
     } else {
       // The BBS listens and names its port on the door's command line; standard input
       // is /dev/null.
+      // With --raw the BBS relays its caller's bytes as they are.
       WriteFileBytes(bbsNode + "/DOOR32.SYS", e2e::Door32Sys(node, 2, -1, alias));
       spec.argv.push_back("--connect");
       spec.argv.push_back("127.0.0.1:" + std::to_string(bbs.port));
+      if (way == Way::kCallBackRaw) spec.argv.push_back("--raw");
       gvhost = std::make_unique<host::ChildProcess>(spec);
-      caller = std::make_unique<e2e::TelnetCaller>(bbs.Accept());
+      caller = std::make_unique<e2e::TelnetCaller>(
+          bbs.Accept(), e2e::TelnetCallerOptions{.Telnet = way != Way::kCallBackRaw});
     }
   }
 };
@@ -82,11 +85,15 @@ TEST_P(SocketDoor, ATelnetCallerCorrectsALineSavesItAndSendsATelegram) {
   e2e::TelnetCaller& caller = *call.caller;
 
   ASSERT_TRUE(caller.WaitFor("Press any key to continue...")) << caller.screen().Text();
-  EXPECT_TRUE(caller.FarEndWill(TELNET_TELOPT_ECHO));
-  EXPECT_TRUE(caller.FarEndWill(TELNET_TELOPT_SGA));
-  EXPECT_TRUE(caller.FarEndWill(TELNET_TELOPT_BINARY));
-  EXPECT_TRUE(caller.AskedToDo(TELNET_TELOPT_NAWS));
-  EXPECT_TRUE(caller.AskedToDo(TELNET_TELOPT_TTYPE));
+  if (GetParam() == Way::kCallBackRaw) {
+    EXPECT_EQ(caller.Data().find('\xff'), std::string::npos) << "no telnet on a plain relay";
+  } else {
+    EXPECT_TRUE(caller.FarEndWill(TELNET_TELOPT_ECHO));
+    EXPECT_TRUE(caller.FarEndWill(TELNET_TELOPT_SGA));
+    EXPECT_TRUE(caller.FarEndWill(TELNET_TELOPT_BINARY));
+    EXPECT_TRUE(caller.AskedToDo(TELNET_TELOPT_NAWS));
+    EXPECT_TRUE(caller.AskedToDo(TELNET_TELOPT_TTYPE));
+  }
   caller.Type("x");
   ASSERT_TRUE(caller.WaitFor("E]  Enter a message")) << caller.screen().Text();
 
@@ -135,9 +142,12 @@ TEST_P(SocketDoor, TheCallerHangingUpEndsTheCall) {
   EXPECT_EQ(e2e::ProcessesIn(board.Node(4)), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, SocketDoor, ::testing::Values(Way::kHandedOver, Way::kCallBack),
+INSTANTIATE_TEST_SUITE_P(Ways, SocketDoor,
+                         ::testing::Values(Way::kHandedOver, Way::kCallBack, Way::kCallBackRaw),
                          [](const auto& p) {
-                           return p.param == Way::kHandedOver ? "HandedOver" : "CallBack";
+                           return p.param == Way::kHandedOver ? "HandedOver"
+                                  : p.param == Way::kCallBack ? "CallBack"
+                                                              : "CallBackRaw";
                          });
 
 // Calls on different nodes run at once, each in its own node directory; a caller the
