@@ -17,6 +17,10 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
+// A line with modem lines whose driver cannot wait for DCD to change (TIOCMIWAIT), and
+// whose hang-up is no event of its descriptor either, has its carrier looked at this often.
+constexpr double kCarrierLookSeconds = 1.0;
+
 // Closing waits for queued output while it still moves, but not longer than this without
 // progress.
 constexpr auto kDrainStallLimit = std::chrono::seconds(2);
@@ -126,6 +130,12 @@ void PosixSerialPort::SerialOpen(int16_t port, int16_t /*irq*/, int16_t dataBits
   fd_ = FileDescriptor(fd);
   isTerminal_ = tcgetattr(fd, &saved_) == 0;
   hasModemLines_ = ioctl(fd, TIOCMGET, &savedLines_) == 0;
+  if (hasModemLines_) {
+    // With CLOCAL set a carrier drop does not hang our descriptor up: a thread waits for
+    // DCD to change and wakes the program's waits.
+    carrierChange_ =
+        std::make_unique<ModemLineWatch>([fd] { return ioctl(fd, TIOCMIWAIT, TIOCM_CD); });
+  }
   if (isTerminal_) {
     struct termios session = SessionSettings(saved_, dataBits, parity, speed, flow);
     tcsetattr(fd, TCSANOW, &session);
@@ -136,6 +146,7 @@ void PosixSerialPort::SerialClose() {
   openFailed_ = false;
   if (!fd_.valid()) return;
   DrainOutput();
+  carrierChange_.reset();  // its thread ends before the line is handed back
   if (isTerminal_) {
     // Everything as found. On a line with modem lines hang-up-on-close stays off: if
     // ours is the last descriptor of the device, closing it must not drop DTR under the
@@ -226,6 +237,7 @@ int16_t PosixSerialPort::SerialReadByte() {
 bool PosixSerialPort::CheckCarrier() {
   if (!fd_.valid()) return openFailed_;
   if (carrierLost_) return true;
+  if (carrierChange_) carrierChange_->Acknowledge();  // the lines are read right now
   if (hasModemLines_) {
     int lines = 0;
     if (ioctl(fd_.get(), TIOCMGET, &lines) < 0 || !(lines & TIOCM_CAR)) carrierLost_ = true;
@@ -250,6 +262,17 @@ void PosixSerialPort::SerialDiscardInput() {
 int PosixSerialPort::WaitDescriptor() const {
   // A hung-up line reports POLLHUP for ever: offering it would make every wait spin.
   return fd_.valid() && !carrierLost_ ? fd_.get() : -1;
+}
+
+int PosixSerialPort::CarrierDescriptor() const {
+  return carrierChange_ && !carrierLost_ ? carrierChange_->Descriptor() : -1;
+}
+
+double PosixSerialPort::CarrierLookSeconds() const {
+  // A pty's hang-up is an event of its descriptor; modem lines are waited for where the
+  // driver can, and looked at every second where it cannot.
+  const bool waitable = carrierChange_ && !carrierChange_->Unsupported();
+  return hasModemLines_ && !waitable && !carrierLost_ ? kCarrierLookSeconds : 0;
 }
 
 void PosixSerialPort::DrainOutput() {

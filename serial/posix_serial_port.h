@@ -9,10 +9,12 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "records/file_descriptor.h"
+#include "serial/modem_line_watch.h"
 #include "serial/serial_port.h"
 
 namespace tac {
@@ -33,6 +35,8 @@ class PosixSerialPort : public SerialPort {
   void SerialDiscardInput() override;
   void SerialClose() override;
   int WaitDescriptor() const override;
+  int CarrierDescriptor() const override;
+  double CarrierLookSeconds() const override;
   void SetSendWaiter(SendWaiter* waiter) override { sendWaiter_ = waiter; }
 
   bool IsOpen() const { return fd_.valid(); }
@@ -59,8 +63,9 @@ class PosixSerialPort : public SerialPort {
   struct termios saved_ {};
   bool hasModemLines_ = false;  // TIOCMGET works: DCD is the carrier
   int savedLines_ = 0;
-  bool carrierLost_ = false;  // once lost, stays lost
-  bool openFailed_ = false;   // a port 1-4 was asked for and could not be opened
+  std::unique_ptr<ModemLineWatch> carrierChange_;  // on a line with modem lines
+  bool carrierLost_ = false;                       // once lost, stays lost
+  bool openFailed_ = false;  // a port 1-4 was asked for and could not be opened
   int16_t carrierWatch_ = 0;
   SendWaiter* sendWaiter_ = nullptr;
   bool sendHeldUp_ = false;  // the last send waited for room and has not moved since

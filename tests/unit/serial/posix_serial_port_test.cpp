@@ -1,6 +1,7 @@
 #include "serial/posix_serial_port.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -96,8 +97,21 @@ TEST_F(SerialPortTest, CarrierIsLostSoonAfterTheFarEndHangsUp) {
   Open();
   EXPECT_EQ(port.SerialNoCarrier(), 0);
   EXPECT_GE(port.WaitDescriptor(), 0);
-  auto start = std::chrono::steady_clock::now();
-  pty.CloseMaster();
+  // A pty has no modem lines: its hang-up is an event of the line itself, with no thread
+  // and no timer.
+  EXPECT_EQ(port.CarrierDescriptor(), -1);
+  EXPECT_EQ(port.CarrierLookSeconds(), 0);
+  std::chrono::steady_clock::time_point start;
+  std::thread hangUp([&] {
+    poll(nullptr, 0, 50);
+    start = std::chrono::steady_clock::now();
+    pty.CloseMaster();
+  });
+  // A wait with no timeout on the line's descriptor (keys not asked for) ends.
+  pollfd line{port.WaitDescriptor(), 0, 0};
+  EXPECT_EQ(poll(&line, 1, 5000), 1);
+  EXPECT_TRUE(line.revents & POLLHUP);
+  hangUp.join();
   ASSERT_TRUE(WaitUntil([&] { return port.SerialNoCarrier() != 0; }));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
   // Lost stays lost; the dead line is no longer offered to waits, and nothing blocks.
