@@ -1,7 +1,8 @@
 // A caller's UTF-8 terminal, typing any bytes in pieces of any size. Split reads give the
 // same keys as one read; every ASCII byte typed reaches the door, in order, whatever
 // broken sequences surround it; and the door's CP437 sent to the caller and typed back
-// is the same CP437.
+// is the same CP437. A drop file's name in UTF-8 becomes the CP437 it spells, one byte a
+// character; a name that is no UTF-8 stays as it is, and never grows.
 #include <cstdint>
 #include <string>
 
@@ -35,5 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(Ascii(whole) == Ascii(typed));
 
   FUZZ_CHECK(tac::host::Utf8Caller().FromCaller(tac::host::Utf8Caller().ToCaller(typed)) == typed);
+
+  const std::string name = tac::host::NameInCp437(typed);
+  FUZZ_CHECK(name.size() <= typed.size());
+  FUZZ_CHECK(Ascii(name) == Ascii(typed) || name.find('?') != std::string::npos);
+  if (Ascii(typed) == typed) FUZZ_CHECK(name == typed);
+  FUZZ_CHECK(tac::host::NameInCp437(tac::host::Utf8Caller().ToCaller(typed)) == typed);
   return 0;
 }
