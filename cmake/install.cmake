@@ -1,22 +1,69 @@
-# Installs the programs and their manual pages; CPack makes a Debian package.
+# Installs the programs, their manual pages and the documentation the way a Debian
+# package lays them out; CPack makes the package.
 include(GNUInstallDirs)
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# Debian keeps a package's documents under its own lower-case name.
+set(TACBOARD_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/tacboard)
+set(TACBOARD_STAGE ${CMAKE_BINARY_DIR}/install-stage)
+
+find_program(GZIP gzip REQUIRED)
+# gzip -n leaves out the name and time stamp, so the same page gives the same bytes.
+function(tacboard_gzip source target)
+  add_custom_command(OUTPUT ${target}
+                     COMMAND ${GZIP} -9nc ${source} > ${target}
+                     DEPENDS ${source}
+                     VERBATIM)
+endfunction()
+
+set(TACBOARD_MAINTAINER "Tacboard developers <tacboard@example.org>"
+    CACHE STRING "The Debian package's maintainer, as name and mail address")
+set(staged_files)
 foreach(program gvtacbrd tacshowr gvtacset tgrsweep gvhost)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    install(FILES ${CMAKE_SOURCE_DIR}/docs/man/${program}.1
-            DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    # A stripped install (the package's) also drops the compiler's notes, as Debian does.
+    install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
+    tacboard_gzip(${CMAKE_SOURCE_DIR}/docs/man/${program}.1 ${TACBOARD_STAGE}/${program}.1.gz)
+    list(APPEND staged_files ${TACBOARD_STAGE}/${program}.1.gz)
+    install(FILES ${TACBOARD_STAGE}/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
 endforeach()
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
-        FILES_MATCHING PATTERN "*.md")
+
+# The README sits beside the guides it links to, so its docs/ links lose that folder.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/README.md)
+file(READ ${CMAKE_SOURCE_DIR}/README.md readme)
+string(REPLACE "](docs/" "](" readme "${readme}")
+string(REPLACE "man -l docs/man/gvtacbrd.1" "man gvtacbrd" readme "${readme}")
+file(WRITE ${TACBOARD_STAGE}/README.md "${readme}")
+install(FILES ${TACBOARD_STAGE}/README.md DESTINATION ${TACBOARD_DOC_DIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${TACBOARD_DOC_DIR}
+        FILES_MATCHING PATTERN "*.md" PATTERN man EXCLUDE)
+
+# Debian's own files: the copyright in machine-readable form and the package's changelog.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION ${TACBOARD_DOC_DIR})
+configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.Debian.in ${TACBOARD_STAGE}/changelog.Debian @ONLY)
+tacboard_gzip(${TACBOARD_STAGE}/changelog.Debian ${TACBOARD_STAGE}/changelog.Debian.gz)
+list(APPEND staged_files ${TACBOARD_STAGE}/changelog.Debian.gz)
+install(FILES ${TACBOARD_STAGE}/changelog.Debian.gz DESTINATION ${TACBOARD_DOC_DIR})
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME tacboard)
+add_custom_target(install_stage ALL DEPENDS ${staged_files})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tacboard)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Tacboard: the public logon message for the Gavelin BBS")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tacboard developers <tacboard@localhost>")
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "public logon message and telegrams for the Gavelin BBS")
+file(READ ${CMAKE_SOURCE_DIR}/packaging/description CPACK_PACKAGE_DESCRIPTION)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TACBOARD_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
 include(CPack)

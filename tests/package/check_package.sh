@@ -1,26 +1,50 @@
 #!/usr/bin/env bash
-# Installs the build into a scratch prefix and builds the Debian package, then checks
-# that both hold every program and its manual page.
+# Installs the build into a scratch prefix and builds the Debian package, then checks that
+# both hold every program and its manual page, that the package's documents and their
+# links are whole, and that lintian finds no error, no warning and no missing hardening.
 set -euo pipefail
 build=$1
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 programs=(gvtacbrd tacshowr gvtacset tgrsweep gvhost)
+fail() {
+  echo "$*" >&2
+  exit 1
+}
 
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
 for p in "${programs[@]}"; do
-  test -x "$scratch/prefix/bin/$p" || { echo "missing bin/$p"; exit 1; }
-  test -f "$scratch/prefix/share/man/man1/$p.1" || { echo "missing man1/$p.1"; exit 1; }
-  man -l "$scratch/prefix/share/man/man1/$p.1" >/dev/null 2>&1 || { echo "bad roff $p.1"; exit 1; }
+  test -x "$scratch/prefix/bin/$p" || fail "missing bin/$p"
+  page="$scratch/prefix/share/man/man1/$p.1.gz"
+  test -f "$page" || fail "missing man1/$p.1.gz"
+  man -l "$page" >/dev/null 2>&1 || fail "bad roff $p.1"
 done
 
 (cd "$build" && cpack -G DEB -B "$scratch/package" >/dev/null)
 deb=$(ls "$scratch"/package/*.deb)
-listing=$(dpkg-deb -c "$deb")
+root="$scratch/root"
+dpkg-deb -x "$deb" "$root"
 for p in "${programs[@]}"; do
-  grep -q "usr/bin/$p\$" <<<"$listing" || { echo "package lacks usr/bin/$p"; exit 1; }
-  grep -q "usr/share/man/man1/$p.1" <<<"$listing" || { echo "package lacks $p.1"; exit 1; }
+  test -x "$root/usr/bin/$p" || fail "package lacks usr/bin/$p"
+  test -f "$root/usr/share/man/man1/$p.1.gz" || fail "package lacks $p.1.gz"
 done
-dpkg-deb -x "$deb" "$scratch/root"
-test -x "$scratch/root/usr/bin/gvtacbrd"
-echo "package ok: $(basename "$deb")"
+doc="$root/usr/share/doc/tacboard"
+for f in README.md sysop-guide.md copyright changelog.Debian.gz; do
+  test -f "$doc/$f" || fail "package lacks usr/share/doc/tacboard/$f"
+done
+# Every relative link of the installed documents leads to a file in the package.
+for page in "$doc"/*.md; do
+  while IFS= read -r target; do
+    case "$target" in http://* | https://* | mailto:* | '#'*) continue ;; esac
+    test -e "$(dirname "$page")/${target%%#*}" ||
+      fail "$(basename "$page") links to $target, which the package lacks"
+  done < <(grep -o '\]([^)]*)' "$page" | sed 's/^](//; s/)$//')
+done
+
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/packages.txt lists it)"
+report=$(lintian -EvIL +pedantic "$deb" 2>&1)
+echo "$report"
+if grep -E '^(E|W): |^[A-Z]: tacboard: hardening-' <<<"$report"; then
+  fail "lintian: errors, warnings or missing hardening in $(basename "$deb")"
+fi
+echo "package ok: $(basename "$deb"): lintian reports no errors, no warnings"

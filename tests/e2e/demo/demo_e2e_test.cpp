@@ -1,0 +1,87 @@
+// The README's first command, scripts/demo.sh, run on a terminal with the programs built:
+// the local logon a newcomer meets, from the first screen to the end of the door.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "tests/e2e/harness/e2e_session.h"
+#include "tests/support/temp_dir.h"
+
+namespace tac {
+namespace {
+
+const std::string kPressEnter = "Press Enter to log on.";
+const std::string kViewerPrompt = "Press any key to continue...";
+const std::string kMenu = "E]  Enter a message";
+
+e2e::E2eOptions DemoOptions(const testing::TempDir& dir) {
+  e2e::E2eOptions options;
+  options.program = TACBOARD_SOURCE_DIR "/scripts/demo.sh";
+  options.work_dir = dir.path();
+  options.env = {"TACBOARD_BIN_DIR=" TACBOARD_BIN_DIR, "TACBOARD_DEMO_DIR=" + dir.path() + "/demo"};
+  return options;
+}
+
+// The demo up to the door's first screen: its own first screen with the sysop's keys, the
+// logon viewer with the demo's default message, then the door for the sysop.
+void LogOnToTheDoor(e2e::E2eSession& s) {
+  ASSERT_TRUE(s.WaitForLocal(kPressEnter)) << s.Dump();
+  const e2e::VtScreen& screen = s.LocalScreen();
+  EXPECT_TRUE(screen.Contains("O     allow public saving for the rest of this call")) << s.Dump();
+  EXPECT_TRUE(screen.Contains("!     revive an expired message")) << s.Dump();
+  EXPECT_TRUE(screen.Contains("F12   end the door at once")) << s.Dump();
+  s.TypeLocal("\r");
+
+  ASSERT_TRUE(s.WaitForLocal(kViewerPrompt)) << s.Dump();
+  EXPECT_TRUE(screen.Contains("Tacboard for Gavelin BBS!]---")) << s.Dump();
+  EXPECT_TRUE(screen.Contains("\u2551 Welcome to the Tacboard demo BBS!    \u2551")) << s.Dump();
+  EXPECT_FALSE(screen.Contains("\u2190[")) << "an ANSI sequence shown as text\n" << s.Dump();
+  s.TypeLocal("x");
+
+  ASSERT_TRUE(s.WaitForLocal(kMenu)) << s.Dump();
+  EXPECT_TRUE(screen.Contains("No Message Available")) << s.Dump();
+  EXPECT_TRUE(screen.Contains("TL:60")) << s.Dump();
+}
+
+// Each way out of the door: the keys, and a text on the last screen ("" for none).
+struct WayOut {
+  const char* name;
+  const char* keys;
+  const char* lastScreen;
+};
+
+void PrintTo(const WayOut& way, std::ostream* out) {
+  *out << way.name;
+}
+
+class DemoLogon : public ::testing::TestWithParam<WayOut> {};
+
+TEST_P(DemoLogon, ShowsTheSysopKeysThenTheViewerThenTheDoorForTheSysop) {
+  testing::TempDir dir;
+  e2e::E2eSession s(DemoOptions(dir));
+  LogOnToTheDoor(s);
+  if (HasFatalFailure()) return;
+  // The door was started for the sysop, at the level gvtacset was given.
+  const std::string doorInfo = testing::ReadFileBytes(dir.path() + "/demo/GVDOORS.DAT");
+  EXPECT_NE(doorInfo.find("\r\nSysop\r\n"), std::string::npos) << e2e::Printable(doorInfo);
+  EXPECT_NE(doorInfo.find("\r\n100\r\n"), std::string::npos) << e2e::Printable(doorInfo);
+
+  s.TypeLocal(GetParam().keys);
+  EXPECT_TRUE(e2e::ExitedWith(s.WaitExit(), 0)) << s.Dump();
+  const std::string last = GetParam().lastScreen;
+  if (last.empty()) {
+    EXPECT_FALSE(s.LocalScreen().Contains("Returning you to")) << s.Dump();
+  } else {
+    EXPECT_TRUE(s.LocalScreen().Contains(last)) << s.Dump();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DemoLogon,
+                         ::testing::Values(WayOut{"Quit", "q",
+                                                  "Returning you to Tacboard Demo BBS"},
+                                           WayOut{"SysopHotKeyF12", "\x1b[24~", ""}),
+                         [](const auto& way) { return std::string(way.param.name); });
+
+}  // namespace
+}  // namespace tac
