@@ -39,9 +39,10 @@ void LogOnToTheDoor(e2e::E2eSession& s) {
   EXPECT_FALSE(screen.Contains("\u2190[")) << "an ANSI sequence shown as text\n" << s.Dump();
   s.TypeLocal("x");
 
-  ASSERT_TRUE(s.WaitForLocal(kMenu)) << s.Dump();
+  // The time left is the last thing the door's first screen draws.
+  ASSERT_TRUE(s.WaitForLocal("TL:60")) << s.Dump();
+  EXPECT_TRUE(screen.Contains(kMenu)) << s.Dump();
   EXPECT_TRUE(screen.Contains("No Message Available")) << s.Dump();
-  EXPECT_TRUE(screen.Contains("TL:60")) << s.Dump();
 }
 
 // Each way out of the door: the keys, and a text on the last screen ("" for none).
