@@ -35,15 +35,18 @@ foreach(program gvtacbrd tacshowr gvtacset tgrsweep gvhost)
 endforeach()
 
 # The sysop's documents go beside the README, whose links to them lose the docs/ folder.
-# The developers' documents stay with the source tree, so those links become plain text.
+# Everything else it links to (the developers' documents, the fuzzing notes) stays with
+# the source tree, so those links become plain text.
 set(TACBOARD_SYSOP_DOCS sysop-guide.md gvhost.md)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/README.md)
 file(READ ${CMAKE_SOURCE_DIR}/README.md readme)
 foreach(doc ${TACBOARD_SYSOP_DOCS})
-  string(REPLACE "](docs/${doc})" "](${doc})" readme "${readme}")
+  string(REPLACE "](docs/${doc})" "](@installed@${doc})" readme "${readme}")
   install(FILES ${CMAKE_SOURCE_DIR}/docs/${doc} DESTINATION ${TACBOARD_DOC_DIR})
 endforeach()
-string(REGEX REPLACE "\\[([^]]*)\\]\\((docs/[^)]*)\\)" "\\1 (\\2 in the source tree)" readme "${readme}")
+string(REGEX REPLACE "\\[([^]]*)\\]\\(([^)#:@][^):]*)\\)" "\\1 (\\2 in the source tree)" readme
+                     "${readme}")
+string(REPLACE "](@installed@" "](" readme "${readme}")
 string(REPLACE "man -l docs/man/gvtacbrd.1" "man gvtacbrd" readme "${readme}")
 file(WRITE ${TACBOARD_STAGE}/README.md "${readme}")
 install(FILES ${TACBOARD_STAGE}/README.md DESTINATION ${TACBOARD_DOC_DIR})
