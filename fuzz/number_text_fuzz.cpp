@@ -37,6 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const double rounded = tac::RoundHalfEven(value);
   if (std::isnan(value)) {
     FUZZ_CHECK(std::isnan(rounded));
+  } else if (std::isinf(value)) {
+    FUZZ_CHECK(rounded == value);
   } else {
     FUZZ_CHECK(rounded == std::floor(rounded));
     FUZZ_CHECK(std::fabs(rounded - value) <= 0.5);
