@@ -2,7 +2,8 @@
 // same keys as one read; every ASCII byte typed reaches the door, in order, whatever
 // broken sequences surround it; and the door's CP437 sent to the caller and typed back
 // is the same CP437. A drop file's name in UTF-8 becomes the CP437 it spells, one byte a
-// character; a name that is no UTF-8 stays as it is, and never grows.
+// character (a CP437 name sent as UTF-8 comes back as it was); a name that is no UTF-8
+// stays as it is, and never grows.
 #include <cstdint>
 #include <string>
 
@@ -16,6 +17,13 @@ std::string Ascii(const std::string& bytes) {
   for (char c : bytes) {
     if (static_cast<unsigned char>(c) < 128) ascii += c;
   }
+  return ascii;
+}
+
+// The ASCII bytes but for `left`, which stands for a character CP437 lacks.
+std::string AsciiBut(const std::string& bytes, char left) {
+  std::string ascii = Ascii(bytes);
+  std::erase(ascii, left);
   return ascii;
 }
 
@@ -35,12 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(pieces == whole);
   FUZZ_CHECK(Ascii(whole) == Ascii(typed));
 
-  FUZZ_CHECK(tac::host::Utf8Caller().FromCaller(tac::host::Utf8Caller().ToCaller(typed)) == typed);
+  const std::string asUtf8 = tac::host::Utf8Caller().ToCaller(typed);
+  FUZZ_CHECK(tac::host::Utf8Caller().FromCaller(asUtf8) == typed);
 
+  FUZZ_CHECK(tac::host::NameInCp437(asUtf8) == typed);
   const std::string name = tac::host::NameInCp437(typed);
   FUZZ_CHECK(name.size() <= typed.size());
-  FUZZ_CHECK(Ascii(name) == Ascii(typed) || name.find('?') != std::string::npos);
+  FUZZ_CHECK(AsciiBut(name, '?') == AsciiBut(typed, '?'));
   if (Ascii(typed) == typed) FUZZ_CHECK(name == typed);
-  FUZZ_CHECK(tac::host::NameInCp437(tac::host::Utf8Caller().ToCaller(typed)) == typed);
   return 0;
 }

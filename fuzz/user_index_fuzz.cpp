@@ -1,7 +1,8 @@
 // GVUSERS.PTR as any file may hold it: records of a length byte and 30 name bytes, a
 // partial last record, any bytes in a name. The door's lookup gives the number of the
-// first record whose name matches, as a plainer reading of the same bytes does; and a
-// name the host stand-in adds to the index is then found under its new number.
+// first record whose name matches, as a plainer reading of the same bytes does; a name
+// the host stand-in adds to the index (by hand or for a drop file's caller) is then
+// found under its new number, and one it refuses leaves the index as it was.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -13,6 +14,7 @@
 #include "host/host_error.h"
 #include "host/user_index_file.h"
 #include "records/byte_fields.h"
+#include "records/whole_file.h"
 
 namespace {
 
@@ -38,7 +40,9 @@ int16_t PlainLookup(std::string index, const std::string& name) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tac::fuzz::InputReader input(data, size);
-  const std::string name = input.Text(input.Byte() % 40);
+  const uint8_t head = input.Byte();
+  const bool asCaller = head >= 128;  // joins as a drop file's caller, else as users add
+  const std::string name = input.Text(head % 40);
   const std::string index = input.Rest();
   const std::string path = tac::fuzz::WriteScratchFile(tac::host::kUserIndexName, index);
   const std::string workPath = tac::fuzz::ScratchDir() + "/";
@@ -55,13 +59,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(tac::UpperCase(user.Name) == tac::UpperCase(tac::TrimTrailingBlanks(name)));
   }
 
-  std::vector<int> added;
-  try {
-    added = tac::host::AddUsers(path, {name});
-  } catch (const tac::host::HostError&) {
-    return 0;  // an unfit or taken name, or a partial last record: the index is unchanged
+  int added = 0;
+  if (asCaller) {
+    added = tac::host::AddCallerIfNew(path, name);
+  } else {
+    try {
+      const std::vector<int> numbers = tac::host::AddUsers(path, {name});
+      FUZZ_CHECK(numbers.size() == 1);
+      added = numbers[0];
+    } catch (const tac::host::HostError&) {
+    }
   }
-  FUZZ_CHECK(added.size() == 1 && added[0] == static_cast<int>(contents.Users.size()) + 1);
-  FUZZ_CHECK(tac::FindUser(workPath, tac::TrimLeadingBlanks(name)) == added[0]);
+  if (added == 0) {
+    // An unfit or taken name, or a partial last record: the index is unchanged.
+    FUZZ_CHECK(tac::ReadWholeFile(path) == index);
+    return 0;
+  }
+  FUZZ_CHECK(added == static_cast<int>(contents.Users.size()) + 1);
+  FUZZ_CHECK(tac::FindUser(workPath, tac::TrimLeadingBlanks(name)) == added);
   return 0;
 }
