@@ -67,7 +67,8 @@ Usage:
       A small telnet door server for trying Tacboard without a BBS, on 127.0.0.1
       unless ADDRESS says otherwise (0.0.0.0 for every address). Each connection is
       a full logon on the lowest free node, DIR/nodes/1 to N (default 4), for the
-      caller --name (default the index's first user). Ctrl-C or SIGTERM ends it.
+      caller --name (default the index's first user), or with --ask-name the name
+      each caller types. Ctrl-C or SIGTERM ends it.
 
 Options for doorinfo and logon:
   --name NAME        the caller's name (logon: default the index's first user)
@@ -391,11 +392,12 @@ int TelnetCommand(std::vector<std::string> argv) {
   if (nodes < 1 || nodes > kMostNodes) throw HostError("--nodes needs a number from 1 up");
   options.Nodes = nodes;
   options.AddCaller = !args.Flag("--no-add-caller");
+  options.AskName = args.Flag("--ask-name");
   options.Charset = CharsetOption(args, CallerCharset::kAuto);
   options.Caller = CallerOptions(args);
   if (!args.Rest().empty()) throw HostError("telnet takes no file names");
   ConfigRecord config = ReadBoardConfig(options.TacboardDir);
-  if (options.Caller.Name.empty()) {
+  if (options.Caller.Name.empty() && !options.AskName) {
     UserIndexContents contents = ReadUserIndex(BoardUserIndexPath(options.TacboardDir, config));
     if (contents.Users.empty()) throw HostError("no --name given and no user in the index");
     options.Caller.Name = contents.Users[0].Name;

@@ -18,6 +18,7 @@
 #include "host/dir_path.h"
 #include "host/hangup_signals.h"
 #include "host/logon.h"
+#include "host/name_prompt.h"
 #include "host/node_directory.h"
 #include "records/file_descriptor.h"
 #include "transport/listening_socket.h"
@@ -41,6 +42,12 @@ struct RunningCall {
 // One call, in the forked process: the lowest free node, then the logon.
 int ServeCall(const TelnetServerOptions& options, FileDescriptor socket) {
   transport::TelnetTransport caller(std::move(socket));
+  CallerDetails details = options.Caller;
+  if (options.AskName) {
+    std::optional<std::string> name = AskCallerName(caller);
+    if (!name) return 0;  // gone, or gave no name in time
+    details.Name = *name;
+  }
   ConfigRecord config = ReadBoardConfig(options.TacboardDir);
   std::optional<NodeLock> lock;
   int node = 0;
@@ -59,7 +66,7 @@ int ServeCall(const TelnetServerOptions& options, FileDescriptor socket) {
   logon.BinDir = options.BinDir;
   logon.NodeDir = nodeDir;
   logon.NodeLockHeld = true;
-  logon.Caller = options.Caller;
+  logon.Caller = details;
   logon.Caller.Node = node;
   logon.Caller.Local = false;
   logon.LocalScreenLog = InDir(nodeDir, "node-local.log");

@@ -17,6 +17,7 @@ struct TelnetServerOptions {
   CallerDetails Caller;   // every call's caller; Node is the node the call gets
   int Nodes = 4;          // calls at once; one more is told to try again later
   bool AddCaller = true;  // the caller joins the user index when it lacks them
+  bool AskName = false;   // each caller is asked for their name instead
   CallerCharset Charset = CallerCharset::kAuto;
 };
 

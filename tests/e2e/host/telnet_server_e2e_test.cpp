@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/child_process.h"
+#include "host/user_index_file.h"
 #include "tests/e2e/harness/e2e_session.h"
 #include "tests/e2e/harness/telnet_caller.h"
 #include "tests/e2e/host/board_fixture.h"
@@ -36,7 +37,7 @@ struct Server {
   ~Server() { close(errors); }
   std::string Errors() const { return ReadFileBytes(root.path() + "/gvhost.err"); }
 
-  Server() {
+  explicit Server(const std::vector<std::string>& options = {}) {
     std::filesystem::create_directories(tacboard);
     e2e::WriteBoard(tacboard, {.Telegrams = true, .Users = {"annie", "Bob Ray"}});
     int out[2];
@@ -44,6 +45,7 @@ struct Server {
     host::ChildSpec spec;
     spec.argv = {
         e2e::ProgramPath("gvhost"), "telnet", "--listen", "127.0.0.1:0", "--dir", tacboard};
+    spec.argv.insert(spec.argv.end(), options.begin(), options.end());
     spec.stdout_fd = out[1];
     errors = open((root.path() + "/gvhost.err").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     spec.stderr_fd = errors;
@@ -152,6 +154,26 @@ TEST(TelnetServer, TheProbeFindsEachCallersCharacterSet) {
         << cases[i].what << ": " << e2e::Printable(caller.Data());
   }
   EXPECT_EQ(callers[1]->Data().find("\xE2\x95\x94"), std::string::npos);
+}
+
+// With --ask-name each caller says who they are, with a correction, and joins the index.
+TEST(TelnetServer, ACallerAskedForTheirNameBecomesAUserOfTheirOwn) {
+  Server server({"--ask-name"});
+  ASSERT_NE(server.port, 0) << server.said;
+  e2e::TelnetCaller caller(e2e::ConnectTo(server.port));
+  ASSERT_TRUE(caller.WaitFor("Tacboard: your name, please:")) << caller.screen().Text();
+  caller.Type("  \r\n");  // nothing given: asked again
+  caller.Type("Dee Doe\x7f\x7f");
+  caller.Type("ot\r\n");
+  ASSERT_TRUE(caller.WaitFor("Press any key to continue...")) << caller.screen().Text();
+  caller.Type("x");
+  ASSERT_TRUE(caller.WaitFor("T]  Toggle as message or telegram")) << caller.screen().Text();
+  auto record = host::EncodeUserRecord("Dee Dot");
+  const std::string index = ReadFileBytes(server.tacboard + "/GVUSERS.PTR");
+  EXPECT_EQ(index.substr(2 * host::kUserRecordSize),
+            std::string(reinterpret_cast<const char*>(record.data()), record.size()));
+  EXPECT_NE(ReadFileBytes(server.Node(1) + "/GVDOORS.DAT").find("\r\nDee Dot\r\n"),
+            std::string::npos);
 }
 
 }  // namespace

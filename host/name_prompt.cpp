@@ -1,0 +1,64 @@
+#include "host/name_prompt.h"
+
+#include <poll.h>
+
+#include <cerrno>
+
+#include "host/hangup_signals.h"
+#include "host/user_index_file.h"
+#include "transport/key_normaliser.h"
+
+namespace tac::host {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kPrompt = "\r\nTacboard: your name, please: ";
+
+}  // namespace
+
+std::optional<std::string> AskCallerName(transport::Transport& caller, std::chrono::seconds limit) {
+  transport::KeyNormaliser keys;
+  std::string name;
+  caller.Send(kPrompt);
+  Clock::time_point end = Clock::now() + limit;
+  for (;;) {
+    if (!caller.Flush()) return std::nullopt;
+    Clock::time_point now = Clock::now();
+    if (now >= end) return std::nullopt;
+    short out = static_cast<short>(caller.Pending() > 0 ? POLLOUT : 0);
+    pollfd fds[3] = {
+        {HangUpSignalFd(), POLLIN, 0}, {caller.InputFd(), POLLIN, 0}, {caller.OutputFd(), out, 0}};
+    int left = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(end - now).count());
+    if (poll(fds, 3, left) < 0 && errno != EINTR) return std::nullopt;
+    if (fds[0].revents & POLLIN) return std::nullopt;  // left in the pipe for the call's end
+    if (!(fds[1].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    std::string typed;
+    if (caller.Receive(typed) == transport::Received::kEnded) return std::nullopt;
+    std::string echo;
+    for (char c : keys.Normalise(typed, Clock::now())) {
+      if (c == '\b') {
+        if (name.empty()) continue;
+        name.pop_back();
+        echo += "\b \b";
+      } else if (c == '\r') {
+        size_t first = name.find_first_not_of(' ');
+        std::string trimmed = first == std::string::npos ? "" : name.substr(first);
+        while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+        if (!trimmed.empty()) {
+          caller.Send(echo + "\r\n");
+          caller.Flush();
+          return trimmed;
+        }
+        name.clear();
+        echo += kPrompt;
+      } else if (c >= 32 && c < 127 && name.size() < kUserNameWidth) {
+        name += c;
+        echo += c;
+      }
+    }
+    caller.Send(echo);
+  }
+}
+
+}  // namespace tac::host
