@@ -34,10 +34,15 @@ if [ -z "${TACBOARD_BIN_DIR:-}" ]; then
   programs="gvtacbrd tacshowr gvtacset tgrsweep gvhost"
   mkdir -p "$build"
   log="$build/demo-build.log"
-  [ -f "$build/build.ninja" ] || echo "Building the programs into $build (first run only, about a minute)..."
+  [ -f "$build/build.ninja" ] || echo "Building the programs (first run only, about a minute)..."
+  if ! "$repo/scripts/configure-build.sh" "$build" -DCMAKE_BUILD_TYPE="${TACBOARD_BUILD_TYPE:-Release}" \
+    -DTACBOARD_TESTS=OFF -DTACBOARD_BENCH=OFF >"$log" 2>&1; then
+    cat "$log" >&2
+    exit 1
+  fi
+  grep 'configuring it afresh' "$log" || true
   # shellcheck disable=SC2086
-  if ! { "$repo/scripts/configure-build.sh" "$build" -DCMAKE_BUILD_TYPE="${TACBOARD_BUILD_TYPE:-Release}" \
-    -DTACBOARD_TESTS=OFF -DTACBOARD_BENCH=OFF && cmake --build "$build" --target $programs; } >"$log" 2>&1; then
+  if ! cmake --build "$build" --target $programs >>"$log" 2>&1; then
     cat "$log" >&2
     exit 1
   fi
