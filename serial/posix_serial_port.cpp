@@ -192,12 +192,13 @@ void PosixSerialPort::SerialSend(std::string_view text) {
       carrierLost_ = true;
       return;
     }
+    const double stalledSeconds = std::chrono::duration<double>(stalled).count();
     const double left = std::chrono::duration<double>(sendStallLimit_ - stalled).count();
     // Set until bytes move again: a program that ends meanwhile does not wait for the
     // queue to drain either.
     sendHeldUp_ = true;
     if (sendWaiter_ != nullptr) {
-      if (!sendWaiter_->WaitForRoom(fd_.get(), left)) return;  // the session is over
+      if (!sendWaiter_->WaitForRoom(fd_.get(), stalledSeconds, left)) return;  // session over
     } else {
       WaitForRoom(left);
     }

@@ -12,9 +12,9 @@ class SendWaiter {
  public:
   virtual ~SendWaiter() = default;
   // Sleeps until `fd` has room for output or hangs up, something else needs attention,
-  // or `seconds` have passed. False when the send should give up (the session is over).
-  // May end the program.
-  virtual bool WaitForRoom(int fd, double seconds) = 0;
+  // or `seconds` have passed; the line has taken nothing for `stalledSeconds`. False when
+  // the send should give up (the session is over). May end the program.
+  virtual bool WaitForRoom(int fd, double stalledSeconds, double seconds) = 0;
 };
 
 class SerialPort {

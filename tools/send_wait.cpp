@@ -15,14 +15,26 @@ std::string Terminal::ReadLocalKey() {
   return key;
 }
 
-bool Terminal::WaitForRoom(int fd, double seconds) {
+namespace {
+
+// After the time is up, a line that takes nothing for this long is given up.
+constexpr double kTimeOverStallSeconds = 2.0;
+
+}  // namespace
+
+bool Terminal::WaitForRoom(int fd, double stalledSeconds, double seconds) {
   for (std::string key = console_.ReadKey(); !key.empty(); key = console_.ReadKey()) {
     if (IsHotKey(key)) EndProgram();
     heldLocalKeys_.push_back(std::move(key));
   }
-  if (CarrierLost() == 1 || TimeExpired() == 1) return false;
-
-  double timeout = std::min(seconds, SecondsToWatchdogs(clock_.SecondsSinceMidnight()));
+  if (CarrierLost() == 1) return false;
+  double timeout = seconds;
+  if (TimeExpired() == 1) {
+    if (stalledSeconds >= kTimeOverStallSeconds) return false;
+    timeout = std::min(timeout, kTimeOverStallSeconds - stalledSeconds);
+  } else {
+    timeout = std::min(timeout, SecondsToWatchdogs(clock_.SecondsSinceMidnight()));
+  }
   if (const double look = serial_.CarrierLookSeconds(); look > 0) timeout = std::min(timeout, look);
   if (const double due = console_.SecondsToHeldKey(); due >= 0) timeout = std::min(timeout, due);
   const std::array<WaitSource, 4> sources{{

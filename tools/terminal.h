@@ -73,10 +73,11 @@ class Terminal : private SendWaiter {
 
  private:
   // While a send waits for a full line to take more, the session goes on around it: the
-  // sysop's hot key ends the program, other local keys are held for the next read, and a
-  // lost carrier or an expired time limit give the send up. The sleep ends for any of
-  // these, for room on the line and at the next minute boundary.
-  bool WaitForRoom(int fd, double seconds) override;
+  // sysop's hot key ends the program, other local keys are held for the next read, a lost
+  // carrier gives the send up, and so does an expired time limit once the line has taken
+  // nothing for a while (a slow line still gets the closing screen). The sleep ends for
+  // any of these, for room on the line and at the next minute boundary.
+  bool WaitForRoom(int fd, double stalledSeconds, double seconds) override;
   // Seconds from the clock's `now` to the next minute boundary after the watchdogs' last
   // look at the clock, when their answers can change (0 or less: due now).
   double SecondsToWatchdogs(double now) const;

@@ -92,5 +92,38 @@ TEST(StalledSendTest, TheSessionGoesOnWhileTheLineTakesNothing) {
   }
 }
 
+// The time is up but the line moves, only slowly: the closing screen still reaches the
+// caller whole.
+TEST(StalledSendTest, ASlowLineStillTakesEverythingAfterTheTimeIsUp) {
+  TempDir dir;
+  PtyPair line;
+  PtyPair keyboard;
+  std::filesystem::create_symlink(line.slaveName(), "COM1");
+  const int keys = ::open(keyboard.slaveName().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int screen = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(keys, 0);
+  const std::string closing(300000, 'c');
+  std::string received;
+  {
+    PosixSerialPort serial;
+    PosixConsole console(keys, screen);
+    RealClock clock;
+    Terminal t(serial, console, clock);
+    t.settings.LocalMode = 0;
+    t.settings.SessionEnd = t.MinutesNow() - 1;
+    t.OpenModem(0, 1);
+    std::thread far([&] {
+      poll(nullptr, 0, 500);  // the line stands still for a while, then drains
+      received = line.Receive(closing.size(), 10.0);
+    });
+    t.PutText(closing);
+    far.join();
+    EXPECT_EQ(t.CarrierLost(), 0);
+  }
+  EXPECT_EQ(received, closing);
+  ::close(keys);
+  ::close(screen);
+}
+
 }  // namespace
 }  // namespace tac::testing
