@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/posix_console.h"
+#include "records/file_descriptor.h"
 #include "serial/posix_serial_port.h"
 #include "tests/support/temp_dir.h"
 #include "tests/unit/serial/pty_pair.h"
@@ -24,6 +25,27 @@ namespace {
 
 // Far more than a pty holds: the caller's side never reads, so the send stalls.
 const std::string kScreenful(1 << 20, 'x');
+
+// A remote session on real devices in a scratch directory: the caller's line is a pty
+// linked as COM1, the local keyboard another pty, the local screen /dev/null.
+struct Session {
+  explicit Session(int32_t minutesLeft) {
+    std::filesystem::create_symlink(line.slaveName(), "COM1");
+    t.settings.LocalMode = 0;
+    t.settings.HotKey = 134;
+    t.settings.SessionEnd = t.MinutesNow() + minutesLeft;
+    t.OpenModem(0, 1);
+  }
+  TempDir dir;
+  PtyPair line;
+  PtyPair keyboard;
+  FileDescriptor keys{::open(keyboard.slaveName().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)};
+  FileDescriptor screen{::open("/dev/null", O_WRONLY | O_CLOEXEC)};
+  PosixSerialPort serial;
+  PosixConsole console{keys.get(), screen.get()};
+  RealClock clock;
+  Terminal t{serial, console, clock};
+};
 
 struct Case {
   const char* name;
@@ -52,77 +74,42 @@ TEST(StalledSendTest, TheSessionGoesOnWhileTheLineTakesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
-    PtyPair line;
-    PtyPair keyboard;
-    std::filesystem::create_symlink(line.slaveName(), "COM1");
-    const int keys = ::open(keyboard.slaveName().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    const int screen = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(keys, 0);
-    {
-      PosixSerialPort serial;
-      // Without the watch, nothing but this limit would end the send.
-      serial.SetSendStallLimit(std::chrono::seconds(5));
-      PosixConsole console(keys, screen);
-      RealClock clock;
-      Terminal t(serial, console, clock);
-      t.settings.LocalMode = 0;
-      t.settings.HotKey = 134;
-      t.settings.SessionEnd = t.MinutesNow() + c.minutesLeft;
-      t.OpenModem(0, 1);
-      std::thread far([&] {
-        poll(nullptr, 0, 300);  // the send is stalled by now
-        if (c.meanwhile) c.meanwhile(line, keyboard);
-      });
-      bool ended = false;
-      try {
-        t.PutText(kScreenful);
-      } catch (const ProgramEnd&) {
-        ended = true;
-      }
-      far.join();
-      EXPECT_EQ(ended, c.programEnds);
-      if (!ended) {
-        EXPECT_EQ(t.CarrierLost(), c.carrierLost);
-        EXPECT_EQ(t.ReadLocalKey(), c.heldKey);
-      }
+    Session s(c.minutesLeft);
+    // Without the watch, nothing but this limit would end the send.
+    s.serial.SetSendStallLimit(std::chrono::seconds(5));
+    std::thread far([&] {
+      poll(nullptr, 0, 300);  // the send is stalled by now
+      if (c.meanwhile) c.meanwhile(s.line, s.keyboard);
+    });
+    bool ended = false;
+    try {
+      s.t.PutText(kScreenful);
+    } catch (const ProgramEnd&) {
+      ended = true;
     }
-    ::close(keys);
-    ::close(screen);
+    far.join();
+    EXPECT_EQ(ended, c.programEnds);
+    if (!ended) {
+      EXPECT_EQ(s.t.CarrierLost(), c.carrierLost);
+      EXPECT_EQ(s.t.ReadLocalKey(), c.heldKey);
+    }
   }
 }
 
 // The time is up but the line moves, only slowly: the closing screen still reaches the
 // caller whole.
 TEST(StalledSendTest, ASlowLineStillTakesEverythingAfterTheTimeIsUp) {
-  TempDir dir;
-  PtyPair line;
-  PtyPair keyboard;
-  std::filesystem::create_symlink(line.slaveName(), "COM1");
-  const int keys = ::open(keyboard.slaveName().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  const int screen = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(keys, 0);
+  Session s(-1);
   const std::string closing(300000, 'c');
   std::string received;
-  {
-    PosixSerialPort serial;
-    PosixConsole console(keys, screen);
-    RealClock clock;
-    Terminal t(serial, console, clock);
-    t.settings.LocalMode = 0;
-    t.settings.SessionEnd = t.MinutesNow() - 1;
-    t.OpenModem(0, 1);
-    std::thread far([&] {
-      poll(nullptr, 0, 500);  // the line stands still for a while, then drains
-      received = line.Receive(closing.size(), 10.0);
-    });
-    t.PutText(closing);
-    far.join();
-    EXPECT_EQ(t.CarrierLost(), 0);
-  }
+  std::thread far([&] {
+    poll(nullptr, 0, 500);  // the line stands still for a while, then drains
+    received = s.line.Receive(closing.size(), 10.0);
+  });
+  s.t.PutText(closing);
+  far.join();
+  EXPECT_EQ(s.t.CarrierLost(), 0);
   EXPECT_EQ(received, closing);
-  ::close(keys);
-  ::close(screen);
 }
 
 }  // namespace
