@@ -15,6 +15,7 @@
 #include <string>
 
 #include "door/error_exit.h"
+#include "fuzz/dealt_keys.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/scratch_dir.h"
 #include "records/byte_fields.h"
@@ -111,20 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   tac::fuzz::WriteScratchFile("node/WORK/GVUSERS.PTR", index);
 
-  // Keys: 0xFF and a code is an extended local key, 0xFE and a byte an ordinary local
-  // key, any other byte the caller's.
   PromptCaller serial;
   tac::testing::FakeConsole console;
-  while (!input.Empty()) {
-    const uint8_t byte = input.Byte();
-    if (byte == 0xFF) {
-      console.TypeExtended(input.Byte());
-    } else if (byte == 0xFE) {
-      console.keys.emplace_back(1, static_cast<char>(input.Byte()));
-    } else {
-      serial.Type(std::string(1, static_cast<char>(byte)));
-    }
-  }
+  tac::fuzz::DealKeys(input, serial, console);
   tac::testing::FakeClock clock(36010.0);
   // Hours later, whatever the session waits for: the caller hangs up, the sysop hits F12.
   clock.At(36010.0 + 4 * 3600.0, [&] {

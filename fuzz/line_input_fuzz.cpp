@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz/dealt_keys.h"
 #include "fuzz/fuzz_check.h"
 #include "tests/fakes/fake_clock.h"
 #include "tests/fakes/fake_console.h"
@@ -38,19 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   t.OpenModem(0, 1);
   t.settings.SessionEnd = t.MinutesNow() + 10;
   t.settings.LastMinute = t.MinutesNow();
+  tac::fuzz::DealKeys(input, serial, console);
 
-  // Keys: 0xFF and a code is an extended local key, 0xFE and a byte an ordinary local
-  // key, any other byte the caller's.
-  while (!input.Empty()) {
-    const uint8_t byte = input.Byte();
-    if (byte == 0xFF) {
-      console.TypeExtended(input.Byte());
-    } else if (byte == 0xFE) {
-      console.keys.emplace_back(1, static_cast<char>(input.Byte()));
-    } else {
-      serial.Type(std::string(1, static_cast<char>(byte)));
-    }
-  }
   // The first wait comes once every key is taken: then the caller hangs up and the
   // session's time runs out.
   clock.At(clock.SecondsSinceMidnight(), [&] {
