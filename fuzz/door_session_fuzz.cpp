@@ -3,8 +3,9 @@
 // the host's door information (any name and level) or a hand start, and the caller's
 // and the sysop's keys. Every session ends with status 0; the configuration is never
 // written; a message saved is a consistent pair (the status counts the text's lines,
-// present, not expired, not yet shown); the node holds no file but the door's own and
-// telegrams in the display directory; the local cursor stays on the screen.
+// present, not expired, not yet shown but for a sysop's "!"); the node holds no file but
+// the door's own and telegrams in the display directory; the local cursor stays on the
+// screen.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,7 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string saved = tac::ReadWholeFile("gvtacbrd.dat");
     const tac::StatusRecord record = tac::DecodeStatus(
         std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(saved.data()), saved.size()));
-    FUZZ_CHECK(record.MsgPresent == 1 && record.Expired == 0 && record.TimesShown == 0);
+    // Not yet shown, or shown once by the sysop's "!" since.
+    FUZZ_CHECK(record.MsgPresent == 1 && record.Expired == 0);
+    FUZZ_CHECK(record.TimesShown == 0 || record.TimesShown == 1);
     FUZZ_CHECK(static_cast<size_t>(record.LineCount) == tac::SplitDosLines(*message).size());
   }
   for (const std::string& entry : Entries(".")) {
