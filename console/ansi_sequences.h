@@ -7,6 +7,10 @@ namespace tac::ansi {
 
 inline constexpr std::string_view kScrollRows1To25 = "\033[1;25r";  // the PC's 25 rows
 inline constexpr std::string_view kScrollWholeScreen = "\033[r";
+// The alternate screen, saving and restoring the cursor: what was on the terminal comes
+// back when the program leaves it. A terminal without one ignores the sequences.
+inline constexpr std::string_view kAlternateScreenOn = "\033[?1049h";
+inline constexpr std::string_view kAlternateScreenOff = "\033[?1049l";
 inline constexpr std::string_view kResetAttributes = "\033[0m";
 inline constexpr std::string_view kClearScreen = "\033[2J";  // in the current background
 inline constexpr std::string_view kCursorHome = "\033[H";

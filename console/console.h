@@ -40,6 +40,10 @@ class Console {
   virtual double SecondsToHeldKey() const { return -1; }
   // The screen as it stands now.
   virtual const ScreenModel& Screen() const = 0;
+  // For the last words of a program that ends on a failure: from here on the text goes
+  // to the terminal's own screen, where it stays after the program ends. A console
+  // without a screen of its own does nothing.
+  virtual void LeaveOwnScreen() {}
 };
 
 }  // namespace tac

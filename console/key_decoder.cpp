@@ -140,6 +140,7 @@ std::string KeyDecoder::Next(double now) {
       return "\r";
     }
     afterCr_ = byte == '\r';
+    if (erase_ != '\0' && byte == erase_) return "\b";
     return std::string(1, byte);
   }
   return "";

@@ -22,6 +22,9 @@ class KeyDecoder {
   // An ESC not followed by another byte within this time is the Esc key itself.
   static constexpr double kEscapeWait = 0.05;
 
+  // `byte` (the terminal's erase character, 127 on today's terminals) reads as the PC's
+  // Backspace, 8. A NUL sets nothing.
+  void SetEraseKey(char byte) { erase_ = byte; }
   // Bytes that arrived at time `now`.
   void Feed(std::string_view bytes, double now);
   // No more bytes will come: an unfinished sequence stands for its ESC and what follows.
@@ -40,6 +43,7 @@ class KeyDecoder {
   double lastArrival_ = 0;
   bool ended_ = false;
   bool afterCr_ = false;
+  char erase_ = '\0';
 };
 
 }  // namespace tac

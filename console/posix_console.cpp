@@ -1,10 +1,12 @@
 #include "console/posix_console.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <string>
 
 #include "console/cp437.h"
 
@@ -25,6 +27,12 @@ ScreenPainter::Target TargetOf(int fd) {
   return isatty(fd) ? ScreenPainter::Target::kTerminal : ScreenPainter::Target::kPlainText;
 }
 
+// One line in place of the picture, which the terminal could not hold.
+std::string TooSmallLine(int cols, int rows) {
+  return "Tacboard needs a terminal of 80 x 25; this one is " + std::to_string(cols) + " x " +
+         std::to_string(rows) + ".\r\n";
+}
+
 bool HungUp(int fd) {
   pollfd p{fd, POLLOUT, 0};
   return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
@@ -32,11 +40,16 @@ bool HungUp(int fd) {
 
 }  // namespace
 
-PosixConsole::PosixConsole() : PosixConsole(STDIN_FILENO, STDOUT_FILENO) {}
+PosixConsole::PosixConsole(ScreenUse use) : PosixConsole(STDIN_FILENO, STDOUT_FILENO, use) {}
 
-PosixConsole::PosixConsole(int inFd, int outFd)
-    : inFd_(inFd), outFd_(outFd), rawInput_(inFd), painter_(TargetOf(outFd), LocaleIsUtf8()) {
-  Send(painter_.Begin());
+PosixConsole::PosixConsole(int inFd, int outFd, ScreenUse use)
+    : inFd_(inFd),
+      outFd_(outFd),
+      use_(use),
+      rawInput_(inFd),
+      painter_(TargetOf(outFd), LocaleIsUtf8()) {
+  // The terminal's own erase character (127 on today's terminals) is the PC's Backspace.
+  if (rawInput_.active()) keys_.SetEraseKey(rawInput_.EraseCharacter());
 }
 
 PosixConsole::~PosixConsole() {
@@ -45,10 +58,85 @@ PosixConsole::~PosixConsole() {
 
 void PosixConsole::Restore() {
   if (restored_) return;
-  if (!outputGone_ && !HungUp(outFd_)) Send(painter_.End());
+  if (!outputGone_ && !HungUp(outFd_)) {
+    if (drawing_ == Drawing::kPicture) {
+      Send(use_ == ScreenUse::kOwn ? painter_.EndOwnScreen() : painter_.End());
+    } else if (drawing_ == Drawing::kLines) {
+      Send(painter_.End());
+    }
+  }
   outputGone_ = true;
   restored_ = true;
   rawInput_.Restore();
+}
+
+void PosixConsole::StartDrawing() {
+  if (drawing_ != Drawing::kNotYet) return;
+  drawing_ = Drawing::kPicture;
+  if (use_ == ScreenUse::kOwn && painter_.target() == ScreenPainter::Target::kTerminal) {
+    winsize size{};
+    if (ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
+        (size.ws_row < ScreenModel::kRows || size.ws_col < ScreenModel::kCols)) {
+      Send(TooSmallLine(size.ws_col, size.ws_row));
+      drawing_ = Drawing::kTooSmall;
+      return;
+    }
+    Send(painter_.BeginOwnScreen());
+    return;
+  }
+  Send(painter_.Begin());
+}
+
+void PosixConsole::Draw(const std::string& bytes) {
+  if (drawing_ != Drawing::kTooSmall) Send(bytes);
+}
+
+void PosixConsole::ClearScreen() {
+  StartDrawing();
+  Draw(painter_.ClearScreen());
+}
+
+void PosixConsole::SetColour(PcColour fg, PcColour bg) {
+  StartDrawing();
+  Draw(painter_.SetColour(ColourNumber(fg), ColourNumber(bg)));
+}
+
+void PosixConsole::MoveCursor(int row, int col) {
+  StartDrawing();
+  Draw(painter_.MoveCursor(row, col));
+}
+
+void PosixConsole::ShowCursor(bool visible) {
+  StartDrawing();
+  Draw(painter_.ShowCursor(visible));
+}
+
+void PosixConsole::Write(std::string_view bytes) {
+  StartDrawing();
+  Draw(painter_.Write(bytes));
+}
+
+void PosixConsole::NewLine() {
+  StartDrawing();
+  Draw(painter_.NewLine());
+}
+
+void PosixConsole::CursorLeft() {
+  StartDrawing();
+  Draw(painter_.CursorLeft());
+}
+
+void PosixConsole::LeaveOwnScreen() {
+  if (use_ != ScreenUse::kOwn || painter_.target() != ScreenPainter::Target::kTerminal ||
+      drawing_ == Drawing::kLines) {
+    return;
+  }
+  if (drawing_ == Drawing::kPicture && !outputGone_) Send(painter_.EndOwnScreen());
+  // Plain lines from here: with the terminal's settings back, each line end reaches it as
+  // CR LF. Keys are not read again before the end.
+  rawInput_.Restore();
+  painter_ = ScreenPainter(ScreenPainter::Target::kPlainText, LocaleIsUtf8());
+  drawing_ = Drawing::kLines;
 }
 
 void PosixConsole::Send(const std::string& bytes) {
@@ -72,9 +160,10 @@ void PosixConsole::Send(const std::string& bytes) {
 }
 
 void PosixConsole::WriteLine(std::string_view bytes) {
+  StartDrawing();
   std::string line = painter_.Write(bytes);  // the text first: the model follows in order
   line += painter_.NewLine();
-  Send(line);
+  Draw(line);
 }
 
 void PosixConsole::TakeInput() {

@@ -4,6 +4,11 @@
 // and a pipe or file there gets the plain text. Keys come from standard input: a
 // terminal is read raw, and a pipe or file is read as typed keys so the programs can be
 // scripted. The terminal is handed back as found when the object ends.
+//
+// Nothing reaches the terminal before the first drawing, so a program that never draws
+// (the viewer without local display) leaves the screen exactly as it was. A program with
+// a screen of its own (the door, the viewer) draws on the terminal's alternate screen,
+// and a terminal smaller than 80 x 25 gets one line saying so instead of the picture.
 #include <string>
 #include <string_view>
 
@@ -16,24 +21,29 @@ namespace tac {
 
 class PosixConsole : public Console {
  public:
-  PosixConsole();  // standard input and output
+  enum class ScreenUse {
+    kShared,  // draws on the terminal's screen and leaves the text there (set-up, sweeper)
+    kOwn,     // a screen of its own: the terminal is left as found (door, viewer)
+  };
+
+  // Standard input and output.
+  explicit PosixConsole(ScreenUse use = ScreenUse::kShared);
   // Keys from `inFd`, the screen on `outFd`; neither is closed at the end.
-  PosixConsole(int inFd, int outFd);
+  PosixConsole(int inFd, int outFd, ScreenUse use = ScreenUse::kShared);
   ~PosixConsole() override;
   PosixConsole(const PosixConsole&) = delete;
   PosixConsole& operator=(const PosixConsole&) = delete;
 
-  void ClearScreen() override { Send(painter_.ClearScreen()); }
-  void SetColour(PcColour fg, PcColour bg) override {
-    Send(painter_.SetColour(ColourNumber(fg), ColourNumber(bg)));
-  }
-  void MoveCursor(int row, int col) override { Send(painter_.MoveCursor(row, col)); }
-  void ShowCursor(bool visible) override { Send(painter_.ShowCursor(visible)); }
-  void Write(std::string_view bytes) override { Send(painter_.Write(bytes)); }
-  void NewLine() override { Send(painter_.NewLine()); }
+  void ClearScreen() override;
+  void SetColour(PcColour fg, PcColour bg) override;
+  void MoveCursor(int row, int col) override;
+  void ShowCursor(bool visible) override;
+  void Write(std::string_view bytes) override;
+  void NewLine() override;
   // One write to the terminal for the line and its end.
   void WriteLine(std::string_view bytes) override;
-  void CursorLeft() override { Send(painter_.CursorLeft()); }
+  void CursorLeft() override;
+  void LeaveOwnScreen() override;
   std::string ReadKey() override;
   int WaitDescriptor() const override;
   double SecondsToHeldKey() const override;
@@ -44,15 +54,28 @@ class PosixConsole : public Console {
   void Restore();
 
  private:
+  enum class Drawing {
+    kNotYet,    // nothing sent: the terminal is as it was found
+    kPicture,   // the 25 x 80 picture
+    kTooSmall,  // the line about the size was sent; nothing more is drawn
+    kLines,     // plain lines on the terminal's own screen (LeaveOwnScreen)
+  };
+
+  // The picture (or the size line) begins before the first drawing goes out.
+  void StartDrawing();
+  // Bytes of a drawing operation, unless the picture is not shown.
+  void Draw(const std::string& bytes);
   void Send(const std::string& bytes);
   // Moves whatever input has arrived into the decoder; never waits.
   void TakeInput();
 
   int inFd_;
   int outFd_;
+  ScreenUse use_;
   RawInputMode rawInput_;
   ScreenPainter painter_;
   KeyDecoder keys_;
+  Drawing drawing_ = Drawing::kNotYet;
   bool inputEnded_ = false;
   bool outputGone_ = false;
   bool restored_ = false;

@@ -17,6 +17,8 @@ class RawInputMode {
   // call fails quietly: there is nothing left to restore.
   void Restore();
   bool active() const { return active_; }
+  // The erase character of the settings found (what the Backspace key sends).
+  char EraseCharacter() const { return static_cast<char>(saved_.c_cc[VERASE]); }
 
  private:
   int fd_;

@@ -28,6 +28,23 @@ std::string ScreenPainter::End() {
   return out;
 }
 
+std::string ScreenPainter::BeginOwnScreen() {
+  if (!terminal()) return Begin();
+  return std::string(ansi::kAlternateScreenOn) + Begin();
+}
+
+std::string ScreenPainter::EndOwnScreen() {
+  if (!terminal()) return End();
+  std::string out(ansi::kResetAttributes);
+  out += ansi::kShowCursor;
+  out += ansi::kScrollWholeScreen;
+  out += ansi::kClearScreen;
+  out += ansi::kCursorHome;
+  out += ansi::kAlternateScreenOff;
+  drawnFg_ = drawnBg_ = -1;
+  return out;
+}
+
 std::string ScreenPainter::ClearScreen() {
   model_.Clear();
   if (!terminal()) return "";

@@ -29,6 +29,11 @@ class ScreenPainter {
   // Colours, cursor and scroll region back to the terminal's own; the cursor below the
   // last text, so the shell's prompt does not land inside the picture.
   std::string End();
+  // The same on the terminal's alternate screen, for a program with a screen of its own.
+  // Its end clears the picture first, so a terminal without an alternate screen is left
+  // blank rather than with the picture behind the shell's prompt.
+  std::string BeginOwnScreen();
+  std::string EndOwnScreen();
 
   std::string ClearScreen();
   std::string SetColour(int fg, int bg);

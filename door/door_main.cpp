@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     // Declared before the console so the port is handed back after the terminal is
     // restored; both destructors run on every way out.
     tac::PosixSerialPort serial;
-    tac::PosixConsole console;
+    tac::PosixConsole console(tac::PosixConsole::ScreenUse::kOwn);
     tac::Terminal terminal(serial, console, clock);
     return tac::RunDoor(terminal, tac::DoorCommandLine(argc, argv));
   } catch (const tac::ProgramEnd& end) {

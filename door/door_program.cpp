@@ -13,6 +13,8 @@ void Door::Run(const std::string& commandLine) {
 
   if (!LoadConfiguration(session.Config, session.Status)) {
     // LocalOn is still 0 here, so the message goes straight to the console.
+    // The program's last words stay on the sysop's terminal after it ends.
+    t_.console().LeaveOwnScreen();
     t_.console().ClearScreen();
     t_.console().Write(kSetupMissingText);
     t_.console().NewLine();

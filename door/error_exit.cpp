@@ -12,6 +12,7 @@ namespace tac {
 void ErrorExit(Terminal& terminal, int16_t code) {
   // Files are closed by their owners on the way here; the caller is never told.
   Console& console = terminal.console();
+  console.LeaveOwnScreen();  // the report stays after the door ends
   console.SetColour(PcColour::kLightGrey, PcColour::kDarkGrey);
   console.Write("Error " + PlainNumber(code));
   console.NewLine();

@@ -30,6 +30,7 @@ void Door::HostStart(const std::string& doorInfoFile) {
   if (count == 0) {
     // Straight to the console: the sysop must see this whatever LocalDisplay says.
     Console& console = t_.console();
+    console.LeaveOwnScreen();  // these lines stay after the door ends
     console.ClearScreen();
     for (const char* line : kNoDoorInfoText) {
       console.Write(line);
@@ -82,6 +83,7 @@ void Door::HandStart() {
   t_.InputLine(session.CallerName, KeyCode::kEnter, kNameLength, 0, LineMode::kPrintable);
 
   if (FindUser(session.Config.WorkPath, session.CallerName) < 1) {
+    t_.console().LeaveOwnScreen();  // the refusal stays after the door ends
     t_.PutLocal("You must be a valid user on the BBS...", OutputMode::kNewLineFirst);
     t_.EndProgram();
   }

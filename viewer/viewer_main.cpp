@@ -15,7 +15,7 @@ int main() {
   tac::PosixSerialPort serial;
   try {
     tac::RealClock clock;
-    tac::PosixConsole console;
+    tac::PosixConsole console(tac::PosixConsole::ScreenUse::kOwn);
     tac::Terminal terminal(serial, console, clock);
     tac::RunLogonViewer(terminal);
   } catch (const tac::ProgramEnd& end) {

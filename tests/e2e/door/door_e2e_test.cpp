@@ -375,5 +375,84 @@ TEST(GvtacbrdE2e, MissingMessageTextIsReportedAsError53) {
   EXPECT_TRUE(SameTermios(*line, s.CallerTermiosAtStart()));
 }
 
+// The local console as a sysop's terminal today has it.
+
+TEST(GvtacbrdE2e, LocalBackspaceKeyErasesAtTheNamePrompt) {
+  // Today's terminals send 127, their erase character, for Backspace; 8 works as ever.
+  for (const char* erase : {"\x7f", "\b"}) {
+    SCOPED_TRACE(static_cast<int>(erase[0]));
+    testing::TempDir dir;
+    WriteSetup();
+    e2e::E2eSession s(DoorOptions(dir, false, {}));
+    ASSERT_TRUE(s.WaitForLocal("What is your name?")) << s.Dump();
+    s.TypeLocal(std::string("John Smithxy") + erase + erase);
+    EXPECT_TRUE(s.WaitUntil([&] {
+      return s.LocalScreen().RowText(1).starts_with("What is your name? John Smith ");
+    })) << s.Dump();
+    s.TypeLocal("\r");
+    EXPECT_TRUE(s.WaitForLocal(kPublic)) << s.Dump();
+    s.TypeLocal("\x1b[24~");
+    EXPECT_TRUE(e2e::ExitedWith(s.WaitExit(), 0)) << s.Dump();
+  }
+}
+
+// The door started from a shell that has just printed a line.
+e2e::E2eOptions FromAShell(const testing::TempDir& dir) {
+  e2e::E2eOptions options = DoorOptions(dir, true);
+  options.args = {"-c", "printf 'sysop$ gvtacbrd\\r\\n'; exec \"$0\" gvmain.dat",
+                  e2e::ProgramPath("gvtacbrd")};
+  options.program = "/bin/sh";
+  return options;
+}
+
+TEST(GvtacbrdE2e, EveryWayOutLeavesTheSysopsTerminalAsItWas) {
+  struct Case {
+    const char* way;
+    std::function<void(e2e::E2eSession&)> end;
+  } cases[] = {
+      {"F12", [](e2e::E2eSession& s) { s.TypeLocal("\x1b[24~"); }},
+      {"Q", [](e2e::E2eSession& s) { s.TypeRemote("Q"); }},
+      {"hang-up", [](e2e::E2eSession& s) { s.HangUp(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    testing::TempDir dir;
+    WriteSetup();
+    WriteDoorInfo(50, "30", "TRUE");
+    e2e::E2eSession s(FromAShell(dir));
+    ASSERT_TRUE(s.WaitForLocal("TL:30")) << s.Dump();
+    c.end(s);
+    EXPECT_TRUE(e2e::ExitedWith(s.WaitExit(20s), 0)) << s.Dump();
+    EXPECT_EQ(s.LocalScreen().RowText(1), "sysop$ gvtacbrd") << s.Dump();
+    for (int row = 2; row <= 25; ++row) EXPECT_EQ(s.LocalScreen().RowText(row), "") << s.Dump();
+  }
+}
+
+TEST(GvtacbrdE2e, TheErrorReportStaysAfterTheEnd) {
+  testing::TempDir dir;
+  WriteSetup({.messageText = false});
+  WriteDoorInfo(50, "30", "TRUE");
+  e2e::E2eSession s(FromAShell(dir));
+  EXPECT_TRUE(e2e::ExitedWith(s.WaitExit(), 0)) << s.Dump();
+  EXPECT_EQ(s.LocalScreen().RowText(1), "sysop$ gvtacbrd") << s.Dump();
+  EXPECT_EQ(s.LocalScreen().RowText(2), "Error  53 ") << s.Dump();
+}
+
+TEST(GvtacbrdE2e, ASmallLocalTerminalGetsOneLineAndTheCallerTheWholeDoor) {
+  testing::TempDir dir;
+  WriteSetup();
+  WriteDoorInfo(50, "30", "TRUE");
+  e2e::E2eOptions options = DoorOptions(dir, true);
+  options.console_rows = 20;
+  options.console_cols = 70;
+  e2e::E2eSession s(options);
+  ASSERT_TRUE(s.WaitForRemote("TL:30")) << s.Dump();
+  ExpectMainScreen(s.RemoteScreen(), "30", s.Dump());
+  s.TypeLocal("\x1b[24~");  // the sysop's keys still work
+  EXPECT_TRUE(e2e::ExitedWith(s.WaitExit(), 0)) << s.Dump();
+  EXPECT_EQ(s.LocalRaw(), "Tacboard needs a terminal of 80 x 25; this one is 70 x 20.\r\n")
+      << s.Dump();
+}
+
 }  // namespace
 }  // namespace tac

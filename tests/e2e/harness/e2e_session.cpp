@@ -120,7 +120,8 @@ void E2eSession::Start() {
   std::string path = ProgramPath(options_.program);
   if (access(path.c_str(), X_OK) != 0) ThrowErrno("program " + path);
 
-  console_ = std::make_unique<host::PtyPair>(host::WindowSize{25, 80});
+  console_ = std::make_unique<host::PtyPair>(
+      host::WindowSize{options_.console_rows, options_.console_cols});
   console_slave_ = console_->OpenSlave(O_RDWR | O_NOCTTY);
   if (tcgetattr(console_slave_, &console_at_start_) != 0) ThrowErrno("tcgetattr console");
 

@@ -54,6 +54,10 @@ struct E2eOptions {
   bool caller_raw = true;  // the line as a host leaves it: raw 8-bit, no echo
   bool faketime = false;   // run under libfaketime with faketime_spec
   std::string faketime_spec = "+0 x60";
+  // The console pty's window size, as the program asks the terminal for it (the screen
+  // read back stays 25 x 80).
+  unsigned short console_rows = 25;
+  unsigned short console_cols = 80;
   bool stdin_pipe = false;  // stdin from a pipe; stdout and stderr stay on the console pty
   // Extra "NAME=value" for the child. LC_ALL=C.UTF-8 and TERM=xterm unless given here;
   // ASAN_OPTIONS always gains verify_asan_link_order=0.

@@ -70,6 +70,8 @@ VtScreen::VtScreen() {
     return c;
   }();
   vterm_screen_set_callbacks(screen_, &callbacks, this);
+  // Like today's terminals: a program can draw on an alternate screen and leave it.
+  vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
   vterm_output_set_callback(vt_, &OnOutput, &reply_sink_);
 }

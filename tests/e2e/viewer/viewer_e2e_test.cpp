@@ -21,12 +21,12 @@ const std::string kPrompt = "Press any key to continue...";
 const std::string kClosing = "This message was sent by TACBOARD for GAVELIN BBS!";
 const std::string kFirst = "You are the first to see this message!";
 
-void WriteConfig(int16_t showLimit, char useDefault) {
+void WriteConfig(int16_t showLimit, char useDefault, char localDisplay = 'Y') {
   ConfigRecord r;
   r.ShowLimit = showLimit;
   r.ComPort = 1;
   r.UseDefault = useDefault;
-  r.LocalDisplay = 'Y';
+  r.LocalDisplay = localDisplay;
   auto bytes = EncodeConfig(r);
   WriteFileBytes("gvtacbrd.cfg", std::string(bytes.begin(), bytes.end()));
 }
@@ -187,12 +187,35 @@ TEST(TacshowrE2e, AFileSizeLimitEndsQuietlyHandingEverythingBack) {
   EXPECT_EQ(console->c_lflag, s.ConsoleTermiosAtStart().c_lflag);
 }
 
+TEST(TacshowrE2e, TheSysopsTerminalIsLeftAsItWas) {
+  // With local display the viewer draws on a screen of its own and leaves it; without,
+  // it sends the sysop's terminal nothing at all.
+  for (char localDisplay : {'Y', 'N'}) {
+    SCOPED_TRACE(localDisplay);
+    testing::TempDir dir;
+    WriteConfig(1, 'Y', localDisplay);
+    WriteMessage("Ann Example", 1);
+    WriteFileBytes("callers.tmp", "ANSI\r\n");
+    e2e::E2eSession s(ViewerOptions(dir));
+    ASSERT_TRUE(s.WaitForRemote(kPrompt)) << s.Dump();
+    if (localDisplay == 'Y') {
+      ASSERT_TRUE(s.WaitForLocal(kPrompt)) << s.Dump();
+    }
+    s.TypeRemote("x");
+    EXPECT_TRUE(e2e::ExitedWith(s.WaitExit(), 0)) << s.Dump();
+    EXPECT_EQ(s.LocalScreen().Text().find_first_not_of("\n "), std::string::npos) << s.Dump();
+    if (localDisplay == 'N') {
+      EXPECT_EQ(s.LocalRaw(), "") << s.Dump();
+    }
+  }
+}
+
 // The caller is left at the prompt; something other than a key must end the viewer.
 void ExpectEndWithoutClosingLine(e2e::E2eSession& s) {
   const auto status = s.WaitExit(20s);
   EXPECT_TRUE(e2e::ExitedWith(status, 0)) << s.Dump();
-  EXPECT_FALSE(s.LocalScreen().Contains(kClosing)) << s.Dump();
-  EXPECT_TRUE(s.LocalScreen().Contains(kPrompt)) << s.Dump();
+  EXPECT_FALSE(Has(s.LocalRaw(), kClosing)) << s.Dump();
+  EXPECT_TRUE(Has(s.LocalRaw(), kPrompt)) << s.Dump();
   EXPECT_FALSE(Has(s.RemoteRaw(), kClosing)) << s.Dump();
   EXPECT_EQ(ReadStatus().TimesShown, 1);
 }

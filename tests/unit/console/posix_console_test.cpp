@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -78,12 +79,84 @@ TEST_F(ConsoleOnPtyTest, TypedKeysAndSequencesArrive) {
   pty.Type("a\r");
   pty.Type("\033[24~");
   pty.Type("\033OP\x7f");
+  // 127, the pty's erase character, is the PC's Backspace.
   EXPECT_EQ(ReadKeys(console, 5),
-            (std::vector<std::string>{"a", "\r", Extended(134), Extended(59), "\x7f"}));
+            (std::vector<std::string>{"a", "\r", Extended(134), Extended(59), "\b"}));
   auto start = std::chrono::steady_clock::now();
   pty.Type("\033");
   EXPECT_EQ(ReadKeys(console, 1), std::vector<std::string>{"\033"});
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(45));
+}
+
+TEST_F(ConsoleOnPtyTest, TheTerminalsEraseCharacterIsBackspace) {
+  struct Case {
+    cc_t erase;
+    std::vector<std::string> keys;  // for 127, then 8
+  } cases[] = {{127, {"\b", "\b"}}, {8, {"\x7f", "\b"}}};
+  for (const Case& c : cases) {
+    struct termios settings = before_;
+    settings.c_cc[VERASE] = c.erase;
+    ASSERT_EQ(tcsetattr(slave_, TCSANOW, &settings), 0);
+    PosixConsole console(slave_, slave_);
+    pty.Type("\x7f\b");
+    EXPECT_EQ(ReadKeys(console, 2), c.keys) << int{c.erase};
+  }
+}
+
+// Everything the terminal received until the console ended.
+std::string ReceivedUntilEnd(PtyPair& pty, std::unique_ptr<PosixConsole> console) {
+  console.reset();
+  return pty.Receive(1 << 16, 0.2);
+}
+
+TEST_F(ConsoleOnPtyTest, OwnScreenIsTheAlternateOneAndLeavesNothingBehind) {
+  // Never drawn on: the terminal gets no byte at all.
+  EXPECT_EQ(ReceivedUntilEnd(
+                pty, std::make_unique<PosixConsole>(slave_, slave_, PosixConsole::ScreenUse::kOwn)),
+            "");
+
+  auto console = std::make_unique<PosixConsole>(slave_, slave_, PosixConsole::ScreenUse::kOwn);
+  console->Write("hi");
+  const std::string shown = ReceivedUntilEnd(pty, std::move(console));
+  EXPECT_TRUE(shown.starts_with("\033[?1049h\033[1;25r")) << shown;
+  EXPECT_NE(shown.find("hi"), std::string::npos) << shown;
+  // The picture is cleared (for a terminal without an alternate screen), then left.
+  EXPECT_TRUE(shown.ends_with("\033[0m\033[?25h\033[r\033[2J\033[H\033[?1049l")) << shown;
+}
+
+TEST_F(ConsoleOnPtyTest, TerminalSmallerThanThePcScreenGetsOneLine) {
+  struct Case {
+    unsigned short rows, cols;
+    bool picture;
+  } cases[] = {{24, 80, false}, {25, 79, false}, {20, 70, false}, {25, 80, true}, {50, 132, true}};
+  for (const Case& c : cases) {
+    winsize size{c.rows, c.cols, 0, 0};
+    ASSERT_EQ(ioctl(slave_, TIOCSWINSZ, &size), 0);
+    auto console = std::make_unique<PosixConsole>(slave_, slave_, PosixConsole::ScreenUse::kOwn);
+    console->ClearScreen();
+    console->Write("the picture");
+    const std::string shown = ReceivedUntilEnd(pty, std::move(console));
+    if (c.picture) {
+      EXPECT_NE(shown.find("the picture"), std::string::npos) << c.cols << "x" << c.rows;
+    } else {
+      EXPECT_EQ(shown, "Tacboard needs a terminal of 80 x 25; this one is " +
+                           std::to_string(c.cols) + " x " + std::to_string(c.rows) + ".\r\n");
+    }
+  }
+}
+
+TEST_F(ConsoleOnPtyTest, LastWordsStayOnTheTerminalsOwnScreen) {
+  auto console = std::make_unique<PosixConsole>(slave_, slave_, PosixConsole::ScreenUse::kOwn);
+  console->Write("the picture");
+  console->LeaveOwnScreen();
+  console->SetColour(PcColour::kLightGrey, PcColour::kDarkGrey);
+  console->Write("Error  53 ");
+  console->NewLine();
+  const std::string shown = ReceivedUntilEnd(pty, std::move(console));
+  // Off the alternate screen first, then the report as a plain line; nothing after it.
+  EXPECT_TRUE(shown.ends_with("\033[?1049lError  53 \r\n")) << shown;
+  struct termios after = Settings();
+  EXPECT_EQ(std::memcmp(&before_, &after, sizeof after), 0);
 }
 
 // The terminal goes away under the program: keys end, waits get nothing to spin on, and
