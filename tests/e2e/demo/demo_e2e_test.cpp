@@ -70,11 +70,14 @@ TEST_P(DemoLogon, ShowsTheSysopKeysThenTheViewerThenTheDoorForTheSysop) {
 
   s.TypeLocal(GetParam().keys);
   EXPECT_TRUE(e2e::ExitedWith(s.WaitExit(), 0)) << s.Dump();
+  // The door draws on a screen of its own and leaves it at its end, so its last screen is
+  // looked for in what it sent.
   const std::string last = GetParam().lastScreen;
+  const std::string sent = s.LocalRaw();
   if (last.empty()) {
-    EXPECT_FALSE(s.LocalScreen().Contains("Returning you to")) << s.Dump();
+    EXPECT_EQ(sent.find("Returning you to"), std::string::npos) << s.Dump();
   } else {
-    EXPECT_TRUE(s.LocalScreen().Contains(last)) << s.Dump();
+    EXPECT_NE(sent.find(last), std::string::npos) << s.Dump();
   }
 }
 
