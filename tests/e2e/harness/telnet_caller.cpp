@@ -180,7 +180,9 @@ void TelnetCaller::Type(std::string_view keys) {
 bool TelnetCaller::Press(std::string_view key, std::string_view effect) {
   for (int attempt = 0; attempt < 10; ++attempt) {
     Type(key);
-    if (WaitFor(effect, std::chrono::seconds(2))) return true;
+    // Long enough for a loaded machine: a key pressed again while its first press is still
+    // on its way acts twice, and a toggle (T) would then undo itself.
+    if (WaitFor(effect, std::chrono::seconds(5))) return true;
     if (ended_) return false;
   }
   return false;
