@@ -374,6 +374,30 @@ INSTANTIATE_TEST_SUITE_P(Steps, KilledSave,
                                            KillPoint{"AtRandom5", nullptr, false, 5}),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// A save marked complete whose program died before its renames: the next door, started
+// in another node, finishes it before it reads the files, and shows the new message.
+TEST_F(NodesE2e, ADoorStartFinishesAMarkedSave) {
+  const std::string shared = dir.path() + "/shared/";
+  StatusRecord r;
+  r.Author = FixedText("Dead Caller", 30);
+  r.NameShown = 1;
+  r.MsgPresent = 1;
+  r.LineCount = 1;
+  const auto record = EncodeStatus(r);
+  WriteFileBytes(shared + "gvtacbrd.dat.new-31337", std::string(record.begin(), record.end()));
+  WriteFileBytes(shared + "gvtacbrd.txt.new-31337", "saved just before the crash\r\n");
+  WriteFileBytes(shared + "gvtacbrd.sav",
+                 "31337\n" + shared + "gvtacbrd.txt\n" + shared + "gvtacbrd.dat\n");
+  // And the scratch of another save that never got its marker.
+  WriteFileBytes(shared + "gvtacbrd.txt.new-4711", "half a mess");
+
+  DoorNode sysop(Node(2), "Sam Sysop");
+  EXPECT_TRUE(sysop.s->LocalScreen().Contains("saved just before the crash")) << sysop.s->Dump();
+  EXPECT_TRUE(sysop.s->LocalScreen().Contains("Message author is Dead Caller")) << sysop.s->Dump();
+  EXPECT_EQ(ReadPair(), (Pair{"Dead Caller", "saved just before the crash\r\n", 0, 1}));
+  EXPECT_EQ(ListDirectory(dir.path() + "/shared"), kSharedFiles);
+}
+
 // Two nodes send a telegram to the same user at once; the first holds the file's lock.
 TEST_F(NodesE2e, TelegramsToOneUserNeverInterleave) {
   DoorNode ann(Node(1), "Ann Caller", {"TACBOARD_STOP_AT=telegram-locked"});
