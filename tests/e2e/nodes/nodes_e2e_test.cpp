@@ -58,8 +58,8 @@ class DoorNode {
     options.program = "gvtacbrd";
     options.work_dir = dir;
     options.env = std::move(env);
-    // The door's pauses pass faster; the lock's wait, measured on the same clock, still
-    // lasts far longer than another door's save.
+    // The door's pauses pass faster; the lock's wait ends by a kernel timer that faketime
+    // leaves alone, so it still lasts its 5 real seconds.
     options.faketime = !speed.empty() && e2e::FaketimeAvailable();
     options.faketime_spec = "+0 " + speed;
     s = std::make_unique<e2e::E2eSession>(options);
