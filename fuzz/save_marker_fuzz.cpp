@@ -18,6 +18,7 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/scratch_dir.h"
 #include "records/config_record.h"
+#include "records/dos_text.h"
 #include "records/shared_files.h"
 #include "records/status_record.h"
 #include "records/whole_file.h"
@@ -68,8 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tac::fuzz::InputReader input(data, size);
   const uint8_t flags = input.Byte();
   const std::string marker = input.Text(input.Byte() % 24);
-  std::string pid = marker;
-  while (!pid.empty() && (pid.back() == '\n' || pid.back() == '\r')) pid.pop_back();
+  // The pid is the marker's first line, read as every DOS text file is read.
+  const std::vector<std::string> markerLines = tac::SplitDosLines(marker);
+  const std::string pid = markerLines.empty() ? std::string() : markerLines.front();
   const std::string scratchPid = AllDigits(pid) ? pid : "4242";
 
   // Other names beside the files: the rest of the input, split at "/" (no name holds one).

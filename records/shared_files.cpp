@@ -45,6 +45,17 @@ bool AllDigits(std::string_view text) {
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// A path a marker may name: absolute, already in its plain form, naming a file (not a
+// directory or the root), and holding no byte that would cut it short or hide its end.
+bool IsPlainFilePath(const std::string& path) {
+  if (!path.starts_with('/') || path.ends_with('/')) return false;
+  if (std::any_of(path.begin(), path.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 32; })) {
+    return false;
+  }
+  return std::filesystem::path(path).lexically_normal().string() == path;
+}
+
 // Creates `path` afresh holding `bytes`, on the disk before this returns, with the
 // permissions of `replaces` when that exists.
 void WriteFlushedFile(const std::string& path, std::string_view bytes,
@@ -111,7 +122,7 @@ void FinishMarkedChange(const SharedFiles& files) {
   if (!lines.empty() && AllDigits(lines.front())) {
     const std::string pid = lines.front();
     std::vector<std::string> targets(lines.begin() + 1, lines.end());
-    std::erase_if(targets, [](const std::string& target) { return !target.starts_with('/'); });
+    std::erase_if(targets, [](const std::string& target) { return !IsPlainFilePath(target); });
     for (const std::string& target : {files.config, files.status, files.message}) {
       targets.push_back(target);
     }

@@ -169,6 +169,24 @@ TEST_F(SharedFilesTest, AMarkerNamesTheFilesItReplaces) {
   EXPECT_FALSE(std::filesystem::exists("gvtacbrd.txt"));
 }
 
+// A marker's other lines are only followed when they are plain paths of files: the root,
+// a path cut short by a NUL, one that climbs with "..", and a relative one are passed
+// over, and the change it marks still finishes.
+TEST_F(SharedFilesTest, AMarkerNamingOddPathsStillFinishesOnlyItsOwnChange) {
+  WriteFileBytes(Shared("gvtacbrd.txt.new-4242"), kNewText);
+  WriteFileBytes(Shared("gvtacbrd.dat.new-4242"), kNewStatus);
+  WriteFileBytes(Shared("other"), "the sysop's");
+  WriteFileBytes(Shared("other.new-4242"), "not ours");
+  const std::string climbing = dir.path() + "/node/../shared/other";
+  WriteFileBytes(Shared("gvtacbrd.sav"), "4242\n/\n" + std::string("/\0\0\n", 4) + climbing +
+                                             "\nother\n" + Shared("") + "\n");
+  { const SharedFilesLock lock; }
+  EXPECT_EQ(ReadFileBytes(Shared("gvtacbrd.txt")), kNewText);
+  EXPECT_EQ(ReadFileBytes(Shared("gvtacbrd.dat")), kNewStatus);
+  EXPECT_EQ(ReadFileBytes(Shared("other")), "the sysop's");
+  EXPECT_FALSE(std::filesystem::exists(Shared("gvtacbrd.sav")));
+}
+
 TEST_F(SharedFilesTest, AHeldLockIsWaitedForAsleepThenGivenUpWith70) {
   const FileLock holder(Shared("gvtacbrd.lck"));
   const auto start = std::chrono::steady_clock::now();
