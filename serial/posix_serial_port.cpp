@@ -168,12 +168,13 @@ void PosixSerialPort::SerialClose() {
 
 void PosixSerialPort::SerialSend(std::string_view text) {
   if (!fd_.valid()) return;
-  auto lastProgress = SteadyClock::now();
+  // A line that took nothing at the end of the last send has been stalled since then.
+  if (!sendHeldUp_) lastProgress_ = SteadyClock::now();
   while (!text.empty()) {
     ssize_t n = ::write(fd_.get(), text.data(), text.size());
     if (n > 0) {
       text.remove_prefix(static_cast<std::size_t>(n));
-      lastProgress = SteadyClock::now();
+      lastProgress_ = SteadyClock::now();
       sendHeldUp_ = false;
       continue;
     }
@@ -184,7 +185,7 @@ void PosixSerialPort::SerialSend(std::string_view text) {
     }
     // The line is full: wait for room while the caller is still there.
     if (carrierWatch_ == 1 && CheckCarrier()) return;
-    const auto stalled = SteadyClock::now() - lastProgress;
+    const auto stalled = SteadyClock::now() - lastProgress_;
     if (stalled > sendStallLimit_) {
       // Held off for good (no clear-to-send, say): nobody is there to read. Counting the
       // line as gone ends the session at its next wait, rather than every later send

@@ -69,6 +69,7 @@ class PosixSerialPort : public SerialPort {
   int16_t carrierWatch_ = 0;
   SendWaiter* sendWaiter_ = nullptr;
   bool sendHeldUp_ = false;  // the last send waited for room and has not moved since
+  std::chrono::steady_clock::time_point lastProgress_;  // a send's last byte taken
   std::chrono::milliseconds sendStallLimit_ = std::chrono::seconds(60);
 
   std::array<unsigned char, 1024> buffer_{};

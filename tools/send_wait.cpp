@@ -19,14 +19,20 @@ namespace {
 
 // After the time is up, a line that takes nothing for this long is given up.
 constexpr double kTimeOverStallSeconds = 2.0;
+// Local keys held at most; beyond, they wait in the console (a script piped in, say) and
+// the keyboard is not watched until the line moves.
+constexpr size_t kMostHeldKeys = 64;
 
 }  // namespace
 
 bool Terminal::WaitForRoom(int fd, double stalledSeconds, double seconds) {
-  for (std::string key = console_.ReadKey(); !key.empty(); key = console_.ReadKey()) {
+  while (heldLocalKeys_.size() < kMostHeldKeys) {
+    std::string key = console_.ReadKey();
+    if (key.empty()) break;
     if (IsHotKey(key)) EndProgram();
     heldLocalKeys_.push_back(std::move(key));
   }
+  const bool watchKeys = heldLocalKeys_.size() < kMostHeldKeys;
   if (CarrierLost() == 1) return false;
   double timeout = seconds;
   if (TimeExpired() == 1) {
@@ -36,10 +42,12 @@ bool Terminal::WaitForRoom(int fd, double stalledSeconds, double seconds) {
     timeout = std::min(timeout, SecondsToWatchdogs(clock_.SecondsSinceMidnight()));
   }
   if (const double look = serial_.CarrierLookSeconds(); look > 0) timeout = std::min(timeout, look);
-  if (const double due = console_.SecondsToHeldKey(); due >= 0) timeout = std::min(timeout, due);
+  if (const double due = console_.SecondsToHeldKey(); watchKeys && due >= 0) {
+    timeout = std::min(timeout, due);
+  }
   const std::array<WaitSource, 4> sources{{
       {fd, false, true},
-      {console_.WaitDescriptor()},
+      {watchKeys ? console_.WaitDescriptor() : -1},
       {serial_.CarrierDescriptor()},
       {EndSignalDescriptor()},
   }};
