@@ -9,8 +9,8 @@
 # FUZZ_JOBS targets run at once (default 6; "all" runs every target at once, so the
 # whole run takes SECONDS whatever the cores); the build uses as many jobs, at most one a
 # core. FUZZ_BUILD is the build directory (default build-fuzz); scratch files go to
-# $TMPDIR (default /dev/shm). Each target's working corpus, log and failing inputs stay in the build
-# directory. Exits 1 when a target failed.
+# $TMPDIR (default a directory in /dev/shm for this run). Each target's working corpus,
+# log and failing inputs stay in the build directory. Exits 1 when a target failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ $# -lt 1 ] || ! [[ $1 =~ ^[0-9]+$ ]]; then
@@ -26,8 +26,12 @@ mkdir -p "$build"
 build=$(cd "$build" && pwd)
 here=$(pwd)
 # The targets that read files write one per input: in memory that is ten times faster.
+# One directory for the run, removed at its end: a target stopped by a failing input
+# leaves its scratch files behind.
 if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
-  export TMPDIR=/dev/shm
+  TMPDIR=$(mktemp -d /dev/shm/tacboard-fuzz-run-XXXXXX)
+  export TMPDIR
+  trap 'rm -rf "$TMPDIR"' EXIT
 fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
