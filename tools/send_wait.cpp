@@ -1,9 +1,7 @@
 // A send that waits for room on a full line: the sysop's keys, the carrier and the time
 // limit are watched meanwhile, so a caller who stops reading cannot freeze the door.
 #include <algorithm>
-#include <array>
 
-#include "console/end_signals.h"
 #include "tools/terminal.h"
 
 namespace tac {
@@ -41,17 +39,7 @@ bool Terminal::WaitForRoom(int fd, double stalledSeconds, double seconds) {
   } else {
     timeout = std::min(timeout, SecondsToWatchdogs(clock_.SecondsSinceMidnight()));
   }
-  if (const double look = serial_.CarrierLookSeconds(); look > 0) timeout = std::min(timeout, look);
-  if (const double due = console_.SecondsToHeldKey(); watchKeys && due >= 0) {
-    timeout = std::min(timeout, due);
-  }
-  const std::array<WaitSource, 4> sources{{
-      {fd, false, true},
-      {watchKeys ? console_.WaitDescriptor() : -1},
-      {serial_.CarrierDescriptor()},
-      {EndSignalDescriptor()},
-  }};
-  clock_.WaitFor(std::max(timeout, kShortestWait), sources);
+  SleepOn({fd, false, true}, watchKeys, timeout);
   return true;
 }
 

@@ -81,6 +81,10 @@ class Terminal : private SendWaiter {
   // Seconds from the clock's `now` to the next minute boundary after the watchdogs' last
   // look at the clock, when their answers can change (0 or less: due now).
   double SecondsToWatchdogs(double now) const;
+  // The sleep both waits share: on `line`, the local keys (when `watchKeys`), a carrier
+  // change and an end signal, for at most `timeout` and no longer than the carrier's next
+  // look or a held key's due time.
+  void SleepOn(WaitSource line, bool watchKeys, double timeout);
   // Never a zero timeout, so a wait cannot spin.
   static constexpr double kShortestWait = 0.001;
   // The local key is the sysop's hot key (it ends the program).

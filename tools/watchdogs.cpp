@@ -99,20 +99,22 @@ void Terminal::WaitRound(double untilSeconds, bool watchInput) {
   // display and the idle minutes.
   double timeout = SecondsToWatchdogs(now);
   if (untilSeconds >= 0) timeout = std::min(timeout, untilSeconds - now);
+  // A hang-up of the line wakes the wait even when its keys are left queued.
+  SleepOn({serial_.WaitDescriptor(), watchInput}, watchInput, timeout);
+}
+
+void Terminal::SleepOn(WaitSource line, bool watchKeys, double timeout) {
   if (const double look = serial_.CarrierLookSeconds(); look > 0) timeout = std::min(timeout, look);
-  if (const double due = console_.SecondsToHeldKey(); watchInput && due >= 0) {
+  if (const double due = console_.SecondsToHeldKey(); watchKeys && due >= 0) {
     timeout = std::min(timeout, due);  // a lone ESC becomes a key without another byte
   }
-  timeout = std::max(timeout, kShortestWait);
-
-  // A hang-up of the line wakes the wait even when its keys are left queued.
   const std::array<WaitSource, 4> sources{{
-      {serial_.WaitDescriptor(), watchInput},
-      {watchInput ? console_.WaitDescriptor() : -1},
+      line,
+      {watchKeys ? console_.WaitDescriptor() : -1},
       {serial_.CarrierDescriptor()},
       {EndSignalDescriptor()},
   }};
-  clock_.WaitFor(timeout, sources);
+  clock_.WaitFor(std::max(timeout, kShortestWait), sources);
 }
 
 }  // namespace tac
