@@ -37,7 +37,8 @@ bool Terminal::WaitForRoom(int fd, double stalledSeconds, double seconds) {
     if (stalledSeconds >= kTimeOverStallSeconds) return false;
     timeout = std::min(timeout, kTimeOverStallSeconds - stalledSeconds);
   } else {
-    timeout = std::min(timeout, SecondsToWatchdogs(clock_.SecondsSinceMidnight()));
+    // TimeExpired has just read the clock: reckoned from that reading.
+    timeout = std::min(timeout, SecondsToWatchdogs(lastWatchdogLook_));
   }
   SleepOn({fd, false, true}, watchKeys, timeout);
   return true;
