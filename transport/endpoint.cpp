@@ -1,5 +1,8 @@
 #include "transport/endpoint.h"
 
+#include <netdb.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cctype>
 
@@ -50,6 +53,23 @@ Endpoint ParseEndpoint(std::string_view text, std::string_view defaultHost, bool
 std::string Describe(const Endpoint& endpoint) {
   bool v6 = endpoint.Host.find(':') != std::string::npos;
   return (v6 ? "[" + endpoint.Host + "]" : endpoint.Host) + ":" + endpoint.Port;
+}
+
+void AddressListFree::operator()(addrinfo* list) const {
+  freeaddrinfo(list);
+}
+
+AddressList Resolve(const Endpoint& endpoint, int flags) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = flags;
+  addrinfo* found = nullptr;
+  int error = getaddrinfo(endpoint.Host.c_str(), endpoint.Port.c_str(), &hints, &found);
+  if (error != 0) {
+    throw TransportError("cannot find " + Describe(endpoint) + ": " + gai_strerror(error));
+  }
+  return AddressList(found);
 }
 
 }  // namespace tac::transport

@@ -1,8 +1,11 @@
 #pragma once
 // A TCP address as a sysop writes it on a command line: "HOST:PORT", "[IPv6]:PORT", or
 // a bare "PORT" for the default host.
+#include <memory>
 #include <string>
 #include <string_view>
+
+struct addrinfo;
 
 namespace tac::transport {
 
@@ -17,5 +20,14 @@ Endpoint ParseEndpoint(std::string_view text, std::string_view defaultHost, bool
 
 // "host:port", with brackets around an IPv6 address, for messages.
 std::string Describe(const Endpoint& endpoint);
+
+struct AddressListFree {
+  void operator()(addrinfo* list) const;
+};
+using AddressList = std::unique_ptr<addrinfo, AddressListFree>;
+
+// The stream addresses the endpoint stands for, looked up with getaddrinfo and `flags`
+// (AI_PASSIVE for a listener). Throws a TransportError when the name is not found.
+AddressList Resolve(const Endpoint& endpoint, int flags = 0);
 
 }  // namespace tac::transport

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
 #include "transport/transport_error.h"
 
@@ -16,22 +15,10 @@ namespace {
 // Callers who wait for the server to take them.
 constexpr int kBacklog = 16;
 
-struct AddressListFree {
-  void operator()(addrinfo* list) const { freeaddrinfo(list); }
-};
-
 }  // namespace
 
 FileDescriptor Listen(const Endpoint& endpoint) {
-  std::string name = Describe(endpoint);
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_PASSIVE;
-  addrinfo* found = nullptr;
-  int error = getaddrinfo(endpoint.Host.c_str(), endpoint.Port.c_str(), &hints, &found);
-  if (error != 0) throw TransportError("cannot find " + name + ": " + gai_strerror(error));
-  std::unique_ptr<addrinfo, AddressListFree> list(found);
+  AddressList list = Resolve(endpoint, AI_PASSIVE);
   std::string reason = "no address";
   for (addrinfo* address = list.get(); address != nullptr; address = address->ai_next) {
     FileDescriptor fd(
@@ -44,7 +31,7 @@ FileDescriptor Listen(const Endpoint& endpoint) {
     }
     reason = std::strerror(errno);
   }
-  throw TransportError("cannot listen on " + name + ": " + reason);
+  throw TransportError("cannot listen on " + Describe(endpoint) + ": " + reason);
 }
 
 FileDescriptor TakeCaller(int listener) {

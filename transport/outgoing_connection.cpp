@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
 #include "transport/transport_error.h"
 
@@ -16,21 +15,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct AddressListFree {
-  void operator()(addrinfo* list) const { freeaddrinfo(list); }
-};
-
 }  // namespace
 
 FileDescriptor Connect(const Endpoint& endpoint, int cancel, std::chrono::milliseconds limit) {
   std::string name = Describe(endpoint);
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  int error = getaddrinfo(endpoint.Host.c_str(), endpoint.Port.c_str(), &hints, &found);
-  if (error != 0) throw TransportError("cannot find " + name + ": " + gai_strerror(error));
-  std::unique_ptr<addrinfo, AddressListFree> list(found);
+  AddressList list = Resolve(endpoint);
 
   Clock::time_point end = Clock::now() + limit;
   std::string reason = "no address";
