@@ -122,15 +122,16 @@ void Bridge::FromCaller(Clock::time_point now) {
     HangUp();  // end of input, or the caller's connection is gone
     return;
   }
-  std::string_view typed(bytes);
-  size_t key = options_.HangUpKey ? typed.find(kHangUpKey) : std::string_view::npos;
-  Typed(keys_.Normalise(typed.substr(0, key), now));
-  if (key != std::string_view::npos) HangUp();
+  TakeCallerBytes(bytes, now);
 }
 
 void Bridge::TypedAhead(std::string_view bytes) {
+  TakeCallerBytes(bytes, Clock::now());
+}
+
+void Bridge::TakeCallerBytes(std::string_view bytes, Clock::time_point now) {
   size_t key = options_.HangUpKey ? bytes.find(kHangUpKey) : std::string_view::npos;
-  Typed(keys_.Normalise(bytes.substr(0, key), Clock::now()));
+  Typed(keys_.Normalise(bytes.substr(0, key), now));
   if (key != std::string_view::npos) HangUp();
 }
 

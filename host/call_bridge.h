@@ -59,6 +59,8 @@ class Bridge {
 
  private:
   void FromCaller(Clock::time_point now);
+  // The caller's bytes as they came: the keys up to a hang-up key, then the hang-up.
+  void TakeCallerBytes(std::string_view bytes, Clock::time_point now);
   void ToLine();
   void FromLine();
   void CopyScreen();
