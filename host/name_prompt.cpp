@@ -6,6 +6,7 @@
 
 #include "host/hangup_signals.h"
 #include "host/user_index_file.h"
+#include "records/byte_fields.h"
 #include "transport/key_normaliser.h"
 
 namespace tac::host {
@@ -42,9 +43,7 @@ std::optional<std::string> AskCallerName(transport::Transport& caller, std::chro
         name.pop_back();
         echo += "\b \b";
       } else if (c == '\r') {
-        size_t first = name.find_first_not_of(' ');
-        std::string trimmed = first == std::string::npos ? "" : name.substr(first);
-        while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+        std::string trimmed = TrimLeadingBlanks(TrimTrailingBlanks(name));
         if (!trimmed.empty()) {
           caller.Send(echo + "\r\n");
           caller.Flush();
