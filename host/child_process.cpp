@@ -235,4 +235,8 @@ std::string Describe(const std::optional<ExitStatus>& status) {
   return "signal " + std::to_string(status->signal) + " (" + strsignal(status->signal) + ")";
 }
 
+FileDescriptor ExitNotice(pid_t pid) {
+  return FileDescriptor(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+}
+
 }  // namespace tac::host

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "records/file_descriptor.h"
+
 namespace tac::host {
 
 struct ChildSpec {
@@ -60,5 +62,9 @@ class ChildProcess {
 
 // "exit 3" / "signal 9": for test messages.
 std::string Describe(const std::optional<ExitStatus>& status);
+
+// Readable once the process `pid` (a child of this one) has ended, so a wait can sleep
+// on it beside its other descriptors; invalid when the kernel offers no such descriptor.
+FileDescriptor ExitNotice(pid_t pid);
 
 }  // namespace tac::host

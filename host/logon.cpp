@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -62,12 +61,6 @@ std::unique_ptr<ChildProcess> Start(const std::string& path, std::vector<std::st
   }
 }
 
-// Readable once the child has ended, so a wait can sleep on it beside its other
-// descriptors; -1 when the kernel offers no such descriptor.
-FileDescriptor ExitNotice(const ChildProcess& child) {
-  return FileDescriptor(static_cast<int>(syscall(SYS_pidfd_open, child.pid(), 0)));
-}
-
 // Without an exit notice the end of a program is looked for this often.
 constexpr auto kExitCheck = std::chrono::seconds(1);
 
@@ -75,7 +68,7 @@ constexpr auto kExitCheck = std::chrono::seconds(1);
 // program gets a while to notice, then SIGTERM, then SIGKILL. Every wait sleeps until
 // something happens: a call in which nobody types wakes for nothing.
 ExitStatus RunBridged(ChildProcess& child, Bridge& bridge) {
-  FileDescriptor exited = ExitNotice(child);
+  FileDescriptor exited = ExitNotice(child.pid());
   std::optional<Clock::time_point> hungUpAt;
   bool termSent = false;
   bool killSent = false;
@@ -109,7 +102,7 @@ ExitStatus RunBridged(ChildProcess& child, Bridge& bridge) {
 // A local logon shares this terminal with the programs. A hang-up signal is passed on
 // to the program (it leads a session of its own) and no further program is started.
 ExitStatus RunLocal(ChildProcess& child, bool& hungUp) {
-  FileDescriptor exited = ExitNotice(child);
+  FileDescriptor exited = ExitNotice(child.pid());
   for (;;) {
     if (std::optional<ExitStatus> status = child.WaitExit(std::chrono::milliseconds(0))) {
       return *status;

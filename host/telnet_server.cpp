@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include "host/board_paths.h"
 #include "host/call_bridge.h"
 #include "host/call_lock.h"
+#include "host/child_process.h"
 #include "host/dir_path.h"
 #include "host/hangup_signals.h"
 #include "host/logon.h"
@@ -97,7 +97,7 @@ void StartCall(const TelnetServerOptions& options, FileDescriptor socket, int li
     std::fflush(nullptr);
     _exit(status);
   }
-  calls.push_back({pid, FileDescriptor(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)))});
+  calls.push_back({pid, ExitNotice(pid)});
 }
 
 // Reaps the calls that have ended.
