@@ -152,7 +152,7 @@ int RunRemoteLogon(const LogonOptions& options, const std::string& viewer,
   std::optional<NodeLock> lock;
   if (!options.NodeLockHeld) lock.emplace(dir);
   if (lock && !lock->held()) {
-    SendNow(*options.Connection, kBusyText, kBusyTextLimit);
+    SendBusy(*options.Connection);
     return 0;
   }
 
@@ -203,6 +203,10 @@ std::string OwnDirectory() {
 void CheckPrograms(const std::string& binDir) {
   CheckProgram(InDir(binDir, "tacshowr"));
   CheckProgram(InDir(binDir, "gvtacbrd"));
+}
+
+void SendBusy(transport::Transport& caller) {
+  SendNow(caller, kBusyText, kBusyTextLimit);
 }
 
 int RunLogon(const LogonOptions& options) {

@@ -37,6 +37,10 @@ inline constexpr char kHangUpKey = '\x1d';
 // the line is dropped, the programs are given time to end and then stopped.
 int RunLogon(const LogonOptions& options);
 
+// Tells the caller Tacboard is in use on another line, waiting a little for the text to
+// leave.
+void SendBusy(transport::Transport& caller);
+
 // Throws a HostError unless tacshowr and gvtacbrd in `binDir` can be run.
 void CheckPrograms(const std::string& binDir);
 

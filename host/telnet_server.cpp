@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "host/board_paths.h"
-#include "host/call_bridge.h"
 #include "host/call_lock.h"
 #include "host/child_process.h"
 #include "host/dir_path.h"
@@ -29,10 +28,6 @@ namespace {
 
 // How long the calls still running get to end once the server is told to stop.
 constexpr std::chrono::seconds kCallsEndLimit{15};
-constexpr std::chrono::milliseconds kBusyTextLimit{2000};
-
-constexpr const char* kAllBusyText =
-    "\r\nTacboard is in use on another line. Please try again later.\r\n";
 
 struct RunningCall {
   pid_t pid;
@@ -58,7 +53,7 @@ int ServeCall(const TelnetServerOptions& options, FileDescriptor socket) {
     if (lock->held()) node = n;
   }
   if (!node) {
-    SendNow(caller, kAllBusyText, kBusyTextLimit);
+    SendBusy(caller);
     return 0;
   }
   LogonOptions logon;
