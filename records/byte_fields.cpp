@@ -17,6 +17,10 @@ std::string GetTextField(std::span<const uint8_t> bytes, size_t offset, size_t w
   return std::string(reinterpret_cast<const char*>(bytes.data() + offset), width);
 }
 
+std::string_view RecordText(std::span<const uint8_t> record) {
+  return std::string_view(reinterpret_cast<const char*>(record.data()), record.size());
+}
+
 void PutRawField(std::span<uint8_t> bytes, size_t offset, size_t width, std::string_view raw) {
   for (size_t i = 0; i < width; ++i) {
     bytes[offset + i] = i < raw.size() ? static_cast<uint8_t>(raw[i]) : uint8_t{' '};

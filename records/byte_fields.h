@@ -15,6 +15,9 @@ std::string GetTextField(std::span<const uint8_t> bytes, size_t offset, size_t w
 // Writes exactly `width` bytes: the raw text (its bytes as stored), cut or padded.
 void PutRawField(std::span<uint8_t> bytes, size_t offset, size_t width, std::string_view raw);
 
+// A record's bytes seen as the text of a file, for writing it out whole; no copy.
+std::string_view RecordText(std::span<const uint8_t> record);
+
 // The stored form of a text field: left-aligned, blank-padded, cut to width.
 std::string FixedText(std::string_view value, size_t width);
 // Trailing blanks removed, as before a field is shown, compared or used as a path.

@@ -42,10 +42,6 @@ void CheckConfigWritable(const std::string& path) {
   if (!fd.valid() && errno != ENOENT) ThrowErrno("cannot open", path);
 }
 
-std::string_view Bytes(std::span<const uint8_t> record) {
-  return std::string_view(reinterpret_cast<const char*>(record.data()), record.size());
-}
-
 std::span<const uint8_t> AsBytes(const std::string& bytes) {
   return std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
@@ -87,7 +83,7 @@ class SetupRun {
     PrintLine(off ? "Messages Saving Turned Off" : "Message Saving Turned On");
     config_.SavingOff = off ? 1 : 0;
     const std::string& path = lock.files().config;
-    ReplaceFiles(lock, {{path, WithHead(path, Bytes(EncodeConfig(config_)))}});
+    ReplaceFiles(lock, {{path, WithHead(path, RecordText(EncodeConfig(config_)))}});
   }
 
   void Title() {
@@ -178,8 +174,8 @@ class SetupRun {
     PrintLine("Writing Message Data:");
     const SharedFilesLock lock;
     const SharedFiles& files = lock.files();
-    ReplaceFiles(lock, {{files.config, std::string(Bytes(EncodeConfig(config_)))},
-                        {files.status, std::string(Bytes(EncodeStatus(noMessage)))}});
+    ReplaceFiles(lock, {{files.config, std::string(RecordText(EncodeConfig(config_)))},
+                        {files.status, std::string(RecordText(EncodeStatus(noMessage)))}});
   }
 
   // The next key; sleeps until one comes. Throws InputEnded when no key can come, or when

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "records/byte_fields.h"
 #include "records/dos_path.h"
 #include "records/dos_text.h"
 #include "records/failure.h"
@@ -191,9 +192,7 @@ void CountShowing(const ViewerState& state) {
     if (stored.TimesShown > state.config.ShowLimit) stored.Expired = 1;
     if (stored.FirstSeen == 0 && stored.NameShown == 1) stored.FirstSeen = 1;
   }
-  const auto record = EncodeStatus(stored);
-  const std::string_view head(reinterpret_cast<const char*>(record.data()), record.size());
-  ReplaceFiles(lock, {{files.status, WithHead(files.status, head)}});
+  ReplaceFiles(lock, {{files.status, WithHead(files.status, RecordText(EncodeStatus(stored)))}});
 }
 
 void FinishViewer(Terminal& t, const ViewerState& state) {
