@@ -21,21 +21,6 @@ FileDescriptor OpenRecord(const std::string& path, WhenMissing missing, int acce
   return fd;
 }
 
-void WriteAllAt(const FileDescriptor& fd, std::span<const uint8_t> bytes, const std::string& path) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n =
-        pwrite(fd.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ThrowErrno("cannot write", path);
-    done += static_cast<size_t>(n);
-  }
-}
-
-void CloseChecked(FileDescriptor& fd, const std::string& path) {
-  if (fd.close() != 0) ThrowErrno("cannot close", path);
-}
-
 }  // namespace
 
 bool FileExists(std::string_view dosName) {
@@ -64,24 +49,6 @@ std::vector<uint8_t> ReadRecordBytes(std::string_view dosName, size_t count, Whe
     done += static_cast<size_t>(n);
   }
   return bytes;
-}
-
-void WriteRecordInPlace(std::string_view dosName, std::span<const uint8_t> bytes) {
-  std::string path = ResolveDosName(dosName);
-  FileDescriptor fd = OpenRecord(path, WhenMissing::kCreate, O_WRONLY);
-  WriteAllAt(fd, bytes, path);
-  CloseChecked(fd, path);
-}
-
-void RewriteRecordFile(std::string_view dosName, std::span<const uint8_t> bytes) {
-  std::string path = ResolveDosName(dosName);
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0 && st.st_size > 0 && unlink(path.c_str()) != 0) {
-    ThrowErrno("cannot delete", path);
-  }
-  FileDescriptor fd = OpenRecord(path, WhenMissing::kCreate, O_WRONLY);
-  WriteAllAt(fd, bytes, path);
-  CloseChecked(fd, path);
 }
 
 void DeleteFile(std::string_view dosName) {

@@ -3,7 +3,6 @@
 // and closes it again, so no file stays open between operations. Names are DOS names.
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,12 +19,6 @@ int64_t FileLength(std::string_view dosName, WhenMissing missing);
 // The first `count` bytes of the file; bytes beyond its end read as zero. With kCreate a
 // missing file is created empty (and reads as all zeros); with kFail it throws.
 std::vector<uint8_t> ReadRecordBytes(std::string_view dosName, size_t count, WhenMissing missing);
-
-// Writes `bytes` at the first byte, creating the file if missing; bytes beyond stay.
-void WriteRecordInPlace(std::string_view dosName, std::span<const uint8_t> bytes);
-
-// Makes the file exactly `bytes`: a file with content is deleted and created again.
-void RewriteRecordFile(std::string_view dosName, std::span<const uint8_t> bytes);
 
 // Deletes the file; throws when that fails.
 void DeleteFile(std::string_view dosName);

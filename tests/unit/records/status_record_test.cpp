@@ -28,29 +28,6 @@ TEST(StatusRecord, FieldsLandAtTheirOffsets) {
   EXPECT_EQ(EncodeStatus(back), b);
 }
 
-TEST(StatusRecord, WriteInPlaceKeepsBytesBeyondTheRecord) {
-  testing::TempDir dir;
-  std::string old(39, 'x');
-  old += "TAIL";
-  testing::WriteFileBytes("gvtacbrd.dat", old);
-  StatusRecord s;
-  s.LineCount = 2;
-  auto b = EncodeStatus(s);
-  WriteRecordInPlace("gvtacbrd.dat", b);
-  std::string now = testing::ReadFileBytes("gvtacbrd.dat");
-  EXPECT_EQ(now.size(), 43u);
-  EXPECT_EQ(now.substr(39), "TAIL");
-  EXPECT_EQ(now.substr(0, 39), std::string(b.begin(), b.end()));
-}
-
-TEST(StatusRecord, RewriteMakesTheFileExactlyOneRecord) {
-  testing::TempDir dir;
-  testing::WriteFileBytes("gvtacbrd.dat", std::string(100, 'z'));
-  std::array<uint8_t, 39> zeros{};
-  RewriteRecordFile("gvtacbrd.dat", zeros);
-  EXPECT_EQ(testing::ReadFileBytes("gvtacbrd.dat"), std::string(39, '\0'));
-}
-
 TEST(StatusRecord, MissingFileWithCreateReadsAsZeros) {
   testing::TempDir dir;
   auto bytes = ReadRecordBytes("gvtacbrd.dat", 39, WhenMissing::kCreate);
