@@ -20,39 +20,13 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench_board.h"
 #include "host/child_process.h"
 #include "host/pty_pair.h"
-#include "records/config_record.h"
-#include "records/status_record.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-void WriteSetup(const std::string& dir) {
-  tac::ConfigRecord config;
-  config.SysopName = "Sysop" + std::string(35, ' ');
-  config.SysopLevel = 100;
-  config.BbsName = "Bench BBS" + std::string(51, ' ');
-  config.ShowLimit = 3;
-  config.ComPort = 1;
-  config.AllowSecret = 'N';
-  config.IdleMinutes = 5;
-  config.MaxLines = 5;
-  config.UseDefault = 'N';
-  config.LocalDisplay = 'Y';
-  config.Telegrams = 'N';
-  config.WorkPath = "./" + std::string(58, ' ');
-  config.DisplayPath = "./" + std::string(58, ' ');
-  auto cfg = tac::EncodeConfig(config);
-  WriteFile(dir + "/gvtacbrd.cfg", std::string(cfg.begin(), cfg.end()));
-  auto dat = tac::EncodeStatus(tac::StatusRecord{});
-  WriteFile(dir + "/gvtacbrd.dat", std::string(dat.begin(), dat.end()));
-}
 
 // A field of /proc/PID/status in kB (VmRSS, VmHWM); 0 once the process is gone.
 long StatusKb(pid_t pid, const std::string& field) {
@@ -99,7 +73,7 @@ int main(int argc, char** argv) {
       std::filesystem::temp_directory_path() / ("flood-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(root + "/tacboard");
   std::filesystem::create_directories(root + "/node");
-  WriteSetup(root + "/tacboard");
+  tac::bench::WriteBenchBoard(root + "/tacboard", 5);
   tac::host::PtyPair screen(tac::host::WindowSize{25, 80});
   tac::host::ChildSpec spec;
   spec.argv = {bin + "/gvhost",    "door",  "--dropfile", root + "/node/DOOR32.SYS", "--dir",
@@ -120,9 +94,10 @@ int main(int argc, char** argv) {
     handedOver = input[0];
     flood = input[1];
   }
-  WriteFile(root + "/node/DOOR32.SYS", "2\r\n" + std::to_string(overSocket ? handedOver : -1) +
-                                           "\r\n38400\r\nBBS\r\n7\r\nAnn Lee\r\nannie\r\n"
-                                           "20\r\n60\r\n1\r\n1\r\n");
+  tac::bench::WriteBenchFile(root + "/node/DOOR32.SYS",
+                             "2\r\n" + std::to_string(overSocket ? handedOver : -1) +
+                                 "\r\n38400\r\nBBS\r\n7\r\nAnn Lee\r\nannie\r\n"
+                                 "20\r\n60\r\n1\r\n1\r\n");
   tac::host::ChildProcess gvhost(spec);
   close(handedOver);
   fcntl(flood, F_SETFL, O_NONBLOCK);

@@ -23,10 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_board.h"
 #include "host/child_process.h"
 #include "host/pty_pair.h"
-#include "records/config_record.h"
-#include "records/status_record.h"
 
 namespace {
 
@@ -39,32 +38,6 @@ constexpr double kCpuBound = 0.002;         // seconds of CPU per 30 s, per wait
 constexpr double kWakesPerMinuteBound = 2;  // a minute's display, and the window's edges
 constexpr double kScaleWakesBound = 10;     // per second, for 200 doors together
 constexpr double kSecondsPerWindow = 30;
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-void WriteSetup(const std::string& dir) {
-  std::filesystem::create_directories(dir);
-  tac::ConfigRecord config;
-  config.SysopName = "Sysop" + std::string(35, ' ');
-  config.SysopLevel = 100;
-  config.BbsName = "Bench BBS" + std::string(51, ' ');
-  config.ShowLimit = 3;
-  config.ComPort = 1;
-  config.AllowSecret = 'N';
-  config.IdleMinutes = 30;  // no idle warning within the window
-  config.MaxLines = 5;
-  config.UseDefault = 'N';
-  config.LocalDisplay = 'Y';
-  config.Telegrams = 'N';
-  config.WorkPath = "./" + std::string(58, ' ');
-  config.DisplayPath = "./" + std::string(58, ' ');
-  auto cfg = tac::EncodeConfig(config);
-  WriteFile(dir + "/gvtacbrd.cfg", std::string(cfg.begin(), cfg.end()));
-  auto dat = tac::EncodeStatus(tac::StatusRecord{});
-  WriteFile(dir + "/gvtacbrd.dat", std::string(dat.begin(), dat.end()));
-}
 
 // CPU seconds from schedstat, and voluntary context switches: each sleep that ends in a
 // wake-up counts once.
@@ -174,10 +147,11 @@ struct Bench {
   // A caller through gvhost door, with its own Tacboard directory and drop file.
   std::unique_ptr<Session> Caller() {
     const std::string dir = root + "/call" + std::to_string(++doors);
-    WriteSetup(dir + "/tacboard");
+    tac::bench::WriteBenchBoard(dir + "/tacboard", 30);  // no idle warning within the window
     std::filesystem::create_directories(dir + "/node");
-    WriteFile(dir + "/node/DOOR32.SYS",
-              "2\r\n-1\r\n38400\r\nBBS\r\n7\r\nAnn Lee\r\nannie\r\n20\r\n60\r\n1\r\n1\r\n");
+    tac::bench::WriteBenchFile(
+        dir + "/node/DOOR32.SYS",
+        "2\r\n-1\r\n38400\r\nBBS\r\n7\r\nAnn Lee\r\nannie\r\n20\r\n60\r\n1\r\n1\r\n");
     int input[2];
     if (pipe2(input, O_CLOEXEC) != 0) return nullptr;
     ChildSpec spec;

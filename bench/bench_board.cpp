@@ -1,0 +1,36 @@
+#include "bench/bench_board.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "records/byte_fields.h"
+#include "records/config_record.h"
+#include "records/status_record.h"
+
+namespace tac::bench {
+
+void WriteBenchFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void WriteBenchBoard(const std::string& dir, int16_t idleMinutes) {
+  std::filesystem::create_directories(dir);
+  ConfigRecord config;
+  config.SysopName = "Sysop" + std::string(35, ' ');
+  config.SysopLevel = 100;
+  config.BbsName = "Bench BBS" + std::string(51, ' ');
+  config.ShowLimit = 3;
+  config.ComPort = 1;
+  config.AllowSecret = 'N';
+  config.IdleMinutes = idleMinutes;
+  config.MaxLines = 5;
+  config.UseDefault = 'N';
+  config.LocalDisplay = 'Y';
+  config.Telegrams = 'N';
+  config.WorkPath = "./" + std::string(58, ' ');
+  config.DisplayPath = "./" + std::string(58, ' ');
+  WriteBenchFile(dir + "/gvtacbrd.cfg", std::string(RecordText(EncodeConfig(config))));
+  WriteBenchFile(dir + "/gvtacbrd.dat", std::string(RecordText(EncodeStatus(StatusRecord{}))));
+}
+
+}  // namespace tac::bench

@@ -1,0 +1,16 @@
+#pragma once
+// The Tacboard directory the benchmarks that run real programs start from: a
+// configuration for a sysop "Sysop" on COM1 and an empty status, nothing else.
+#include <cstdint>
+#include <string>
+
+namespace tac::bench {
+
+// Writes `bytes` as the whole of the file at `path`.
+void WriteBenchFile(const std::string& path, const std::string& bytes);
+
+// Creates `dir` when missing and writes gvtacbrd.cfg (idle limit `idleMinutes`) and a
+// status without a message into it.
+void WriteBenchBoard(const std::string& dir, int16_t idleMinutes);
+
+}  // namespace tac::bench
