@@ -2,6 +2,7 @@
 
 #include "host/host_error.h"
 #include "records/dos_text.h"
+#include "tools/shown_name.h"
 
 namespace tac::host {
 namespace {
@@ -34,7 +35,7 @@ std::string CheckCallerName(const std::string& name) {
   for (char c : name) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte == '\r' || byte == '\n') return "a caller's name cannot hold a line end";
-    if (byte < 32 || byte == 127) {
+    if (IsControlByte(byte)) {
       return "a caller's name cannot hold control characters (bytes 0-31 and 127)";
     }
   }

@@ -16,6 +16,7 @@
 #include "records/file_lock.h"
 #include "records/real_file.h"
 #include "records/whole_file.h"
+#include "tools/shown_name.h"
 
 namespace tac::host {
 namespace {
@@ -48,7 +49,7 @@ std::string CheckUserName(std::string_view name) {
   }
   for (unsigned char c : name) {
     // The door's line input takes printable characters only, so nobody could type these.
-    if (c < 32 || c == 127) return "\"" + std::string(name) + "\" holds a control character";
+    if (IsControlByte(c)) return "\"" + std::string(name) + "\" holds a control character";
   }
   return {};
 }

@@ -5,8 +5,7 @@ namespace tac {
 std::string ShownName(std::string_view name) {
   std::string shown(name);
   for (char& c : shown) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte == 127) c = '?';
+    if (IsControlByte(static_cast<unsigned char>(c))) c = '?';
   }
   return shown;
 }

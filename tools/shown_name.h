@@ -7,6 +7,11 @@
 
 namespace tac {
 
+// A control byte: 0-31 and 127. No name from outside may carry one to a terminal.
+inline bool IsControlByte(unsigned char byte) {
+  return byte < 32 || byte == 127;
+}
+
 // The name with every control byte (0-31 and 127) as "?". Bytes 128-255 are CP437
 // letters and stay.
 std::string ShownName(std::string_view name);
