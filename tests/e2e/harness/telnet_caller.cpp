@@ -177,8 +177,22 @@ void TelnetCaller::Type(std::string_view keys) {
   }
 }
 
+// Reads until the far end has sent nothing for `quiet` (at most 10 s): a door that has
+// drawn its whole screen and waits for a key. A screen read in the middle of a drawing
+// can hold text about to be overwritten (the menu blanks its old notice by drawing it in
+// black), and a key typed then is dropped with the menu's typed-ahead input.
+void TelnetCaller::WaitQuiet(std::chrono::milliseconds quiet) {
+  const auto end = Steady::now() + std::chrono::seconds(10);
+  while (Steady::now() < end) {
+    pollfd wait{socket_.get(), POLLIN, 0};
+    if (!socket_.valid() || poll(&wait, 1, static_cast<int>(quiet.count())) <= 0) return;
+    if (!ReadRound(0)) return;
+  }
+}
+
 bool TelnetCaller::Press(std::string_view key, std::string_view effect) {
   for (int attempt = 0; attempt < 10; ++attempt) {
+    WaitQuiet(std::chrono::milliseconds(300));
     Type(key);
     // Long enough for a loaded machine: a key pressed again while its first press is still
     // on its way acts twice, and a toggle (T) would then undo itself.

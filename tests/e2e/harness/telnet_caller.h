@@ -67,6 +67,7 @@ class TelnetCaller {
   static void OnEvent(telnet_t* telnet, telnet_event_t* event, void* self);
   void Handle(const telnet_event_t& event);
   bool ReadRound(int timeoutMs);
+  void WaitQuiet(std::chrono::milliseconds quiet);
   void WriteAll(std::string_view bytes);
 
   FileDescriptor socket_;
