@@ -5,6 +5,7 @@
 #include <new>
 
 #include "console/end_signals.h"
+#include "console/info_request.h"
 #include "console/posix_console.h"
 #include "door/door_startup.h"
 #include "door/error_exit.h"
@@ -17,6 +18,12 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "Usage: gvtacbrd [DOORFILE]\n"
+    "The Tacboard door: a caller of the Gavelin BBS reads the public message, writes a\n"
+    "new one and saves it or sends it as a telegram. No DOORFILE: the sysop's own run.\n"
+    "Manual: man gvtacbrd\n";
+
 // The error report for a failure before the console stands (or after it is gone).
 int ReportWithoutConsole(int16_t code) {
   std::fputs(("Error " + tac::PlainNumber(code) + "\n").c_str(), stdout);
@@ -26,6 +33,7 @@ int ReportWithoutConsole(int16_t code) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (tac::AnswerInfoRequest(argc, argv, "gvtacbrd", kUsage)) return 0;
   try {
     tac::InstallEndSignals();
     tac::RealClock clock;

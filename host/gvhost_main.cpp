@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/info_request.h"
 #include "host/board_paths.h"
 #include "host/caller_charset.h"
 #include "host/door_info_file.h"
@@ -35,7 +36,9 @@
 namespace tac::host {
 namespace {
 
-constexpr const char* kUsage = R"(gvhost: a stand-in for the Gavelin host BBS, for Tacboard.
+constexpr const char* kUsage =
+    R"(gvhost: a stand-in for the Gavelin host BBS, for Tacboard: keeps its user index,
+writes its door files and runs a logon, a Linux BBS's door or a small telnet server.
 
 Usage:
   gvhost users add [--dir DIR] [--] NAME...
@@ -95,6 +98,9 @@ Common options:
   --dir DIR          the Tacboard directory with gvtacbrd.cfg (default .)
   --bin DIR          where tacshowr and gvtacbrd are (default: gvhost's own directory)
   -h, --help         this text
+  --version          gvhost and its version
+
+Manual: man gvhost
 )";
 
 // Arguments after the subcommand: options with or without a value, and the rest. After
@@ -407,6 +413,7 @@ int TelnetCommand(std::vector<std::string> argv) {
 }
 
 int Main(int argc, char** argv) {
+  if (AnswerInfoRequest(argc, argv, "gvhost", kUsage)) return 0;
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
     std::cerr << kUsage;

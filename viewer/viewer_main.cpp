@@ -1,8 +1,9 @@
 // tacshowr: the logon viewer, started by the BBS at each caller's logon in the
-// directory of the shared files. Reads no command line.
+// directory of the shared files. Reads no command line but a lone --help or --version.
 #include <exception>
 
 #include "console/end_signals.h"
+#include "console/info_request.h"
 #include "console/posix_console.h"
 #include "serial/posix_serial_port.h"
 #include "tools/clock.h"
@@ -10,7 +11,18 @@
 #include "tools/terminal.h"
 #include "viewer/logon_viewer.h"
 
-int main() {
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: tacshowr\n"
+    "The Tacboard logon viewer: the BBS runs it in the Tacboard directory at each logon;\n"
+    "it shows the public message (or the sysop's default one) and counts the showing.\n"
+    "Manual: man tacshowr\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (tac::AnswerInfoRequest(argc, argv, "tacshowr", kUsage)) return 0;
   tac::InstallEndSignals();
   tac::PosixSerialPort serial;
   try {
