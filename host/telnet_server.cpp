@@ -19,6 +19,7 @@
 #include "host/logon.h"
 #include "host/name_prompt.h"
 #include "host/node_directory.h"
+#include "host/remote_call.h"
 #include "records/file_descriptor.h"
 #include "transport/listening_socket.h"
 #include "transport/telnet_transport.h"
@@ -56,19 +57,15 @@ int ServeCall(const TelnetServerOptions& options, FileDescriptor socket) {
     SendBusy(caller);
     return 0;
   }
-  LogonOptions logon;
-  logon.TacboardDir = options.TacboardDir;
-  logon.BinDir = options.BinDir;
-  logon.NodeDir = nodeDir;
-  logon.NodeLockHeld = true;
-  logon.Caller = details;
-  logon.Caller.Node = node;
-  logon.Caller.Local = false;
-  logon.LocalScreenLog = InDir(nodeDir, "node-local.log");
-  logon.Connection = &caller;
-  logon.Charset = options.Charset;
-  if (options.AddCaller) AddCallerToBoard(options.TacboardDir, config, logon.Caller.Name);
-  return RunLogon(logon);
+  RemoteCall call;
+  call.TacboardDir = options.TacboardDir;
+  call.BinDir = options.BinDir;
+  call.Caller = details;
+  call.AddCaller = options.AddCaller;
+  call.Charset = options.Charset;
+  call.Connection = &caller;
+  call.LocalScreenLog = InDir(nodeDir, "node-local.log");
+  return RunRemoteCall(call, config, {node, nodeDir, true});
 }
 
 void StartCall(const TelnetServerOptions& options, FileDescriptor socket, int listener,

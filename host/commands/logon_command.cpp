@@ -1,0 +1,50 @@
+#include <unistd.h>
+
+#include <iostream>
+
+#include "console/cp437.h"
+#include "host/commands/command_line.h"
+#include "host/commands/commands.h"
+#include "host/dir_path.h"
+#include "host/host_error.h"
+#include "host/logon.h"
+#include "host/user_index_file.h"
+#include "transport/stdio_transport.h"
+
+namespace tac::host {
+
+int LogonCommand(CommandArgs argv) {
+  Arguments args(std::move(argv));
+  LogonOptions options;
+  options.TacboardDir = Directory(args);
+  options.BinDir = BinDirectory(args);
+  bool remote = args.Flag("--remote");
+  std::optional<std::string> log = args.Value("--log");
+  options.Caller = CallerOptions(args);
+  options.Charset = CharsetOption(
+      args, isatty(STDIN_FILENO) && LocaleIsUtf8() ? CallerCharset::kUtf8 : CallerCharset::kCp437);
+  if (!args.Rest().empty()) throw HostError("logon takes no file names");
+  if (options.Caller.Name.empty()) {
+    UserIndexContents contents = ReadUserIndex(UserIndexPath(options.TacboardDir));
+    if (contents.Users.empty()) throw HostError("no --name given and no user in the index");
+    options.Caller.Name = contents.Users[0].Name;
+  }
+  options.Caller.Local = !remote;
+  options.LocalScreenLog = log.value_or(InDir(options.TacboardDir, "node-local.log"));
+  options.HangUpKey = true;
+  int status = 0;
+  if (remote) {
+    transport::StdioTransport terminal(STDIN_FILENO, STDOUT_FILENO);
+    options.Connection = &terminal;
+    status = RunLogon(options);
+  } else {
+    status = RunLogon(options);
+  }
+  // The programs leave the terminal in their last colour, as they would for a BBS.
+  // Below the door's 25 rows, so that the shell's prompt does not land inside its screen.
+  if (remote && isatty(STDOUT_FILENO))
+    std::cout << "\x1b[0m\x1b[25;1H\r\ngvhost: the call has ended.\r\n";
+  return status;
+}
+
+}  // namespace tac::host

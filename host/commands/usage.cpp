@@ -1,0 +1,72 @@
+#include "host/commands/commands.h"
+
+namespace tac::host {
+
+const char* const kUsage =
+    R"(gvhost: a stand-in for the Gavelin host BBS, for Tacboard: keeps its user index,
+writes its door files and runs a logon, a Linux BBS's door or a small telnet server.
+
+Usage:
+  gvhost users add [--dir DIR] [--] NAME...
+      Append users to DIR/GVUSERS.PTR (31-byte records; record n is user n).
+      Names that begin with - go after --.
+  gvhost users list [--dir DIR]
+      Print every user's number and name.
+  gvhost doorinfo [OPTIONS] [FILE]
+      Write the 21-line door information file (default GVDOORS.DAT).
+  gvhost callers [--ansi | --no-ansi] [--local] [--node N] [FILE]
+      Write the caller file for the logon viewer (default callers.tmp).
+  gvhost logon [--dir DIR] [--remote] [OPTIONS]
+      Run a logon in DIR: tacshowr, then gvtacbrd GVDOORS.DAT. Without --remote the
+      caller sits at this terminal as the local user. With --remote the caller is this
+      terminal on the far end of a pty linked as COMn in DIR; the door's local screen
+      goes to DIR/node-local.log (or --log FILE). Ctrl-] hangs up.
+  gvhost door --dropfile PATH [--connect HOST:PORT [--raw]] [--node-dir DIR] [--dir DIR]
+              [--bin DIR]
+      Run as a door under a Linux BBS: read DOOR32.SYS or DOOR.SYS, write the Gavelin
+      files and run a remote logon with the caller on the socket DOOR32.SYS hands over
+      (connection type 2), on a telnet connection to HOST:PORT (--connect; with --raw
+      the BBS relays the bytes as they are and does the telnet itself), or else on
+      standard input and output. The call runs in DIR/nodes/N (N: the drop file's
+      node), so callers on different nodes are served at once; a caller the user
+      index lacks is added (--no-add-caller: not). The caller hanging up, SIGHUP or
+      SIGTERM drops the line. The door's local screen goes to
+      NODE-DIR/tacboard-local.log.
+  gvhost telnet --listen [ADDRESS:]PORT [--dir DIR] [--nodes N] [OPTIONS]
+      A small telnet door server for trying Tacboard without a BBS, on 127.0.0.1
+      unless ADDRESS says otherwise (0.0.0.0 for every address). Each connection is
+      a full logon on the lowest free node, DIR/nodes/1 to N (default 4), for the
+      caller --name (default the index's first user), or with --ask-name the name
+      each caller types. Ctrl-C or SIGTERM ends it.
+
+Options for doorinfo and logon:
+  --name NAME        the caller's name (logon: default the index's first user)
+  --level N          security level (default 10)
+  --minutes N        minutes left (default 60)
+  --port N           serial port number (doorinfo only, default 1; a logon writes the
+                     configuration's port, or 0 for a local logon)
+  --ansi, --no-ansi  whether the caller's terminal takes ANSI (default ANSI)
+  --local            mark the session local (doorinfo, callers)
+  --hardware-flow    ask for RTS/CTS flow control
+  --node N           node number (default 1)
+
+Options for a remote caller (logon --remote, door, telnet):
+  --charset auto|cp437|utf8
+                     the caller's terminal shows UTF-8 (the door's CP437 characters are
+                     translated both ways) or CP437 bytes as they are; auto asks the
+                     terminal at the start of the call (a UTF-8 character and a cursor
+                     position request; CP437 when no answer comes in half a second).
+                     --utf8 and --cp437 are short for the two. Default: auto for door
+                     and telnet; logon --remote translates when this terminal's locale
+                     is UTF-8.
+
+Common options:
+  --dir DIR          the Tacboard directory with gvtacbrd.cfg (default .)
+  --bin DIR          where tacshowr and gvtacbrd are (default: gvhost's own directory)
+  -h, --help         this text
+  --version          gvhost and its version
+
+Manual: man gvhost
+)";
+
+}  // namespace tac::host
