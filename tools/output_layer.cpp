@@ -10,7 +10,9 @@ namespace {
 
 // Every sequence the toolkit sends to the caller's terminal.
 constexpr std::string_view kEsc = "\x1b[";
-constexpr std::string_view kAnsiClear = "\x1b[2J";
+// A cleared screen has the cursor at row 1, column 1: a VT100-style terminal leaves it
+// where it was on ESC[2J alone, so the cursor is sent home as well.
+constexpr std::string_view kAnsiClear = "\x1b[2J\x1b[H";
 constexpr std::string_view kPlainClear = "\r\n\r\n\r\n";  // a cleared screen without ANSI
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kEraseLeft = "\b \b";

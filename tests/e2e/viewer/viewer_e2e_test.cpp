@@ -134,6 +134,36 @@ TEST(TacshowrE2e, MessageShownAtTwoLogonsThenTheDefaultThenTheBuiltInText) {
   }
 }
 
+// A BBS leaves the caller's cursor wherever its logon text ended; every clear the viewer
+// sends takes it home, so the screen starts on row 1 of a VT100-style terminal.
+TEST(TacshowrE2e, EveryClearSendsTheCursorHome) {
+  testing::TempDir dir;
+  WriteConfig(3, 'N');
+  WriteMessage("Ann Example", 1);
+  WriteFileBytes("callers.tmp", "Ann Example\r\nANSI\r\n");
+  const Logon logon = RunLogon(dir);
+  ASSERT_TRUE(logon.exitedWith0) << logon.dump;
+
+  size_t clears = 0;
+  for (size_t at = logon.remoteRaw.find("\x1b[2J"); at != std::string::npos;
+       at = logon.remoteRaw.find("\x1b[2J", at + 1)) {
+    ++clears;
+    EXPECT_EQ(logon.remoteRaw.substr(at, 7), "\x1b[2J\x1b[H") << e2e::Printable(logon.remoteRaw);
+  }
+  EXPECT_EQ(clears, 2u);
+
+  // The caller's terminal as the BBS left it: text down to row 11, the cursor on row 12.
+  e2e::VtScreen caller;
+  for (int row = 1; row <= 11; ++row) caller.Feed("BBS logon line " + std::to_string(row) + "\r\n");
+  ASSERT_EQ(caller.CursorRow(), 12);
+  const size_t prompt = logon.remoteRaw.find(kPrompt);
+  ASSERT_NE(prompt, std::string::npos);
+  caller.Feed(logon.remoteRaw.substr(0, prompt + kPrompt.size()));
+  EXPECT_EQ(caller.RowText(1), "Tacboard for Gavelin BBS!]---------------------") << caller.Text();
+  EXPECT_EQ(caller.RowText(2), "This message was sent by: Ann Example") << caller.Text();
+  EXPECT_EQ(caller.FindRow("BBS logon line"), 0) << caller.Text();
+}
+
 TEST(TacshowrE2e, SecretPostShowsQuestionMarksAndNoFirstViewerNote) {
   testing::TempDir dir;
   WriteConfig(5, 'N');

@@ -32,7 +32,7 @@ TEST_F(ScreenTest, HeaderInFourColours) {
   }
   // The credit ends before the time display at column 69.
   EXPECT_LT(Row(2).size(), 68u);
-  EXPECT_EQ(serial.sent.substr(0, 23), "\x1b[0;34;40m\x1b[2J\x1b[2;1fTac");
+  EXPECT_EQ(serial.sent.substr(0, 26), "\x1b[0;34;40m\x1b[2J\x1b[H\x1b[2;1fTac");
   EXPECT_EQ(serial.sent.substr(serial.sent.size() - 10), "\x1b[1;37;40m");
 }
 
@@ -166,7 +166,7 @@ TEST_F(ScreenTest, ClosingScreen) {
   }
   EXPECT_EQ(At(console.screen, 20, 10), "Returning you to");
   EXPECT_EQ(console.screen.At(20, 10).fg, 11);
-  EXPECT_EQ(serial.sent.substr(0, 4), "\x1b[2J");
+  EXPECT_EQ(serial.sent.substr(0, 7), "\x1b[2J\x1b[H");
   EXPECT_NE(serial.sent.find("\x1b[20;10fReturning you to \r\n"), std::string::npos);
   EXPECT_EQ(serial.closes, 1);
   // Two seconds' pause before the end.

@@ -88,9 +88,9 @@ struct RemoteCase {
 TEST_F(OutputTest, PutRemoteBuildsTheLayoutInOneSend) {
   const std::vector<RemoteCase> cases = {
       {1, 0, 0, 0, "hi", "hi"},
-      {1, 1, 2, 1, "Top", "\x1b[2J\x1b[2;1fTop"},
+      {1, 1, 2, 1, "Top", "\x1b[2J\x1b[H\x1b[2;1fTop"},
       {0, 1, 2, 1, "Top", "\r\n\r\n\r\nTop"},
-      {1, 1, 0, 0, "", "\x1b[2J"},
+      {1, 1, 0, 0, "", "\x1b[2J\x1b[H"},
       {1, 2, 0, 0, "x", "\r\nx"},
       {1, 3, 0, 0, "", "\b \b"},
       {1, 4, 0, 0, "end", "end\r\n"},
@@ -183,7 +183,7 @@ TEST_F(OutputTest, LocalOffWritesNothingLocally) {
   t.PutText("remote only", OutputMode::kClearScreenFirst, Position{2, 2});
   EXPECT_EQ(console.written, "");
   EXPECT_EQ(console.screen.fg(), 7);
-  EXPECT_EQ(serial.sent, "\x1b[1;33;44m\x1b[2J\x1b[2;2fremote only");
+  EXPECT_EQ(serial.sent, "\x1b[1;33;44m\x1b[2J\x1b[H\x1b[2;2fremote only");
 }
 
 TEST_F(OutputTest, LocalSessionShowsOnlyTheLocalScreen) {

@@ -127,12 +127,12 @@ TEST_F(ViewerTest, FirstShowingSendsTheWholeScreenAndCountsIt) {
   logon.Run();
 
   const std::string expected =
-      kEsc + "0;34;40m" + kEsc + "2J" + "Tac" + kEsc + "0;32;40m" + "board " + kEsc + "0;31;40m" +
-      "for Gavelin BBS!]---------------------" + kEsc + "0;36;40m" +
+      kEsc + "0;34;40m" + kEsc + "2J" + kEsc + "H" + "Tac" + kEsc + "0;32;40m" + "board " + kEsc +
+      "0;31;40m" + "for Gavelin BBS!]---------------------" + kEsc + "0;36;40m" +
       "\r\nThis message was sent by: " + kEsc + "1;34;40m" + "Ann" + "\r\n" + kEsc + "0;32;40m" +
       "\r\nline one" + "\r\nline two" + kEsc + "1;32;40m" + "\r\n" +
       "\r\nYou are the first to see this message! " + "\r\n" + kEsc + "20;10f" +
-      "Press any key to continue..." + kEsc + "2J" + kEsc + "14;13f" +
+      "Press any key to continue..." + kEsc + "2J" + kEsc + "H" + kEsc + "14;13f" +
       "This message was sent by TACBOARD for GAVELIN BBS!" + kEsc + "1;36;40m" + "\r\n";
   EXPECT_EQ(logon.serial.sent, expected);
   EXPECT_TRUE(logon.ended);
