@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -15,6 +16,7 @@
 #include "records/dos_path.h"
 #include "records/failure.h"
 #include "records/file_descriptor.h"
+#include "records/record_file.h"
 #include "records/shared_files.h"
 #include "records/status_record.h"
 #include "records/whole_file.h"
@@ -42,6 +44,10 @@ void CheckConfigWritable(const std::string& path) {
   if (!fd.valid() && errno != ENOENT) ThrowErrno("cannot open", path);
 }
 
+[[noreturn]] void ThrowNoConfiguration() {
+  throw Failure(kFileNotFound, std::string("no ") + kConfigFileName + " to switch");
+}
+
 std::span<const uint8_t> AsBytes(const std::string& bytes) {
   return std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
@@ -53,13 +59,19 @@ class SetupRun {
   void Run(std::string_view commandLine) {
     console_.ClearScreen();
     const std::string command = UpperCase(TrimLeadingBlanks(commandLine));
+    const bool onlySwitch = command == "ON" || command == "OFF";
+    // Only the full set-up makes a configuration: the switch finds none and writes
+    // nothing, not even the lock file.
+    if (onlySwitch && !FileExists(kConfigFileName)) ThrowNoConfiguration();
     {
       // Taken here also so that a directory where no lock file can be made (a read-only
       // one) fails before the questions.
       const SharedFilesLock lock;
       CheckConfigWritable(lock.files().config);
-      config_ = DecodeConfig(AsBytes(ReadWholeFileIfExists(lock.files().config).value_or("")));
-      if (command == "ON" || command == "OFF") {
+      const std::optional<std::string> stored = ReadWholeFileIfExists(lock.files().config);
+      config_ = DecodeConfig(AsBytes(stored.value_or("")));
+      if (onlySwitch) {
+        if (!stored) ThrowNoConfiguration();
         Switch(lock, command == "OFF");
         return;
       }

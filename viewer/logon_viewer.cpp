@@ -135,12 +135,16 @@ ViewerState StartViewer(Terminal& t) {
   s.AnsiColour = kPcAnsiColours;
   s.SessionEnd = t.MinutesNow() + kViewerMinutes;
 
+  // Only the set-up makes the configuration: without one the viewer has nothing to show
+  // and ends quietly, making no file (no lock, no status).
+  if (!FileExists(kConfigFileName)) throw Failure(kFileNotFound, "no configuration");
+
   ViewerState state;
   {
     // The status and the text it describes, read as one pair: no save lands in between.
     const SharedFilesLock lock;
     state.config = DecodeConfig(
-        ReadRecordBytes(kConfigFileName, ConfigRecord::kViewerPrefix, WhenMissing::kCreate));
+        ReadRecordBytes(kConfigFileName, ConfigRecord::kViewerPrefix, WhenMissing::kFail));
     OpenStatusForUpdate();
     state.status =
         DecodeStatus(ReadRecordBytes(kStatusFileName, StatusRecord::kSize, WhenMissing::kCreate));

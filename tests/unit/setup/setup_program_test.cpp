@@ -383,15 +383,17 @@ TEST_F(SetupTest, SwitchChangesOnlySavingOff) {
   }
 }
 
-TEST_F(SetupTest, SwitchWithoutConfigurationMakesAZeroRecord) {
-  EXPECT_EQ(RunSetup(console, clock, "OFF"), 0);
-  std::string expected(237, '\0');
-  expected[236] = 1;
-  EXPECT_EQ(testing::ReadFileBytes("gvtacbrd.cfg"), expected);
-  EXPECT_EQ(RunSetup(console, clock, "ON"), 0);
-  EXPECT_EQ(testing::ReadFileBytes("gvtacbrd.cfg"), std::string(237, '\0'));
-  EXPECT_EQ(testing::ListDirectory(dir.path()),
-            (std::vector<std::string>{"gvtacbrd.cfg", "gvtacbrd.lck"}));
+TEST_F(SetupTest, SwitchWithoutConfigurationReportsItMissingAndWritesNothing) {
+  testing::WriteFileBytes("gvtacbrd.dat", std::string(39, '\0'));
+  ASSERT_EQ(symlink("gone/gvtacbrd.cfg", "GVTACBRD.CFG"), 0);  // a link to nothing is none
+  for (const char* commandLine : {"OFF", "on"}) {
+    SCOPED_TRACE(commandLine);
+    TranscriptConsole screen;
+    EXPECT_EQ(RunSetup(screen, clock, commandLine), 1);
+    EXPECT_EQ(screen.transcript, "<clear> 53 \n");
+    EXPECT_EQ(testing::ListDirectory(dir.path()),
+              (std::vector<std::string>{"GVTACBRD.CFG", "gvtacbrd.dat"}));
+  }
 }
 
 TEST_F(SetupTest, OtherCommandLinesRunTheFullSetUp) {

@@ -338,7 +338,21 @@ TEST_F(ViewerTest, LocalDisplayInLowerCaseShowsTheLocalScreen) {
   EXPECT_EQ(logon.localBeforeKey.RowText(4), "line one");
 }
 
-TEST_F(ViewerTest, WithoutAnyFilesReadsZeroRecordsCreatesThemAndWaitsForALocalKey) {
+TEST_F(ViewerTest, WithoutConfigurationEndsQuietlyAndMakesNoFile) {
+  WriteFileBytes("callers.tmp", "ANSI\r\n");
+  WriteFileBytes("gvtacbrd.txt", "line one\r\n");
+  Logon logon;
+  logon.Run();
+  EXPECT_TRUE(logon.ended);
+  EXPECT_TRUE(logon.serial.opens.empty());
+  EXPECT_EQ(logon.serial.sent, "");
+  EXPECT_EQ(logon.console.written, "");
+  EXPECT_EQ(testing::ListDirectory(dir.path()),
+            (std::vector<std::string>{"callers.tmp", "gvtacbrd.txt"}));
+}
+
+TEST_F(ViewerTest, EmptyConfigurationReadsAsZeroRecordsAndWaitsForALocalKey) {
+  WriteFileBytes("gvtacbrd.cfg", "");
   Logon logon;
   logon.KeyAt(kStart + 10.0, /*local=*/true);
   logon.Run();
