@@ -27,7 +27,7 @@ constexpr const char* kUsage =
 // The error report for a failure before the console stands (or after it is gone).
 int ReportWithoutConsole(int16_t code) {
   std::fputs(("Error " + tac::PlainNumber(code) + "\n").c_str(), stdout);
-  return 0;
+  return tac::kFailedEnd;
 }
 
 }  // namespace

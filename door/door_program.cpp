@@ -18,7 +18,7 @@ void Door::Run(const std::string& commandLine) {
     t_.console().ClearScreen();
     t_.console().Write(kSetupMissingText);
     t_.console().NewLine();
-    t_.EndProgram();
+    t_.EndProgram(kFailedEnd);
   }
   session.MessageLines = EmptyMessageLines(session.Config.MaxLines);
 

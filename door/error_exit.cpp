@@ -27,8 +27,9 @@ int RunDoor(Terminal& terminal, const std::string& commandLine) {
     return end.status;
   } catch (const std::exception&) {
     ErrorExit(terminal, CurrentFailureCode());
+    return kFailedEnd;
   }
-  return 0;
+  return kNormalEnd;
 }
 
 }  // namespace tac

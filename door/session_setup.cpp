@@ -36,7 +36,7 @@ void Door::HostStart(const std::string& doorInfoFile) {
       console.Write(line);
       console.NewLine();
     }
-    t_.EndProgram();
+    t_.EndProgram(kFailedEnd);
   }
   std::vector<std::string> lines(static_cast<size_t>(count) + 1);
   ReadLines(doorInfoFile, lines);
@@ -85,7 +85,7 @@ void Door::HandStart() {
   if (FindUser(session.Config.WorkPath, session.CallerName) < 1) {
     t_.console().LeaveOwnScreen();  // the refusal stays after the door ends
     t_.PutLocal("You must be a valid user on the BBS...", OutputMode::kNewLineFirst);
-    t_.EndProgram();
+    t_.EndProgram(kFailedEnd);
   }
 }
 

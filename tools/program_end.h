@@ -7,4 +7,9 @@ struct ProgramEnd {
   int status = 0;
 };
 
+// The exit statuses of the door and the viewer: a normal end (the caller quit, hung up,
+// ran out of time or was ended by the sysop), and a failure the BBS can log.
+inline constexpr int kNormalEnd = 0;
+inline constexpr int kFailedEnd = 1;
+
 }  // namespace tac

@@ -13,6 +13,7 @@
 #include "tools/clock.h"
 #include "tools/line_input.h"
 #include "tools/output_layout.h"
+#include "tools/program_end.h"
 #include "tools/terminal_settings.h"
 
 namespace tac {
@@ -54,7 +55,8 @@ class Terminal : private SendWaiter {
   void IdleMinute();
   void ResetIdle();
   void Pause(int16_t seconds);
-  [[noreturn]] void EndProgram();
+  // Ends the program with this exit status (kNormalEnd or kFailedEnd).
+  [[noreturn]] void EndProgram(int status = kNormalEnd);
 
   int32_t MinutesNow();
 

@@ -70,10 +70,10 @@ void Terminal::Pause(int16_t seconds) {
   }
 }
 
-void Terminal::EndProgram() {
+void Terminal::EndProgram(int status) {
   // Harmless when no port is open; otherwise the port goes back as the BBS left it.
   serial_.SerialClose();
-  throw ProgramEnd{0};
+  throw ProgramEnd{status};
 }
 
 int32_t Terminal::MinutesNow() {

@@ -219,6 +219,8 @@ void RunLogonViewer(Terminal& t) {
     FinishViewer(t, state);
   } catch (const std::exception&) {
     // Failure and anything else unexpected; ProgramEnd is no std::exception and passes.
+    // Quiet for the caller, but a failure the BBS can log.
+    t.EndProgram(kFailedEnd);
   }
   t.EndProgram();
 }

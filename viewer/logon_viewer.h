@@ -50,8 +50,10 @@ void ShowLogonMessage(Terminal& t, ViewerState& state);
 // record stay. Written at every logon, changed or not.
 void CountShowing(const ViewerState& state);
 
-// The whole run. Always ends through EndProgram; any failure ends it quietly, showing
-// nothing more (a failure before the status write leaves gvtacbrd.dat as it was).
+// The whole run. Always ends through EndProgram; any failure ends it quietly, with
+// status 1 for the BBS to log and showing
+// nothing more to the caller (a failure before the status write leaves gvtacbrd.dat as
+// it was).
 [[noreturn]] void RunLogonViewer(Terminal& t);
 
 }  // namespace tac

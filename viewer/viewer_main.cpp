@@ -35,6 +35,6 @@ int main(int argc, char** argv) {
   } catch (const std::exception&) {
     // Unexpected, before the viewer could start: end quietly, the port handed back.
     serial.SerialClose();
-    return 0;
+    return tac::kFailedEnd;
   }
 }

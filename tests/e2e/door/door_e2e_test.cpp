@@ -155,7 +155,7 @@ TEST(GvtacbrdE2e, HandStartRefusesAnUnknownName) {
   ASSERT_TRUE(s.WaitForLocal("What is your name?")) << s.Dump();
   s.TypeLocal("nobody\r");
   EXPECT_TRUE(s.WaitForLocal("You must be a valid user on the BBS...")) << s.Dump();
-  EXPECT_TRUE(e2e::ExitedWith(s.WaitExit(), 0)) << s.Dump();
+  EXPECT_TRUE(e2e::ExitedWith(s.WaitExit(), 1)) << s.Dump();
   EXPECT_FALSE(s.LocalScreen().Contains("Previous Message:")) << s.Dump();
 }
 
@@ -347,7 +347,7 @@ TEST(GvtacbrdE2e, EmptyDirectoryGetsTheSetUpMessage) {
   EXPECT_TRUE(
       s.WaitForLocal("You must run GVTACSET.EXE before running GVTACBRD.EXE or TACSHOWR.EXE"))
       << s.Dump();
-  EXPECT_TRUE(e2e::ExitedWith(s.WaitExit(), 0)) << s.Dump();
+  EXPECT_TRUE(e2e::ExitedWith(s.WaitExit(), 1)) << s.Dump();
   EXPECT_TRUE(testing::ListDirectory(dir.path()).empty());
 }
 
@@ -358,7 +358,7 @@ TEST(GvtacbrdE2e, MissingDoorInformationFile) {
   EXPECT_TRUE(s.WaitForLocal("Example: GVTACBRD GVMAIN.DAT")) << s.Dump();
   EXPECT_TRUE(s.LocalScreen().Contains(
       "Cannot find or open GVDOORS.DAT,GVFILE.DAT,GVMAIN.DAT,or GVMSG.DAT"));
-  EXPECT_TRUE(e2e::ExitedWith(s.WaitExit(), 0)) << s.Dump();
+  EXPECT_TRUE(e2e::ExitedWith(s.WaitExit(), 1)) << s.Dump();
   EXPECT_EQ(s.RemoteRaw(), "") << s.Dump();
 }
 
@@ -368,7 +368,7 @@ TEST(GvtacbrdE2e, MissingMessageTextIsReportedAsError53) {
   WriteDoorInfo(50, "30", "TRUE");
   e2e::E2eSession s(DoorOptions(dir, true));
   EXPECT_TRUE(s.WaitForLocalRaw("Error  53 ")) << s.Dump();
-  EXPECT_TRUE(e2e::ExitedWith(s.WaitExit(), 0)) << s.Dump();
+  EXPECT_TRUE(e2e::ExitedWith(s.WaitExit(), 1)) << s.Dump();
   EXPECT_FALSE(Has(s.RemoteRaw(), "Error")) << s.Dump();
   auto line = s.CallerTermios();
   ASSERT_TRUE(line.has_value());
@@ -433,7 +433,7 @@ TEST(GvtacbrdE2e, TheErrorReportStaysAfterTheEnd) {
   WriteSetup({.messageText = false});
   WriteDoorInfo(50, "30", "TRUE");
   e2e::E2eSession s(FromAShell(dir));
-  EXPECT_TRUE(e2e::ExitedWith(s.WaitExit(), 0)) << s.Dump();
+  EXPECT_TRUE(e2e::ExitedWith(s.WaitExit(), 1)) << s.Dump();
   EXPECT_EQ(s.LocalScreen().RowText(1), "sysop$ gvtacbrd") << s.Dump();
   EXPECT_EQ(s.LocalScreen().RowText(2), "Error  53 ") << s.Dump();
 }

@@ -348,7 +348,7 @@ TEST_P(FailedSave, OldPairUnchanged) {
   MenuKey("s", "Do you want to save this message? (Y/N)");
   TypeMarked("y");
   EXPECT_TRUE(Sent(report)) << s->Dump();
-  EXPECT_TRUE(e2e::ExitedWith(s->WaitExit(), 0));
+  EXPECT_TRUE(e2e::ExitedWith(s->WaitExit(), 1));
   EXPECT_EQ(s->LocalRaw().find("Message saved", mark), std::string::npos);
   chmod(dir.path().c_str(), 0755);
   EXPECT_EQ(ReadFileBytes("gvtacbrd.dat"), oldStatus);

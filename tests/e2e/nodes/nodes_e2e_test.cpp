@@ -453,11 +453,11 @@ TEST_F(NodesE2e, ALockHeldByAHungProgramGivesUpWith70) {
   e2e::E2eSession gvtacset(setup);
 
   EXPECT_TRUE(ann.SentSinceMark("Error  70 ", 15s)) << ann.s->Dump();
-  EXPECT_TRUE(e2e::ExitedWith(ann.s->WaitExit(), 0));
+  EXPECT_TRUE(e2e::ExitedWith(ann.s->WaitExit(), 1));
   EXPECT_FALSE(ann.SentSinceMark("Message saved", 0ms));
   EXPECT_TRUE(e2e::ExitedWith(gvtacset.WaitExit(15s), 1)) << gvtacset.Dump();
   EXPECT_EQ(gvtacset.LocalScreen().RowText(1), " 70 ");
-  EXPECT_TRUE(e2e::ExitedWith(viewer->WaitExit(15s), 0)) << viewer->Dump();
+  EXPECT_TRUE(e2e::ExitedWith(viewer->WaitExit(15s), 1)) << viewer->Dump();
   EXPECT_FALSE(viewer->LocalScreen().Contains("This message")) << viewer->Dump();
   EXPECT_EQ(ReadPair(), before);
   EXPECT_EQ(ReadFileBytes("shared/gvtacbrd.cfg")[236], '\0');

@@ -204,7 +204,7 @@ TEST(TacshowrE2e, AFileSizeLimitEndsQuietlyHandingEverythingBack) {
   options.program = "/usr/bin/prlimit";
   options.args = {"--fsize=16", e2e::ProgramPath("tacshowr")};
   e2e::E2eSession s(options);
-  EXPECT_TRUE(e2e::ExitedWith(s.WaitExit(), 0)) << s.Dump();
+  EXPECT_TRUE(e2e::ExitedWith(s.WaitExit(), 1)) << s.Dump();
   EXPECT_TRUE(Has(s.RemoteRaw(), "Bring snacks")) << s.Dump();
   EXPECT_FALSE(Has(s.RemoteRaw(), kPrompt)) << s.Dump();
   EXPECT_EQ(ReadFileBytes("gvtacbrd.dat"), before);

@@ -129,7 +129,7 @@ TEST_F(SessionSetupTest, NoQuestionWhenTheHostReportsAnsi) {
 using DoorRunTest = DoorTest;
 
 TEST_F(DoorRunTest, MissingSetupShowsTheMessageAndCreatesNothing) {
-  EXPECT_EQ(RunDoor(t, "GVMAIN.DAT"), 0);
+  EXPECT_EQ(RunDoor(t, "GVMAIN.DAT"), 1);
   EXPECT_EQ(Row(1), kSetupMissingText);
   EXPECT_TRUE(serial.opens.empty());
   EXPECT_TRUE(ListDirectory(dir.path()).empty());
@@ -143,7 +143,7 @@ TEST_F(DoorRunTest, MissingDoorInformationShowsThreeLinesLocally) {
     WriteFileBytes("empty.dat", "");
     FakeConsole screen;
     Terminal term{serial, screen, clock};
-    EXPECT_EQ(RunDoor(term, commandLine), 0);
+    EXPECT_EQ(RunDoor(term, commandLine), 1);
     EXPECT_EQ(screen.screen.RowText(1),
               "Cannot find or open GVDOORS.DAT,GVFILE.DAT,GVMAIN.DAT,or GVMSG.DAT");
     EXPECT_EQ(screen.screen.RowText(2),
@@ -159,7 +159,7 @@ TEST_F(DoorRunTest, MissingMessageTextIsErrorFiftyThree) {
   status.LineCount = 2;
   WriteSetup();
   WriteDoorInfo("JOHN SMITH", 50, "30", "TRUE");
-  EXPECT_EQ(RunDoor(t, "GVMAIN.DAT"), 0);
+  EXPECT_EQ(RunDoor(t, "GVMAIN.DAT"), 1);
   // The error report goes to the local console only, in grey; the port is handed back.
   std::string text = console.screen.RowText(console.screen.row() - 1);
   EXPECT_EQ(text, "Error  53");
@@ -178,7 +178,7 @@ TEST_F(DoorRunTest, MessageTextThatIsNoPlainFileIsAnError) {
   WriteSetup();
   WriteDoorInfo("JOHN SMITH", 50, "30", "TRUE");
   ASSERT_EQ(mkfifo("gvtacbrd.txt", 0644), 0);
-  EXPECT_EQ(RunDoor(t, "GVMAIN.DAT"), 0);
+  EXPECT_EQ(RunDoor(t, "GVMAIN.DAT"), 1);
   EXPECT_EQ(console.screen.RowText(console.screen.row() - 1), "Error  64");
   EXPECT_EQ(serial.sent.find("Previous Message:"), std::string::npos);
   EXPECT_EQ(serial.closes, 1);
@@ -347,7 +347,7 @@ TEST_F(DoorRunTest, HandStartChecksTheName) {
       seen = screen.screen;
       screen.Type("q");
     });
-    EXPECT_EQ(RunDoor(term, ""), 0);
+    EXPECT_EQ(RunDoor(term, ""), c.known ? 0 : 1) << c.typed;
     EXPECT_EQ(screen.written.substr(0, 19), "What is your name? ") << c.typed;
     if (c.known) {
       EXPECT_EQ(At(seen, 3, 5), "Previous Message:") << c.typed;
@@ -376,7 +376,7 @@ TEST_F(DoorRunTest, HandStartHourOverAtTheNamePromptLooksTheEmptyNameUp) {
     FakeConsole screen;
     FakeSerialPort line;
     Terminal term{line, screen, clock};
-    EXPECT_EQ(RunDoor(term, ""), 0);
+    EXPECT_EQ(RunDoor(term, ""), c.known ? 0 : 1);
     EXPECT_EQ(screen.written.substr(0, 19), "What is your name? ");
     EXPECT_EQ(screen.written.find("You must be a valid user on the BBS...") != std::string::npos,
               !c.known);
@@ -387,7 +387,7 @@ TEST_F(DoorRunTest, HandStartHourOverAtTheNamePromptLooksTheEmptyNameUp) {
 TEST_F(DoorRunTest, HandStartWithoutAnIndexRefuses) {
   WriteSetup();
   console.Type("john smith\r");
-  EXPECT_EQ(RunDoor(t, ""), 0);
+  EXPECT_EQ(RunDoor(t, ""), 1);
   EXPECT_EQ(Row(2), "You must be a valid user on the BBS...");
   EXPECT_FALSE(FileExists("WORK/GVUSERS.PTR"));
 }

@@ -516,7 +516,7 @@ TEST_F(ViewerTest, AFailureEndsQuietlyAndLeavesTheStatusFileAsItWas) {
     logon.KeyAt(kAfterPause);
     logon.Run();
     EXPECT_TRUE(logon.ended);
-    EXPECT_EQ(logon.status, 0);
+    EXPECT_EQ(logon.status, 1);
     EXPECT_EQ(ReadFileBytes("gvtacbrd.dat"), before);
     EXPECT_FALSE(Contains(logon.serial.sent, kPressAnyKeyText));
     EXPECT_FALSE(logon.SawClosingLine());
