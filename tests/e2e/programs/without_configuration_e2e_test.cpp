@@ -22,10 +22,10 @@ TEST(WithoutConfiguration, EveryRunButTheFullSetUpLeavesTheDirectoryEmpty) {
   const std::string setUpFirst =
       "You must run GVTACSET.EXE before running GVTACBRD.EXE or TACSHOWR.EXE";
   const std::vector<Case> cases = {
-      {"tacshowr", {}, 0, ""},
-      {"gvtacbrd", {}, 0, setUpFirst},
-      {"gvtacbrd", {"DOOR.SYS"}, 0, setUpFirst},
-      {"gvtacbrd", {"--help", "me"}, 0, setUpFirst},  // a drop file's name, as before
+      {"tacshowr", {}, 1, ""},
+      {"gvtacbrd", {}, 1, setUpFirst},
+      {"gvtacbrd", {"DOOR.SYS"}, 1, setUpFirst},
+      {"gvtacbrd", {"--help", "me"}, 1, setUpFirst},  // a drop file's name, as before
       {"gvtacset", {"ON"}, 1, " 53 "},
       {"gvtacset", {"off"}, 1, " 53 "},
       {"tgrsweep", {}, 0, "NO *.BBS FILES FOUND!  NOTHING TO DO!"},
