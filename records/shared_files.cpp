@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "records/dos_text.h"
 #include "records/failure.h"
 #include "records/file_descriptor.h"
+#include "records/history_file.h"
 #include "records/real_file.h"
 #include "records/status_record.h"
 #include "records/stop_point.h"
@@ -25,6 +27,14 @@ namespace tac {
 namespace {
 
 constexpr std::string_view kScratchInfix = ".new-";
+// The marker's line before the history's old length; the entry follows on the next line.
+constexpr std::string_view kHistoryTag = "history ";
+
+// The entry a change appends and where the history ended before it.
+struct HistoryAppend {
+  int64_t oldLength = 0;
+  std::string line;  // the encoded entry with its line feed
+};
 
 std::string DirectoryOf(const std::string& path) {
   return Beside(path, ".");
@@ -97,17 +107,78 @@ class OwnScratch {
 
 // Every file that may have scratch files beside it: the shared ones and the marker.
 std::vector<std::string> ScratchOwners(const SharedFiles& files) {
-  return {files.config, files.status, files.message, files.marker};
+  return {files.config, files.status, files.message, files.history, files.marker};
 }
 
 // The lines of a marker: the pid, then the absolute path of each file the change
 // replaces, each ended by a line feed.
-std::string MarkerText(const std::vector<Replacement>& changes) {
+std::string MarkerText(const std::vector<Replacement>& changes,
+                       const std::optional<HistoryAppend>& history) {
   std::string text = std::to_string(getpid()) + "\n";
   for (const Replacement& change : changes) {
     text += std::filesystem::absolute(change.target).lexically_normal().string() + "\n";
   }
+  if (history) {
+    text += std::string(kHistoryTag) + std::to_string(history->oldLength) + "\n" + history->line;
+  }
   return text;
+}
+
+// Makes the history hold `append.line` right after its first `append.oldLength` bytes
+// (or at its end, when shorter), on the disk before this returns. An entry already all
+// there is left as it is; anything after the old length is cut first. On a failure the
+// history is cut back to where it was.
+void AppendHistoryEntry(const std::string& path, const HistoryAppend& append) {
+  FileDescriptor fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644));
+  if (!fd.valid()) ThrowErrno("cannot open", path);
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0) ThrowErrno("cannot read", path);
+  if (!S_ISREG(st.st_mode)) throw Failure(kBadFileName, "not a plain file: " + path);
+  const auto size = static_cast<int64_t>(st.st_size);
+  const int64_t start = std::min(size, append.oldLength);
+  if (size >= start + static_cast<int64_t>(append.line.size())) {
+    std::string there(append.line.size(), '\0');
+    if (pread(fd.get(), there.data(), there.size(), start) == static_cast<ssize_t>(there.size()) &&
+        there == append.line) {
+      return;
+    }
+  }
+  try {
+    if (size > start && ftruncate(fd.get(), start) != 0) ThrowErrno("cannot shorten", path);
+    if (lseek(fd.get(), start, SEEK_SET) < 0) ThrowErrno("cannot seek", path);
+    WriteAll(fd.get(), append.line, path);
+    StopPoint("save-history-written");
+    if (fsync(fd.get()) != 0) ThrowErrno("cannot flush", path);
+  } catch (...) {
+    if (ftruncate(fd.get(), start) == 0) fsync(fd.get());
+    throw;
+  }
+  if (fd.close() != 0) ThrowErrno("cannot close", path);
+  if (size == 0) SyncDirectory(path);
+}
+
+// Takes the history's part out of a marker's lines (after the pid and the paths).
+std::optional<HistoryAppend> MarkedHistory(const std::vector<std::string>& lines) {
+  for (size_t i = 1; i + 1 < lines.size(); ++i) {
+    std::string_view line = lines[i];
+    if (!line.starts_with(kHistoryTag)) continue;
+    std::string_view length = line.substr(kHistoryTag.size());
+    if (!AllDigits(length) || length.size() > 18 || !ParseHistoryLine(lines[i + 1])) {
+      return std::nullopt;
+    }
+    HistoryAppend append;
+    append.oldLength = std::stoll(std::string(length));
+    append.line = lines[i + 1] + "\n";
+    return append;
+  }
+  return std::nullopt;
+}
+
+// The files a marker names: its lines after the pid that are plain file paths.
+std::vector<std::string> MarkedTargets(const std::vector<std::string>& lines) {
+  std::vector<std::string> targets(lines.begin() + 1, lines.end());
+  std::erase_if(targets, [](const std::string& target) { return !IsPlainFilePath(target); });
+  return targets;
 }
 
 // Finishes a change whose marker is in place: the renames not yet done, then the marker.
@@ -121,10 +192,27 @@ void FinishMarkedChange(const SharedFiles& files) {
   // finished one (a disk that lost it), so its change is undone like an unmarked one.
   if (!lines.empty() && AllDigits(lines.front())) {
     const std::string pid = lines.front();
-    std::vector<std::string> targets(lines.begin() + 1, lines.end());
-    std::erase_if(targets, [](const std::string& target) { return !IsPlainFilePath(target); });
-    for (const std::string& target : {files.config, files.status, files.message}) {
+    std::vector<std::string> targets = MarkedTargets(lines);
+    for (const std::string& target : {files.config, files.status, files.message, files.history}) {
       targets.push_back(target);
+    }
+    if (std::optional<HistoryAppend> history = MarkedHistory(lines)) {
+      try {
+        AppendHistoryEntry(files.history, *history);
+      } catch (const Failure& failure) {
+        // The entry is appended before any rename: with no file renamed yet, the change
+        // is undone like an unmarked one (the scratch files go below); otherwise the
+        // files stay as they are and the next lock holder tries again.
+        const std::vector<std::string> named = MarkedTargets(lines);
+        const bool noneRenamed =
+            std::all_of(named.begin(), named.end(), [&](const std::string& target) {
+              return Exists(target + std::string(kScratchInfix) + pid);
+            });
+        if (!noneRenamed) throw;
+        syslog(LOG_WARNING, "tacboard: an interrupted change of the message was undone: %s",
+               failure.what());
+        targets.clear();
+      }
     }
     for (const std::string& target : targets) {
       const std::string scratch = target + std::string(kScratchInfix) + pid;
@@ -168,6 +256,8 @@ SharedFiles LocateSharedFiles() {
   files.message = RealFile(ResolveDosName(kMessageFileName));
   files.lock = Beside(files.status, kLockFileName);
   files.marker = Beside(files.status, kSaveMarkerName);
+  files.history = Beside(files.status, kHistoryFileName);
+  files.historySize = Beside(files.status, kHistorySizeFileName);
   return files;
 }
 
@@ -181,9 +271,14 @@ SharedFilesLock::SharedFilesLock(std::chrono::milliseconds bound)
   DeleteLeftScratch(files_);
 }
 
-void ReplaceFiles(const SharedFilesLock& held, const std::vector<Replacement>& changes) {
+namespace {
+
+// ReplaceFiles, and the history's entry appended once the marker is in place.
+void ChangeFiles(const SharedFilesLock& held, const std::vector<Replacement>& changes,
+                 const std::optional<HistoryAppend>& history) {
   const SharedFiles& files = held.files();
   for (const Replacement& change : changes) CheckWritable(change.target);
+  if (history) CheckWritable(files.history);
 
   OwnScratch scratch;
   for (const Replacement& change : changes) {
@@ -193,18 +288,28 @@ void ReplaceFiles(const SharedFilesLock& held, const std::vector<Replacement>& c
   }
   StopPoint("save-scratch");
 
-  const bool marked = changes.size() > 1;
+  const bool marked = changes.size() > 1 || history;
   if (marked) {
     const std::string name = ScratchName(files.marker);
     scratch.Add(name);
-    WriteFlushedFile(name, MarkerText(changes), "");
+    WriteFlushedFile(name, MarkerText(changes, history), "");
     RenameInto(name, files.marker);
     SyncDirectory(files.marker);
-    // From here the change is complete: should this process die or fail, the next lock
-    // holder finishes it.
-    scratch.Release();
     StopPoint("save-marked");
   }
+  if (history) {
+    try {
+      AppendHistoryEntry(files.history, *history);
+    } catch (...) {
+      // Nothing is renamed yet: the change goes as a whole, the old files stand.
+      unlink(files.marker.c_str());
+      SyncDirectory(files.marker);
+      throw;
+    }
+  }
+  // From here the change is complete: should this process die or fail, the next lock
+  // holder finishes it.
+  scratch.Release();
 
   for (size_t i = 0; i < changes.size(); ++i) {
     RenameInto(ScratchName(changes[i].target), changes[i].target);
@@ -215,6 +320,39 @@ void ReplaceFiles(const SharedFilesLock& held, const std::vector<Replacement>& c
 
   if (marked && unlink(files.marker.c_str()) != 0) ThrowErrno("cannot delete", files.marker);
   StopPoint("save-done");
+}
+
+}  // namespace
+
+void ReplaceFiles(const SharedFilesLock& held, const std::vector<Replacement>& changes) {
+  ChangeFiles(held, changes, std::nullopt);
+}
+
+HistoryEntry ReplaceFilesWithHistory(const SharedFilesLock& held, std::vector<Replacement> changes,
+                                     HistoryEntry entry) {
+  const SharedFiles& files = held.files();
+  const HistoryContents history = ReadHistory(files.history);
+  entry.Id = LastHistoryId(history) + 1;
+  if (entry.Time.empty()) entry.Time = UtcTimestamp(std::time(nullptr));
+  const std::string line = EncodeHistoryLine(entry);
+  const auto keep = static_cast<size_t>(ReadHistorySize(files.historySize));
+
+  if (history.BrokenLines == 0 && history.EndsCleanly && history.Entries.size() < keep) {
+    ChangeFiles(held, changes, HistoryAppend{static_cast<int64_t>(history.Length), line});
+    return entry;
+  }
+  if (history.BrokenLines > 0) {
+    syslog(LOG_WARNING, "tacboard: %s", BrokenHistoryNote(history).c_str());
+  }
+  std::string bytes;
+  const size_t kept = std::min(history.Entries.size(), keep - 1);
+  for (size_t i = history.Entries.size() - kept; i < history.Entries.size(); ++i) {
+    bytes += EncodeHistoryLine(history.Entries[i]);
+  }
+  bytes += line;
+  changes.push_back({files.history, std::move(bytes)});
+  ChangeFiles(held, changes, std::nullopt);
+  return entry;
 }
 
 std::string WithHead(const std::string& path, std::string_view head) {

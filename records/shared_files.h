@@ -8,11 +8,19 @@
 // marker beside the lock file (its pid and the files it replaces), renames the new files
 // into place and removes the marker. Whoever takes the lock next first finishes a marked change
 // (the renames still missing) or deletes the new files of an unmarked one.
+//
+// A change of the message also appends one entry to the history (gvtacbrd.his). The
+// marker then holds the history's old length and the entry: after the marker is in place
+// the entry is appended, then the files renamed, so whoever finishes the change writes the
+// entry again from the old length if it is not all there. A failure while appending (a
+// full disk) undoes the whole change. When the history is to be trimmed or cleaned of a
+// broken line, it is simply one more file the change replaces.
 #include <chrono>
 #include <string>
 #include <vector>
 
 #include "records/file_lock.h"
+#include "records/history_entry.h"
 
 namespace tac {
 
@@ -27,6 +35,8 @@ struct SharedFiles {
   std::string message;
   std::string lock;
   std::string marker;
+  std::string history;
+  std::string historySize;
 };
 SharedFiles LocateSharedFiles();
 
@@ -58,6 +68,13 @@ struct Replacement {
 // complete leaves every old file as it was and no scratch file; one after it leaves the
 // change for the next lock holder to finish.
 void ReplaceFiles(const SharedFilesLock& held, const std::vector<Replacement>& changes);
+
+// ReplaceFiles, with `entry` appended to the history in the same change: its Id is set
+// to one more than the history's last, its Time (when empty) to now. Returns the entry as
+// written. A history holding more entries than the sysop keeps loses its oldest; one
+// holding a broken line is written anew without it (and the sysop's log told once).
+HistoryEntry ReplaceFilesWithHistory(const SharedFilesLock& held, std::vector<Replacement> changes,
+                                     HistoryEntry entry);
 
 // The current bytes of `path` (empty when missing) with its first bytes replaced by
 // `head`: a record written at the first byte, bytes beyond it kept.

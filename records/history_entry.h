@@ -1,0 +1,43 @@
+#pragma once
+// One entry of the message's history, gvtacbrd.his: a JSON object on a line of its own
+// for each change of the public message, the text carried from CP437 into UTF-8.
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tac {
+
+inline constexpr const char* kHistoryFileName = "gvtacbrd.his";
+
+// What happened to the message. A save, a revive and a restore leave the entry's message
+// current; a removal and a reset take it away (an entry with no lines: there was none).
+enum class MessageChange { kSave, kRevive, kRemove, kRestore, kReset };
+
+struct HistoryEntry {
+  int64_t Id = 0;    // one more than the entry before it; never given twice
+  std::string Time;  // UTC, ISO 8601: 2026-12-25T21:04:00Z
+  MessageChange Change = MessageChange::kSave;
+  std::optional<int> Node;         // none for a change made off the nodes (set-up, shell)
+  std::string Program;             // gvtacbrd, gvtacset, gvhost
+  std::string By;                  // who made the change, as the BBS gave the name (CP437)
+  std::string Author;              // the message's author, also for a secret one (CP437)
+  bool NameShown = true;           // false: callers see the secret mark instead of the author
+  std::vector<std::string> Lines;  // the message's lines, CP437 bytes as stored
+};
+
+std::string_view ChangeName(MessageChange change);
+
+// The entry as one JSON object and its line feed.
+std::string EncodeHistoryLine(const HistoryEntry& entry);
+
+// The entry a line holds (without its line feed); nothing for a broken line: not JSON,
+// a field missing or of the wrong type, text CP437 cannot hold, an unknown change.
+std::optional<HistoryEntry> ParseHistoryLine(std::string_view line);
+
+// `when` as UTC in ISO 8601, to the second.
+std::string UtcTimestamp(std::time_t when);
+
+}  // namespace tac

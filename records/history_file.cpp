@@ -1,0 +1,68 @@
+#include "records/history_file.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "records/dos_text.h"
+#include "records/whole_file.h"
+
+namespace tac {
+
+HistoryContents ParseHistory(std::string_view bytes) {
+  HistoryContents history;
+  history.Length = bytes.size();
+  history.EndsCleanly = bytes.empty() || bytes.back() == '\n';
+  size_t number = 0;
+  while (!bytes.empty()) {
+    const size_t end = bytes.find('\n');
+    std::string_view line = bytes.substr(0, end);
+    bytes = end == std::string_view::npos ? std::string_view() : bytes.substr(end + 1);
+    ++number;
+    if (std::optional<HistoryEntry> entry = ParseHistoryLine(line)) {
+      history.Entries.push_back(std::move(*entry));
+    } else if (line.find_first_not_of(" \t\r") != std::string_view::npos) {
+      if (history.BrokenLines++ == 0) history.FirstBrokenLine = number;
+    }
+  }
+  return history;
+}
+
+HistoryContents ReadHistory(const std::string& path) {
+  return ParseHistory(ReadWholeFileIfExists(path).value_or(""));
+}
+
+int64_t LastHistoryId(const HistoryContents& history) {
+  int64_t last = 0;
+  for (const HistoryEntry& entry : history.Entries) last = std::max(last, entry.Id);
+  return last;
+}
+
+int64_t ReadHistorySize(const std::string& path) {
+  std::optional<std::string> bytes;
+  try {
+    bytes = ReadWholeFileIfExists(path);
+  } catch (...) {
+    return kDefaultHistorySize;
+  }
+  if (!bytes) return kDefaultHistorySize;
+  std::vector<std::string> lines = SplitDosLines(*bytes);
+  if (lines.empty()) return kDefaultHistorySize;
+  std::string_view text = lines.front();
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  int64_t size = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), size);
+  if (error != std::errc() || end != text.data() + text.size() || size < 1 ||
+      size > kLargestHistorySize) {
+    return kDefaultHistorySize;
+  }
+  return size;
+}
+
+std::string BrokenHistoryNote(const HistoryContents& history) {
+  return std::string(kHistoryFileName) + ": " + std::to_string(history.BrokenLines) +
+         (history.BrokenLines == 1 ? " broken line skipped" : " broken lines skipped") +
+         " (the first is line " + std::to_string(history.FirstBrokenLine) + ")";
+}
+
+}  // namespace tac

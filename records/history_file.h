@@ -1,0 +1,45 @@
+#pragma once
+// gvtacbrd.his, the message's history beside the shared files: JSON Lines, one entry a
+// line, oldest first. It only grows by whole lines; when it holds more entries than the
+// sysop keeps (gvtacbrd.hsz, default 10 000) or a broken line, the next change replaces
+// it with a new file of the entries kept. Readers skip a broken line (a crash mid-line on
+// an old system, a hand edit) and go on.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/history_entry.h"
+
+namespace tac {
+
+inline constexpr const char* kHistorySizeFileName = "gvtacbrd.hsz";
+inline constexpr int64_t kDefaultHistorySize = 10000;
+inline constexpr int64_t kLargestHistorySize = 1000000;
+
+struct HistoryContents {
+  std::vector<HistoryEntry> Entries;
+  size_t BrokenLines = 0;
+  size_t FirstBrokenLine = 0;  // numbered from 1; 0 when none is broken
+  bool EndsCleanly = true;     // empty, or its last byte ends a line
+  size_t Length = 0;           // bytes
+};
+
+HistoryContents ParseHistory(std::string_view bytes);
+
+// The history at `path`; an empty one when the file is missing. Throws a Failure when it
+// cannot be read.
+HistoryContents ReadHistory(const std::string& path);
+
+// The highest id the history gives, 0 for none.
+int64_t LastHistoryId(const HistoryContents& history);
+
+// The number of entries the sysop keeps: the first line of the file at `path` as a whole
+// number from 1 to kLargestHistorySize; kDefaultHistorySize when the file is missing or
+// holds anything else.
+int64_t ReadHistorySize(const std::string& path);
+
+// "gvtacbrd.his: 2 broken lines skipped (the first is line 7)".
+std::string BrokenHistoryNote(const HistoryContents& history);
+
+}  // namespace tac

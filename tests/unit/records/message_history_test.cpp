@@ -1,0 +1,229 @@
+// The message's history: CP437 text carried into UTF-8 and back, the JSON line of an
+// entry, a reader that skips what it cannot read, and the entry appended in the same
+// change as the shared files, on real files.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "records/cp437_text.h"
+#include "records/failure.h"
+#include "records/history_file.h"
+#include "records/json_text.h"
+#include "records/shared_files.h"
+#include "tests/support/temp_dir.h"
+
+namespace tac {
+namespace {
+
+using testing::ListDirectory;
+using testing::ReadFileBytes;
+using testing::WriteFileBytes;
+
+TEST(Cp437Text, EveryByteComesBackFromUtf8) {
+  std::string all;
+  for (int byte = 0; byte < 256; ++byte) all.push_back(static_cast<char>(byte));
+  const std::string utf8 = Cp437ToUtf8(all);
+  EXPECT_TRUE(IsUtf8(utf8));
+  EXPECT_EQ(Utf8ToCp437(utf8), all);
+  // Box characters and the control bytes' screen glyphs.
+  EXPECT_EQ(Cp437ToUtf8("\xC9\xCD\xBB"), "\u2554\u2550\u2557");
+  EXPECT_EQ(Cp437GlyphsToUtf8(std::string("\x01\x7F\0", 3)), "\u263A\u2302 ");
+  EXPECT_EQ(Utf8ToCp437("\u263A"), "\x01");
+  for (const char* bad : {"\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\u20AC"}) {
+    EXPECT_FALSE(Utf8ToCp437(bad)) << bad;
+  }
+}
+
+TEST(JsonText, StringsAreEscapedForJsonAndForAPage) {
+  EXPECT_EQ(JsonString("a\"b\\c\n\r\t"), "\"a\\\"b\\\\c\\n\\r\\t\"");
+  EXPECT_EQ(JsonString("</pre>&"), "\"\\u003c/pre\\u003e\\u0026\"");
+  EXPECT_EQ(JsonString(std::string("\x01\x7F\0", 3)), "\"\\u0001\\u007f\\u0000\"");
+  EXPECT_EQ(JsonString("\u2028\u2554"), "\"\\u2028\u2554\"");
+  const std::string text = "q\"<&>\x01\u2554\\";
+  std::optional<JsonObject> back = ParseJsonObject("{\"t\":" + JsonString(text) + "}");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->at("t").text, text);
+}
+
+TEST(JsonText, OnlyFlatObjectsOfKnownValuesParse) {
+  std::optional<JsonObject> good =
+      ParseJsonObject(" {\"n\": -12, \"b\":false ,\"z\":null,\"a\":[\"x\",\"\\ud83d\\ude00\"]} ");
+  ASSERT_TRUE(good);
+  EXPECT_EQ(good->at("n").number, -12);
+  EXPECT_EQ(good->at("b").kind, JsonValue::Kind::kBool);
+  EXPECT_FALSE(good->at("b").flag);
+  EXPECT_EQ(good->at("z").kind, JsonValue::Kind::kNull);
+  EXPECT_EQ(good->at("a").items, (std::vector<std::string>{"x", "\U0001F600"}));
+  for (const char* bad :
+       {"", "{", "{\"a\":1", "{\"a\":1}x", "{\"a\":{}}", "{\"a\":1.5}", "{\"a\":01}",
+        "{\"a\":1,\"a\":2}", "{\"a\":\"\x01\"}", "{\"a\":\"\xC3\"}", "{\"a\":\"\\ud800\"}",
+        "{\"a\":[1]}", "{\"a\":tru}", "[]", "{\"a\":99999999999999999999}"}) {
+    EXPECT_FALSE(ParseJsonObject(bad)) << bad;
+  }
+}
+
+HistoryEntry SampleEntry() {
+  HistoryEntry entry;
+  entry.Id = 7;
+  entry.Time = "2026-12-25T21:04:00Z";
+  entry.Change = MessageChange::kSave;
+  entry.Node = 2;
+  entry.Program = "gvtacbrd";
+  entry.By = "Ann \x8E";
+  entry.Author = "Ann \x8E";
+  entry.NameShown = false;
+  entry.Lines = {"<script>alert(1)</script>", "\xC9\xCD\xBB \"q\" \\", ""};
+  return entry;
+}
+
+TEST(HistoryEntry, OneJsonObjectALineAndBackByteForByte) {
+  const std::string line = EncodeHistoryLine(SampleEntry());
+  EXPECT_EQ(line,
+            "{\"id\":7,\"time\":\"2026-12-25T21:04:00Z\",\"change\":\"save\",\"node\":2,"
+            "\"program\":\"gvtacbrd\",\"by\":\"Ann \u00C4\",\"author\":\"Ann \u00C4\","
+            "\"shown\":false,\"lines\":[\"\\u003cscript\\u003ealert(1)\\u003c/script\\u003e\","
+            "\"\u2554\u2550\u2557 \\\"q\\\" \\\\\",\"\"]}\n");
+  std::optional<HistoryEntry> back = ParseHistoryLine(line.substr(0, line.size() - 1));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->Id, 7);
+  EXPECT_EQ(back->Node, 2);
+  EXPECT_EQ(back->Author, "Ann \x8E");
+  EXPECT_FALSE(back->NameShown);
+  EXPECT_EQ(back->Lines, SampleEntry().Lines);
+  EXPECT_EQ(EncodeHistoryLine(*back), line);
+  EXPECT_EQ(UtcTimestamp(0), "1970-01-01T00:00:00Z");
+}
+
+TEST(HistoryFile, ABrokenOrCutShortLineIsSkippedAndCountedOnce) {
+  const std::string good = EncodeHistoryLine(SampleEntry());
+  std::string noNode = good;
+  noNode.replace(noNode.find("\"node\":2"), 8, "\"node\":\"x\"");
+  const std::string bytes = good + "not json\n" + noNode + "\n" + good + good.substr(0, 30);
+  const HistoryContents history = ParseHistory(bytes);
+  EXPECT_EQ(history.Entries.size(), 2u);
+  EXPECT_EQ(history.BrokenLines, 3u);
+  EXPECT_EQ(history.FirstBrokenLine, 2u);
+  EXPECT_FALSE(history.EndsCleanly);
+  EXPECT_EQ(BrokenHistoryNote(history),
+            "gvtacbrd.his: 3 broken lines skipped (the first is line 2)");
+}
+
+const std::string kOldText = "old line\r\n";
+const std::string kOldStatus = std::string(39, 'o');
+
+class HistoryChangeTest : public ::testing::Test {
+ protected:
+  HistoryChangeTest() {
+    WriteFileBytes("gvtacbrd.txt", kOldText);
+    WriteFileBytes("gvtacbrd.dat", kOldStatus);
+    WriteFileBytes("gvtacbrd.cfg", "config");
+  }
+
+  // One save: the text and the status replaced, an entry by `by` appended.
+  HistoryEntry Save(const std::string& by, const std::string& text) {
+    const SharedFilesLock lock;
+    const SharedFiles& files = lock.files();
+    HistoryEntry entry;
+    entry.Program = "gvtacbrd";
+    entry.Node = 1;
+    entry.By = entry.Author = by;
+    entry.Lines = {text};
+    return ReplaceFilesWithHistory(
+        lock, {{files.message, text + "\r\n"}, {files.status, std::string(39, by[0])}}, entry);
+  }
+
+  std::vector<int64_t> Ids() {
+    std::vector<int64_t> ids;
+    for (const HistoryEntry& entry : ReadHistory("gvtacbrd.his").Entries) ids.push_back(entry.Id);
+    return ids;
+  }
+
+  testing::TempDir dir;
+};
+
+TEST_F(HistoryChangeTest, EachChangeAppendsOneLineAndTheOldestGoPastTheSize) {
+  Save("Ann", "one");
+  const std::string afterOne = ReadFileBytes("gvtacbrd.his");
+  const HistoryEntry second = Save("Bob", "two");
+  EXPECT_EQ(second.Id, 2);
+  EXPECT_EQ(ReadFileBytes("gvtacbrd.his"), afterOne + EncodeHistoryLine(second));
+  EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), "two\r\n");
+  EXPECT_EQ(ReadFileBytes("gvtacbrd.dat"), std::string(39, 'B'));
+
+  WriteFileBytes("gvtacbrd.hsz", "3\r\n");
+  for (const char* by : {"Cid", "Dee", "Eve"}) Save(by, by);
+  EXPECT_EQ(Ids(), (std::vector<int64_t>{3, 4, 5}));
+  EXPECT_EQ(ReadHistory("gvtacbrd.his").Entries.front().By, "Cid");
+  EXPECT_EQ(ListDirectory("."),
+            (std::vector<std::string>{"gvtacbrd.cfg", "gvtacbrd.dat", "gvtacbrd.his",
+                                      "gvtacbrd.hsz", "gvtacbrd.lck", "gvtacbrd.txt"}));
+}
+
+TEST_F(HistoryChangeTest, ABrokenLineIsDroppedByTheNextChangeAndTheIdsGoOn) {
+  Save("Ann", "one");
+  WriteFileBytes("gvtacbrd.his", ReadFileBytes("gvtacbrd.his") + "{\"id\":");
+  Save("Bob", "two");
+  EXPECT_EQ(Ids(), (std::vector<int64_t>{1, 2}));
+  EXPECT_EQ(ParseHistory(ReadFileBytes("gvtacbrd.his")).BrokenLines, 0u);
+}
+
+// A full disk while appending: the history is the larger file, so a size limit just
+// above it lets the scratch files of the pair be written and stops the append.
+TEST_F(HistoryChangeTest, AFullDiskWhileAppendingFailsTheWholeChangeWith61) {
+  for (int i = 0; i < 5; ++i) Save("Ann", "a longer line to make the history the largest file");
+  const std::string history = ReadFileBytes("gvtacbrd.his");
+  const std::string text = ReadFileBytes("gvtacbrd.txt");
+  const std::string status = ReadFileBytes("gvtacbrd.dat");
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct rlimit tight = old;
+  tight.rlim_cur = history.size() + 10;
+  signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+  int16_t code = 0;
+  try {
+    Save("Bob", "new");
+  } catch (const Failure& failure) {
+    code = failure.code();
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, SIG_DFL);
+  EXPECT_EQ(code, kDiskFull);
+  EXPECT_EQ(ReadFileBytes("gvtacbrd.his"), history);
+  EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), text);
+  EXPECT_EQ(ReadFileBytes("gvtacbrd.dat"), status);
+  EXPECT_EQ(ListDirectory("."),
+            (std::vector<std::string>{"gvtacbrd.cfg", "gvtacbrd.dat", "gvtacbrd.his",
+                                      "gvtacbrd.lck", "gvtacbrd.txt"}));
+}
+
+// A change killed after its marker: the next lock holder writes the entry from the old
+// length, whatever part of it got there, and renames the pair.
+TEST_F(HistoryChangeTest, TheNextLockHolderFinishesTheEntryOfAMarkedChange) {
+  Save("Ann", "one");
+  const std::string before = ReadFileBytes("gvtacbrd.his");
+  HistoryEntry entry = SampleEntry();
+  entry.Id = 2;
+  const std::string line = EncodeHistoryLine(entry);
+  const std::string marker = "4242\n" + dir.path() + "/gvtacbrd.txt\n" + dir.path() +
+                             "/gvtacbrd.dat\nhistory " + std::to_string(before.size()) + "\n" +
+                             line;
+  for (const std::string& left : {before, before + line.substr(0, 20), before + line}) {
+    WriteFileBytes("gvtacbrd.his", left);
+    WriteFileBytes("gvtacbrd.txt.new-4242", "new\r\n");
+    WriteFileBytes("gvtacbrd.dat.new-4242", std::string(39, 'n'));
+    WriteFileBytes("gvtacbrd.sav", marker);
+    { const SharedFilesLock lock; }
+    EXPECT_EQ(ReadFileBytes("gvtacbrd.his"), before + line);
+    EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), "new\r\n");
+    EXPECT_FALSE(std::filesystem::exists("gvtacbrd.sav"));
+  }
+}
+
+}  // namespace
+}  // namespace tac
