@@ -33,4 +33,17 @@ void WriteBenchBoard(const std::string& dir, int16_t idleMinutes) {
   WriteBenchFile(dir + "/gvtacbrd.dat", std::string(RecordText(EncodeStatus(StatusRecord{}))));
 }
 
+std::vector<std::string> BenchMessageLines() {
+  return {"A message of a few lines, as callers write them.", "Second line", "Third line"};
+}
+
+StatusRecord BenchMessageStatus() {
+  StatusRecord status;
+  status.Author = FixedText("Ann Caller", 30);
+  status.NameShown = 1;
+  status.MsgPresent = 1;
+  status.LineCount = static_cast<int16_t>(BenchMessageLines().size());
+  return status;
+}
+
 }  // namespace tac::bench

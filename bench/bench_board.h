@@ -3,6 +3,9 @@
 // configuration for a sysop "Sysop" on COM1 and an empty status, nothing else.
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "records/status_record.h"
 
 namespace tac::bench {
 
@@ -12,5 +15,10 @@ void WriteBenchFile(const std::string& path, const std::string& bytes);
 // Creates `dir` when missing and writes gvtacbrd.cfg (idle limit `idleMinutes`) and a
 // status without a message into it.
 void WriteBenchBoard(const std::string& dir, int16_t idleMinutes);
+
+// The lines of a message as callers write them, and the status of that message saved by
+// "Ann Caller" with her name shown.
+std::vector<std::string> BenchMessageLines();
+StatusRecord BenchMessageStatus();
 
 }  // namespace tac::bench

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_board.h"
 #include "door/public_save.h"
 #include "records/byte_fields.h"
 #include "records/shared_files.h"
@@ -62,13 +63,8 @@ int main(int argc, char** argv) {
   }
   std::filesystem::current_path(root / "node");
 
-  const std::vector<std::string> lines = {"A message of a few lines, as callers write them.",
-                                          "Second line", "Third line"};
-  tac::StatusRecord status;
-  status.Author = tac::FixedText("Ann Caller", 30);
-  status.NameShown = 1;
-  status.MsgPresent = 1;
-  status.LineCount = static_cast<int16_t>(lines.size());
+  const std::vector<std::string> lines = tac::bench::BenchMessageLines();
+  const tac::StatusRecord status = tac::bench::BenchMessageStatus();
 
   std::printf("working in %s\n", root.c_str());
   Report("lock alone (take, recover, let go)",

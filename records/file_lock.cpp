@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "records/failure.h"
@@ -55,10 +56,7 @@ class WakeTimer {
       Restore();
       ThrowErrno("cannot time the wait for", path);
     }
-    itimerspec spec{};
-    spec.it_value = ToTimespec(after.count() > 0 ? after : std::chrono::milliseconds(1));
-    spec.it_interval = ToTimespec(kRepeat);
-    timer_settime(timer_, 0, &spec, nullptr);
+    Arm(after);
   }
   ~WakeTimer() {
     timer_delete(timer_);
@@ -66,6 +64,14 @@ class WakeTimer {
   }
   WakeTimer(const WakeTimer&) = delete;
   WakeTimer& operator=(const WakeTimer&) = delete;
+
+  // The next signal comes `after` from now, and then every kRepeat.
+  void Arm(std::chrono::nanoseconds after) {
+    itimerspec spec{};
+    spec.it_value = ToTimespec(after.count() > 0 ? after : std::chrono::milliseconds(1));
+    spec.it_interval = ToTimespec(kRepeat);
+    timer_settime(timer_, 0, &spec, nullptr);
+  }
 
  private:
   void Restore() {
@@ -85,30 +91,65 @@ class WakeTimer {
 
 }  // namespace
 
-void LockExclusive(int fd, const std::string& path, std::chrono::milliseconds bound) {
+void LockExclusive(int fd, const std::string& path, std::chrono::milliseconds bound,
+                   const std::function<uint64_t()>& handOvers) {
   if (flock(fd, LOCK_EX | LOCK_NB) == 0) return;
   if (errno != EWOULDBLOCK) ThrowErrno("cannot lock", path);
 
-  const Clock::time_point deadline = Clock::now() + bound;
+  const Clock::time_point start = Clock::now();
+  const Clock::time_point last = start + bound * (handOvers ? kLockQueueBounds : 1);
+  Clock::time_point deadline = start + bound;
+  uint64_t seen = handOvers ? handOvers() : 0;
   WakeTimer timer(bound, path);
   for (;;) {
     // Sleeps in the kernel until the holder lets go or the timer's signal arrives.
     if (flock(fd, LOCK_EX) == 0) return;
     if (errno != EINTR) ThrowErrno("cannot lock", path);
-    if (Clock::now() >= deadline) GiveUp(path, bound);
+    const Clock::time_point now = Clock::now();
+    if (now < deadline) continue;
+    // The lock went on to other holders meanwhile: the queue moves, so wait for it.
+    if (handOvers && now < last) {
+      const uint64_t current = handOvers();
+      if (current != seen) {
+        seen = current;
+        deadline = std::min(now + bound, last);
+        timer.Arm(deadline - now);
+        continue;
+      }
+    }
+    GiveUp(path, bound);
   }
 }
 
+void FileLock::Record(const LockRecord& record) const {
+  if (!writable_) return;
+  record_ = record;
+  WriteLockRecord(fd_.get(), record);
+}
+
 FileLock::FileLock(const std::string& path, std::chrono::milliseconds bound) {
-  // Read access is enough for flock(), so a lock file made by another user still works.
-  // Non-blocking, so a FIFO in its place cannot stall the open.
-  fd_ = FileDescriptor(
-      open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
+  // Read access is enough for flock(), so a lock file made by another user still works,
+  // without a record. Non-blocking, so a FIFO in its place cannot stall the open.
+  constexpr int kFlags = O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  fd_ = FileDescriptor(open(path.c_str(), O_RDWR | kFlags, 0666));
+  writable_ = fd_.valid();
+  if (!writable_ && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    fd_ = FileDescriptor(open(path.c_str(), O_RDONLY | kFlags, 0666));
+  }
   if (!fd_.valid()) ThrowErrno("cannot create lock file", path);
   struct stat st;
   if (fstat(fd_.get(), &st) != 0) ThrowErrno("cannot examine", path);
   if (!S_ISREG(st.st_mode)) throw Failure(kPathFileAccessError, path + " is no lock file");
-  LockExclusive(fd_.get(), path, bound);
+  const int fd = fd_.get();
+  LockExclusive(fd, path, bound,
+                [fd] { return ReadLockRecord(fd).value_or(LockRecord{}).handOvers; });
+  if (writable_) {
+    const std::optional<LockRecord> found = ReadLockRecord(fd);
+    foundRecord_ = found.has_value();
+    record_ = found.value_or(LockRecord{});
+    ++record_.handOvers;
+    writable_ = WriteLockRecord(fd, record_);
+  }
 }
 
 }  // namespace tac

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -43,6 +44,17 @@ std::string DirectoryOf(const std::string& path) {
 void SyncDirectory(const std::string& path) {
   FileDescriptor dir(open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.valid()) fsync(dir.get());
+}
+
+// Flushes the directory of each path once, however many of the paths lie in it.
+void SyncDirectories(const std::vector<std::string>& paths) {
+  std::vector<std::string> done;
+  for (const std::string& path : paths) {
+    std::string directory = DirectoryOf(path);
+    if (std::find(done.begin(), done.end(), directory) != done.end()) continue;
+    SyncDirectory(path);
+    done.push_back(std::move(directory));
+  }
 }
 
 bool Exists(const std::string& path) {
@@ -105,18 +117,50 @@ class OwnScratch {
   std::vector<std::string> paths_;
 };
 
+// The lines of the marker at `path`: a symbolic link's text, or the bytes of a plain file
+// (the form of a long marker); nothing when there is no marker.
+std::optional<std::string> ReadMarker(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    ThrowErrno("cannot examine", path);
+  }
+  if (!S_ISLNK(st.st_mode)) return ReadWholeFile(path);
+  std::string text(static_cast<size_t>(PATH_MAX), '\0');
+  const ssize_t got = readlink(path.c_str(), text.data(), text.size());
+  if (got < 0) ThrowErrno("cannot read", path);
+  text.resize(static_cast<size_t>(got));
+  return text;
+}
+
+void DeleteFile(const std::string& path) {
+  if (unlink(path.c_str()) != 0 && errno != ENOENT) ThrowErrno("cannot delete", path);
+}
+
 // Every file that may have scratch files beside it: the shared ones and the marker.
 std::vector<std::string> ScratchOwners(const SharedFiles& files) {
   return {files.config, files.status, files.message, files.history, files.marker};
 }
 
-// The lines of a marker: the pid, then the absolute path of each file the change
-// replaces, each ended by a line feed.
-std::string MarkerText(const std::vector<Replacement>& changes,
+// Whether `name` is one of the names of the files that lie beside the marker.
+bool IsSharedName(std::string_view name) {
+  return name == kConfigFileName || name == kStatusFileName || name == kMessageFileName ||
+         name == kHistoryFileName;
+}
+
+// The lines of a marker: the pid, then each file the change replaces, each ended by a line
+// feed: a shared file beside the marker by its name alone, any other by its absolute path.
+std::string MarkerText(const SharedFiles& files, const std::vector<Replacement>& changes,
                        const std::optional<HistoryAppend>& history) {
+  const std::filesystem::path markerDirectory =
+      std::filesystem::absolute(files.marker).lexically_normal().parent_path();
   std::string text = std::to_string(getpid()) + "\n";
   for (const Replacement& change : changes) {
-    text += std::filesystem::absolute(change.target).lexically_normal().string() + "\n";
+    const std::filesystem::path target =
+        std::filesystem::absolute(change.target).lexically_normal();
+    const std::string name = target.filename().string();
+    const bool beside = target.parent_path() == markerDirectory && IsSharedName(name);
+    text += (beside ? name : target.string()) + "\n";
   }
   if (history) {
     text += std::string(kHistoryTag) + std::to_string(history->oldLength) + "\n" + history->line;
@@ -174,25 +218,51 @@ std::optional<HistoryAppend> MarkedHistory(const std::vector<std::string>& lines
   return std::nullopt;
 }
 
-// The files a marker names: its lines after the pid that are plain file paths.
-std::vector<std::string> MarkedTargets(const std::vector<std::string>& lines) {
-  std::vector<std::string> targets(lines.begin() + 1, lines.end());
-  std::erase_if(targets, [](const std::string& target) { return !IsPlainFilePath(target); });
+// The files a marker names in its lines after the pid: a shared file's name alone is the
+// one beside the marker; other lines only count as plain absolute paths of files.
+std::vector<std::string> MarkedTargets(const SharedFiles& files,
+                                       const std::vector<std::string>& lines) {
+  std::vector<std::string> targets;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    if (IsSharedName(lines[i])) {
+      targets.push_back(Beside(files.marker, lines[i]));
+    } else if (IsPlainFilePath(lines[i])) {
+      targets.push_back(lines[i]);
+    }
+  }
   return targets;
+}
+
+// Puts the marker with `text` in place, complete or not at all. A short one is a symbolic
+// link holding the text (never followed, only read): made whole in one step and kept by
+// the file system with the names in the directory, inside its inode, so it needs no flush
+// of its own before the renames. A longer one (a history entry with it) is a plain file,
+// flushed and renamed in, and its directory flushed.
+void PutMarker(const SharedFiles& files, const std::string& text, OwnScratch& scratch) {
+  constexpr size_t kInInode = 59;
+  if (text.size() <= kInInode) {
+    if (symlink(text.c_str(), files.marker.c_str()) != 0) ThrowErrno("cannot create", files.marker);
+    return;
+  }
+  const std::string name = ScratchName(files.marker);
+  scratch.Add(name);
+  WriteFlushedFile(name, text, "");
+  RenameInto(name, files.marker);
+  SyncDirectory(files.marker);
 }
 
 // Finishes a change whose marker is in place: the renames not yet done, then the marker.
 // The files it names are renamed even when this node's links lead elsewhere; the shared
 // files as this node sees them are looked at too, for a marker that names none.
 void FinishMarkedChange(const SharedFiles& files) {
-  std::optional<std::string> marker = ReadWholeFileIfExists(files.marker);
+  std::optional<std::string> marker = ReadMarker(files.marker);
   if (!marker) return;
   std::vector<std::string> lines = SplitDosLines(*marker);
   // A marker is put in place whole by a rename; one that holds no pid was never a
   // finished one (a disk that lost it), so its change is undone like an unmarked one.
   if (!lines.empty() && AllDigits(lines.front())) {
     const std::string pid = lines.front();
-    std::vector<std::string> targets = MarkedTargets(lines);
+    std::vector<std::string> targets = MarkedTargets(files, lines);
     for (const std::string& target : {files.config, files.status, files.message, files.history}) {
       targets.push_back(target);
     }
@@ -203,7 +273,7 @@ void FinishMarkedChange(const SharedFiles& files) {
         // The entry is appended before any rename: with no file renamed yet, the change
         // is undone like an unmarked one (the scratch files go below); otherwise the
         // files stay as they are and the next lock holder tries again.
-        const std::vector<std::string> named = MarkedTargets(lines);
+        const std::vector<std::string> named = MarkedTargets(files, lines);
         const bool noneRenamed =
             std::all_of(named.begin(), named.end(), [&](const std::string& target) {
               return Exists(target + std::string(kScratchInfix) + pid);
@@ -219,14 +289,22 @@ void FinishMarkedChange(const SharedFiles& files) {
       // One already renamed is gone; the marker may even name files that are all gone.
       if (Exists(scratch)) RenameInto(scratch, target);
     }
-    for (const std::string& target : targets) SyncDirectory(target);
+    SyncDirectories(targets);
   }
-  if (unlink(files.marker.c_str()) != 0 && errno != ENOENT) {
-    ThrowErrno("cannot delete", files.marker);
+  DeleteFile(files.marker);
+}
+
+// Deletes the scratch files the writer `pid` may have left: their names are known, so the
+// directory is not searched.
+void DeleteScratchOf(const SharedFiles& files, pid_t pid) {
+  for (const std::string& owner : ScratchOwners(files)) {
+    DeleteFile(owner + std::string(kScratchInfix) + std::to_string(pid));
   }
 }
 
 // Deletes `<owner>.new-<digits>` beside each owner: under the lock nobody is writing one.
+// This searches the directories, so it is only done where the lock file cannot tell whose
+// scratch files may be left.
 void DeleteLeftScratch(const SharedFiles& files) {
   for (const std::string& owner : ScratchOwners(files)) {
     const std::string prefix = BaseName(owner) + std::string(kScratchInfix);
@@ -240,10 +318,7 @@ void DeleteLeftScratch(const SharedFiles& files) {
         left.emplace_back(name);
       }
     }
-    for (const std::string& name : left) {
-      const std::string path = Beside(owner, name);
-      if (unlink(path.c_str()) != 0 && errno != ENOENT) ThrowErrno("cannot delete", path);
-    }
+    for (const std::string& name : left) DeleteFile(Beside(owner, name));
   }
 }
 
@@ -268,7 +343,18 @@ std::string ScratchName(const std::string& target) {
 SharedFilesLock::SharedFilesLock(std::chrono::milliseconds bound)
     : files_(LocateSharedFiles()), lock_(files_.lock, bound) {
   FinishMarkedChange(files_);
-  DeleteLeftScratch(files_);
+  if (!lock_.keepsRecord() || !lock_.foundRecord()) {
+    // A lock file new, left by an earlier version, or another user's: it cannot say who
+    // wrote last, so every scratch name is looked for.
+    DeleteLeftScratch(files_);
+  } else if (lock_.record().writer != 0) {
+    DeleteScratchOf(files_, lock_.record().writer);
+  }
+  if (lock_.record().writer != 0) lock_.Record({lock_.record().handOvers, 0});
+}
+
+void SharedFilesLock::NoteWriter(pid_t writer) const {
+  lock_.Record({lock_.record().handOvers, writer});
 }
 
 namespace {
@@ -280,6 +366,8 @@ void ChangeFiles(const SharedFilesLock& held, const std::vector<Replacement>& ch
   for (const Replacement& change : changes) CheckWritable(change.target);
   if (history) CheckWritable(files.history);
 
+  // Should this process die from here, the next holder knows whose scratch to delete.
+  held.NoteWriter(getpid());
   OwnScratch scratch;
   for (const Replacement& change : changes) {
     const std::string name = ScratchName(change.target);
@@ -290,11 +378,7 @@ void ChangeFiles(const SharedFilesLock& held, const std::vector<Replacement>& ch
 
   const bool marked = changes.size() > 1 || history;
   if (marked) {
-    const std::string name = ScratchName(files.marker);
-    scratch.Add(name);
-    WriteFlushedFile(name, MarkerText(changes, history), "");
-    RenameInto(name, files.marker);
-    SyncDirectory(files.marker);
+    PutMarker(files, MarkerText(files, changes, history), scratch);
     StopPoint("save-marked");
   }
   if (history) {
@@ -311,14 +395,17 @@ void ChangeFiles(const SharedFilesLock& held, const std::vector<Replacement>& ch
   // holder finishes it.
   scratch.Release();
 
+  std::vector<std::string> targets;
   for (size_t i = 0; i < changes.size(); ++i) {
     RenameInto(ScratchName(changes[i].target), changes[i].target);
+    targets.push_back(changes[i].target);
     if (i == 0) StopPoint("save-renamed-one");
   }
-  for (const Replacement& change : changes) SyncDirectory(change.target);
+  SyncDirectories(targets);
   StopPoint("save-renamed");
 
-  if (marked && unlink(files.marker.c_str()) != 0) ThrowErrno("cannot delete", files.marker);
+  if (marked) DeleteFile(files.marker);
+  held.NoteWriter(0);
   StopPoint("save-done");
 }
 

@@ -6,8 +6,10 @@
 // A change writes every new file under a name of its own beside the file it replaces
 // (`<file>.new-<pid>`) and flushes it; when more than one file changes, it then puts a
 // marker beside the lock file (its pid and the files it replaces), renames the new files
-// into place and removes the marker. Whoever takes the lock next first finishes a marked change
-// (the renames still missing) or deletes the new files of an unmarked one.
+// into place, flushes their directory once and removes the marker. Whoever takes the lock
+// next first finishes a marked change (the renames still missing) or deletes the new
+// files of an unmarked one, whose writer the lock file's record names: taking the lock
+// costs the same whatever else lies in the directory.
 //
 // A change of the message also appends one entry to the history (gvtacbrd.his). The
 // marker then holds the history's old length and the entry: after the marker is in place
@@ -15,6 +17,8 @@
 // entry again from the old length if it is not all there. A failure while appending (a
 // full disk) undoes the whole change. When the history is to be trimmed or cleaned of a
 // broken line, it is simply one more file the change replaces.
+#include <sys/types.h>
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -51,6 +55,8 @@ class SharedFilesLock {
   // change and deletes every scratch file left beside the shared files.
   explicit SharedFilesLock(std::chrono::milliseconds bound = kLockWait);
   const SharedFiles& files() const { return files_; }
+  // Records in the lock file that `writer` (0: nobody) is writing scratch files.
+  void NoteWriter(pid_t writer) const;
 
  private:
   SharedFiles files_;

@@ -232,7 +232,10 @@ TEST_F(NodesE2e, ASaveWaitsForTheOneInProgress) {
   bob.AskToSave();
   bob.Marked("y");
   EXPECT_FALSE(bob.SentSinceMark("Message saved", 500ms)) << bob.s->Dump();
-  EXPECT_TRUE(std::filesystem::exists("shared/gvtacbrd.sav"));
+  // The marker is a symbolic link whose text is the marking door's pid and its files.
+  ASSERT_TRUE(std::filesystem::is_symlink("shared/gvtacbrd.sav"));
+  EXPECT_EQ(std::filesystem::read_symlink("shared/gvtacbrd.sav").string(),
+            std::to_string(ann.s->pid()) + "\ngvtacbrd.txt\ngvtacbrd.dat\n");
   ann.s->Kill(SIGCONT);
   ASSERT_TRUE(ann.SentSinceMark("Message saved")) << ann.s->Dump();
   ASSERT_TRUE(bob.SentSinceMark("Message saved")) << bob.s->Dump();

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -103,7 +105,13 @@ struct Leftover {
   const char* name;
   std::vector<std::pair<std::string, std::string>> files;
   bool newPair;
+  // Scratch files of processes other than 4242, which a lock file naming 4242 as its
+  // writer leaves alone (no directory is searched).
+  std::vector<std::string> others = {};
 };
+
+// A lock file whose record says the lock was taken 7 times and 4242 was writing.
+const std::string kLockNaming4242 = std::string(19, ' ') + "7" + std::string(7, ' ') + "4242\n";
 
 void PrintTo(const Leftover& leftover, std::ostream* out) {
   *out << leftover.name;
@@ -123,6 +131,23 @@ TEST_P(Recovery, TheNextLockHolderFindsOnePairWholeAndNoScratch) {
   EXPECT_EQ(SharedNames(), (std::vector<std::string>{"gvtacbrd.cfg", "gvtacbrd.dat", "gvtacbrd.lck",
                                                      "gvtacbrd.txt", "gvtacbrd.txt.new-old"}));
   EXPECT_TRUE(std::filesystem::is_symlink("gvtacbrd.txt"));
+}
+
+TEST_P(Recovery, ALockFileNamingTheWriterFindsItsScratchWithoutSearching) {
+  WriteFileBytes(Shared("gvtacbrd.lck"), kLockNaming4242);
+  for (const auto& [name, bytes] : GetParam().files) WriteFileBytes(Shared(name), bytes);
+  { const SharedFilesLock lock; }
+  const bool fresh = GetParam().newPair;
+  EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), fresh ? kNewText : kOldText);
+  EXPECT_EQ(ReadFileBytes("gvtacbrd.dat"), fresh ? kNewStatus : kOldStatus);
+  std::vector<std::string> expected = {"gvtacbrd.cfg", "gvtacbrd.dat", "gvtacbrd.lck",
+                                       "gvtacbrd.txt"};
+  expected.insert(expected.end(), GetParam().others.begin(), GetParam().others.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(SharedNames(), expected);
+  // Taken once more, and nobody writing now.
+  EXPECT_EQ(ReadFileBytes(Shared("gvtacbrd.lck")),
+            std::string(19, ' ') + "8" + std::string(10, ' ') + "0\n");
 }
 
 const std::pair<std::string, std::string> kTextScratch{"gvtacbrd.txt.new-4242", kNewText};
@@ -150,7 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"gvtacbrd.txt.new-17", "x"},
                   {"gvtacbrd.dat.new-99999", "y"},
                   {"gvtacbrd.cfg.new-5", "z"}},
-                 false}),
+                 false,
+                 {"gvtacbrd.cfg.new-5", "gvtacbrd.dat.new-99999", "gvtacbrd.txt.new-17"}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // A node whose text link is missing still finishes a change another node marked, as the
@@ -185,6 +211,61 @@ TEST_F(SharedFilesTest, AMarkerNamingOddPathsStillFinishesOnlyItsOwnChange) {
   EXPECT_EQ(ReadFileBytes(Shared("gvtacbrd.dat")), kNewStatus);
   EXPECT_EQ(ReadFileBytes(Shared("other")), "the sysop's");
   EXPECT_FALSE(std::filesystem::exists(Shared("gvtacbrd.sav")));
+}
+
+// The marker as a change leaves it: a symbolic link whose text names the pid and the
+// files, those beside it by their names alone.
+TEST_F(SharedFilesTest, ALinkMarkerFinishesItsChange) {
+  WriteFileBytes(Shared("gvtacbrd.lck"), kLockNaming4242);
+  WriteFileBytes(Shared("gvtacbrd.txt.new-4242"), kNewText);
+  WriteFileBytes(Shared("gvtacbrd.dat.new-4242"), kNewStatus);
+  std::filesystem::create_symlink("4242\ngvtacbrd.txt\ngvtacbrd.dat\n", Shared("gvtacbrd.sav"));
+  { const SharedFilesLock lock; }
+  EXPECT_TRUE(std::filesystem::is_symlink("gvtacbrd.txt"));
+  EXPECT_TRUE(std::filesystem::is_symlink("gvtacbrd.dat"));
+  EXPECT_EQ(ReadFileBytes(Shared("gvtacbrd.txt")), kNewText);
+  EXPECT_EQ(ReadFileBytes(Shared("gvtacbrd.dat")), kNewStatus);
+  EXPECT_EQ(SharedNames(), (std::vector<std::string>{"gvtacbrd.cfg", "gvtacbrd.dat", "gvtacbrd.lck",
+                                                     "gvtacbrd.txt"}));
+}
+
+// Many files beside the shared ones (telegrams, when the display directory is the same)
+// are not the lock's business: a change leaves them all, and the lock file's record says
+// whose scratch to look for.
+TEST_F(SharedFilesTest, AChangeAmongManyFilesLeavesThemAndRecordsNoWriter) {
+  for (int i = 1; i <= 200; ++i) WriteFileBytes(Shared(std::to_string(i) + ".BBS"), "telegram");
+  for (int round = 0; round < 3; ++round) {
+    const SharedFilesLock lock;
+    const SharedFiles& files = lock.files();
+    ReplaceFiles(lock, {{files.message, kNewText}, {files.status, kNewStatus}});
+  }
+  EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), kNewText);
+  EXPECT_EQ(SharedNames().size(), 204u);
+  EXPECT_EQ(ReadFileBytes(Shared("gvtacbrd.lck")),
+            std::string(19, ' ') + "3" + std::string(10, ' ') + "0\n");
+}
+
+// Holders that each keep the lock briefly but together far longer than the bound: the
+// lock moves from one to the next, so every waiter gets it and none gives up.
+TEST_F(SharedFilesTest, AQueueOfHoldersLongerThanTheBoundIsWaitedThrough) {
+  constexpr int kHolders = 12;
+  std::atomic<int> took{0};
+  std::atomic<int> gaveUp{0};
+  std::vector<std::thread> holders;
+  for (int i = 0; i < kHolders; ++i) {
+    holders.emplace_back([&] {
+      try {
+        const FileLock lock(Shared("gvtacbrd.lck"), 300ms);
+        std::this_thread::sleep_for(100ms);
+        ++took;
+      } catch (const LockTimeout&) {
+        ++gaveUp;
+      }
+    });
+  }
+  for (std::thread& holder : holders) holder.join();
+  EXPECT_EQ(took, kHolders);
+  EXPECT_EQ(gaveUp, 0);
 }
 
 TEST_F(SharedFilesTest, AHeldLockIsWaitedForAsleepThenGivenUpWith70) {
