@@ -69,13 +69,14 @@ void Bridge::Round(int wake, std::optional<Clock::time_point> deadline) {
   fds.push_back({screen_.master(), POLLIN, 0});
   fds.push_back({wake, POLLIN, 0});
   size_t lineAt = 0;
+  bool readCaller = false;
   if (!hungUp_) {
     lineAt = fds.size();
     short lineEvents = static_cast<short>((caller_.Pending() < kMostWaiting ? POLLIN : 0) |
                                           (toLine_.Empty() ? 0 : POLLOUT));
     fds.push_back({line_.master(), lineEvents, 0});
-    fds.push_back(
-        {caller_.InputFd(), static_cast<short>(toLine_.Size() < kMostWaiting ? POLLIN : 0), 0});
+    readCaller = toLine_.Size() < kMostWaiting && caller_.MayRead();
+    fds.push_back({caller_.InputFd(), transport::CallerInputEvents(readCaller), 0});
     fds.push_back({caller_.OutputFd(), static_cast<short>(caller_.Pending() > 0 ? POLLOUT : 0), 0});
   }
   if (poll(fds.data(), fds.size(), TimeoutUntil(until, now)) < 0 && errno != EINTR) HangUp();
@@ -90,9 +91,9 @@ void Bridge::Round(int wake, std::optional<Clock::time_point> deadline) {
   if (!hungUp_ && (out.revents & POLLOUT) && !caller_.Flush()) HangUp();
   if (!hungUp_ && (fds[lineAt].revents & POLLIN)) FromLine();
   if (!hungUp_ && (fds[lineAt].revents & POLLOUT)) ToLine();
-  if (!hungUp_ && (in.revents & (POLLIN | gone))) {
+  if (!hungUp_ && transport::CallerInputReady(in)) {
     // Its last bytes are read while there is room for them; with none, it is simply gone.
-    if (in.events & POLLIN)
+    if (readCaller)
       FromCaller(Clock::now());
     else
       HangUp();

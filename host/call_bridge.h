@@ -5,9 +5,10 @@
 // connection, a hang-up signal or the hang-up key.
 //
 // Memory stays bounded whatever the caller sends: once kMostWaiting bytes wait for the
-// line, the caller is not read until the door has taken some, and once as many wait for
-// the caller, the line is not read until the caller has taken some; the rest waits in
-// the kernel's buffers.
+// line, or transport::kMostAnswersWaiting for the caller, the caller is not read until
+// the door or the caller has taken some, and once kMostWaiting wait for the caller, the
+// line is not read until the caller has taken some; the rest waits in the kernel's
+// buffers. A caller who hangs up is seen whether or not it is read.
 #include <chrono>
 #include <optional>
 #include <string_view>

@@ -16,11 +16,15 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kPrompt = "\r\nTacboard: your name, please: ";
 
+// Lines without a name a caller may send before the prompt gives up on them.
+constexpr int kMostEmptyLines = 3;
+
 }  // namespace
 
 std::optional<std::string> AskCallerName(transport::Transport& caller, std::chrono::seconds limit) {
   transport::KeyNormaliser keys;
   std::string name;
+  int emptyLines = 0;
   caller.Send(kPrompt);
   Clock::time_point end = Clock::now() + limit;
   for (;;) {
@@ -28,12 +32,15 @@ std::optional<std::string> AskCallerName(transport::Transport& caller, std::chro
     Clock::time_point now = Clock::now();
     if (now >= end) return std::nullopt;
     short out = static_cast<short>(caller.Pending() > 0 ? POLLOUT : 0);
-    pollfd fds[3] = {
-        {HangUpSignalFd(), POLLIN, 0}, {caller.InputFd(), POLLIN, 0}, {caller.OutputFd(), out, 0}};
+    bool read = caller.MayRead();
+    pollfd fds[3] = {{HangUpSignalFd(), POLLIN, 0},
+                     {caller.InputFd(), transport::CallerInputEvents(read), 0},
+                     {caller.OutputFd(), out, 0}};
     int left = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(end - now).count());
     if (poll(fds, 3, left) < 0 && errno != EINTR) return std::nullopt;
     if (fds[0].revents & POLLIN) return std::nullopt;  // left in the pipe for the call's end
-    if (!(fds[1].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    if (!transport::CallerInputReady(fds[1])) continue;
+    if (!read) return std::nullopt;  // gone while its answers wait
     std::string typed;
     if (caller.Receive(typed) == transport::Received::kEnded) return std::nullopt;
     std::string echo;
@@ -49,6 +56,7 @@ std::optional<std::string> AskCallerName(transport::Transport& caller, std::chro
           caller.Flush();
           return trimmed;
         }
+        if (++emptyLines > kMostEmptyLines) return std::nullopt;
         name.clear();
         echo += kPrompt;
       } else if (c >= 32 && c < 127 && name.size() < kUserNameWidth) {

@@ -13,7 +13,8 @@ inline constexpr std::chrono::seconds kNamePromptLimit{120};
 
 // Asks for a name and reads it with echo: printable ASCII up to the index's 30
 // characters, Backspace (or Delete) to correct, Enter to finish; an empty line asks
-// again. Nothing when the caller hangs up, a hang-up signal comes or the limit passes.
+// again, three times at most. Nothing when the caller hangs up, a hang-up signal comes,
+// the limit passes or a fourth line without a name comes.
 std::optional<std::string> AskCallerName(transport::Transport& caller,
                                          std::chrono::seconds limit = kNamePromptLimit);
 

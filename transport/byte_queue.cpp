@@ -1,5 +1,6 @@
 #include "transport/byte_queue.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,16 +30,32 @@ void ByteQueue::Consume(size_t n) {
   }
 }
 
-bool WriteQueued(int fd, ByteQueue& queue) {
+namespace {
+
+template <typename Write>
+bool WriteQueuedWith(ByteQueue& queue, Write write) {
   while (!queue.Empty()) {
     std::string_view front = queue.Front();
-    ssize_t n = write(fd, front.data(), front.size());
+    ssize_t n = write(front);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
     if (n <= 0) return false;
     queue.Consume(static_cast<size_t>(n));
   }
   return true;
+}
+
+}  // namespace
+
+bool WriteQueued(int fd, ByteQueue& queue) {
+  return WriteQueuedWith(
+      queue, [fd](std::string_view bytes) { return write(fd, bytes.data(), bytes.size()); });
+}
+
+bool SendQueued(int socket, ByteQueue& queue) {
+  return WriteQueuedWith(queue, [socket](std::string_view bytes) {
+    return send(socket, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  });
 }
 
 }  // namespace tac::transport

@@ -26,4 +26,8 @@ class ByteQueue {
 // False when the descriptor is gone (any error but EAGAIN and EINTR).
 bool WriteQueued(int fd, ByteQueue& queue);
 
+// The same on a socket, written with MSG_DONTWAIT: the socket's own flags, which it may
+// share with the BBS that handed it over, stay as they are.
+bool SendQueued(int socket, ByteQueue& queue);
+
 }  // namespace tac::transport

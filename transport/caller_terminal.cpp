@@ -1,7 +1,12 @@
 #include "transport/caller_terminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <string>
 
 namespace tac::transport {
 
@@ -17,14 +22,30 @@ RawMode::~RawMode() {
   if (active_) tcsetattr(fd_, TCSANOW, &saved_);
 }
 
-NonBlocking::NonBlocking(int fd) : fd_(fd), flags_(fcntl(fd, F_GETFL)) {
-  if (flags_ >= 0 && !(flags_ & O_NONBLOCK)) {
-    active_ = fcntl(fd_, F_SETFL, flags_ | O_NONBLOCK) == 0;
-  }
+CallerOutput::CallerOutput(int fd) : fd_(fd) {
+  struct stat info {};
+  socket_ = fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
+  if (socket_) return;
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  own_ = FileDescriptor(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
 }
 
-NonBlocking::~NonBlocking() {
-  if (active_) fcntl(fd_, F_SETFL, flags_);
+bool CallerOutput::Write(ByteQueue& queue) {
+  if (socket_) return SendQueued(fd_, queue);
+  if (own_.valid()) return WriteQueued(own_.get(), queue);
+  // A pipe that reports room takes PIPE_BUF bytes whole; a terminal takes a little.
+  constexpr size_t kSureRoom = 256;
+  while (!queue.Empty()) {
+    pollfd room{fd_, POLLOUT, 0};
+    if (poll(&room, 1, 0) <= 0) return true;
+    if (room.revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
+    std::string_view front = queue.Front().substr(0, kSureRoom);
+    ssize_t n = write(fd_, front.data(), front.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    queue.Consume(static_cast<size_t>(n));
+  }
+  return true;
 }
 
 }  // namespace tac::transport

@@ -1,7 +1,10 @@
 #pragma once
-// The caller's terminal while a remote logon runs: its input raw and its output end
-// non-blocking, both as they were once the logon ends.
+// The caller's terminal while a remote logon runs: its input raw, as it was once the logon
+// ends, and its output written without blocking.
 #include <termios.h>
+
+#include "records/file_descriptor.h"
+#include "transport/byte_queue.h"
 
 namespace tac::transport {
 
@@ -22,19 +25,23 @@ class RawMode {
   bool active_ = false;
 };
 
-// The caller's output end made non-blocking while the line runs, so that no write to a
-// caller who takes nothing blocks the pump; the old flags come back afterwards.
-class NonBlocking {
+// The caller's output end, written without ever blocking while its file description
+// stays as found: the BBS shares that description, and a flag set on it would outlive
+// even a gvhost killed with SIGKILL. A socket is written with MSG_DONTWAIT; anything else
+// through a description of gvhost's own (the same file opened again through
+// /proc/self/fd, non-blocking); where it cannot be opened again, a write waits for poll
+// to report room and is no longer than that room is sure to hold.
+class CallerOutput {
  public:
-  explicit NonBlocking(int fd);
-  ~NonBlocking();
-  NonBlocking(const NonBlocking&) = delete;
-  NonBlocking& operator=(const NonBlocking&) = delete;
+  explicit CallerOutput(int fd);
+
+  // Writes what the queue's front the output takes now. False once it is gone.
+  bool Write(ByteQueue& queue);
 
  private:
   int fd_;
-  int flags_;
-  bool active_ = false;
+  bool socket_ = false;
+  FileDescriptor own_;
 };
 
 }  // namespace tac::transport

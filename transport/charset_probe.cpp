@@ -54,15 +54,15 @@ ProbeResult ProbeCharset(Transport& caller, int cancel, std::chrono::millisecond
     Clock::time_point now = Clock::now();
     if (now >= end) break;
     short out = static_cast<short>(caller.Pending() > 0 ? POLLOUT : 0);
-    bool room = result.Typed.size() < kMostTypedDuringProbe;
+    bool room = result.Typed.size() < kMostTypedDuringProbe && caller.MayRead();
     pollfd fds[3] = {{cancel, POLLIN, 0},
-                     {room ? caller.InputFd() : -1, POLLIN, 0},
+                     {caller.InputFd(), CallerInputEvents(room), 0},
                      {caller.OutputFd(), out, 0}};
     int left = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(end - now).count());
     if (poll(fds, 3, left) < 0 && errno != EINTR) break;
     if (fds[0].revents & POLLIN) break;  // left in the pipe for the call's own wait
-    if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
-      if (caller.Receive(result.Typed) == Received::kEnded) {
+    if (CallerInputReady(fds[1])) {
+      if (!room || caller.Receive(result.Typed) == Received::kEnded) {
         result.Ended = true;
         return result;
       }

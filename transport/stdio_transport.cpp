@@ -1,5 +1,6 @@
 #include "transport/stdio_transport.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,7 +9,8 @@ namespace tac::transport {
 
 Received ReadOnce(int fd, std::string& bytes) {
   char buffer[4096];
-  ssize_t n = read(fd, buffer, sizeof buffer);
+  ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+  if (n < 0 && errno == ENOTSOCK) n = read(fd, buffer, sizeof buffer);
   if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
     return Received::kNothing;
   }
@@ -17,7 +19,7 @@ Received ReadOnce(int fd, std::string& bytes) {
   return Received::kBytes;
 }
 
-StdioTransport::StdioTransport(int in, int out) : in_(in), out_(out), raw_(in), nonBlocking_(out) {}
+StdioTransport::StdioTransport(int in, int out) : in_(in), out_(out), raw_(in), output_(out) {}
 
 Received StdioTransport::Receive(std::string& typed) {
   return ReadOnce(in_, typed);

@@ -27,7 +27,7 @@ int Word(const char* bytes) {
 }  // namespace
 
 TelnetTransport::TelnetTransport(FileDescriptor socket)
-    : socket_(std::move(socket)), nonBlocking_(socket_.get()) {
+    : socket_(std::move(socket)), filter_({TELNET_TELOPT_NAWS, TELNET_TELOPT_TTYPE}) {
   telnet_ = telnet_init(kOptions, &TelnetTransport::OnEvent, 0, this);
   if (telnet_ == nullptr) throw std::runtime_error("cannot start the telnet protocol");
   telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
@@ -47,13 +47,15 @@ Received TelnetTransport::Receive(std::string& typed) {
   std::string bytes;
   Received got = ReadOnce(socket_.get(), bytes);
   if (got != Received::kBytes) return got;
+  const std::string parsed = filter_.Filter(bytes);
   typed_ = &typed;
-  telnet_recv(telnet_, bytes.data(), bytes.size());
+  telnet_recv(telnet_, parsed.data(), parsed.size());
   typed_ = nullptr;
   return failed_ ? Received::kEnded : Received::kBytes;
 }
 
 void TelnetTransport::Send(std::string_view bytes) {
+  lastAnswer_.clear();
   telnet_send(telnet_, bytes.data(), bytes.size());
 }
 
@@ -66,9 +68,18 @@ void TelnetTransport::Handle(const telnet_event_t& event) {
     case TELNET_EV_DATA:
       if (typed_ != nullptr) typed_->append(event.data.buffer, event.data.size);
       break;
-    case TELNET_EV_SEND:
-      queue_.Append(std::string_view(event.data.buffer, event.data.size));
+    case TELNET_EV_SEND: {
+      std::string_view bytes(event.data.buffer, event.data.size);
+      if (typed_ == nullptr) {
+        queue_.Append(bytes);  // the door's output and the opening
+        break;
+      }
+      // An answer to the caller: the same again is dropped while the first still waits.
+      if (!lastAnswer_.empty() && bytes == lastAnswer_ && queue_.Front().ends_with(bytes)) break;
+      queue_.Append(bytes);
+      lastAnswer_ = bytes;
       break;
+    }
     case TELNET_EV_WILL:
       if (event.neg.telopt == TELNET_TELOPT_TTYPE) telnet_ttype_send(telnet_);
       break;

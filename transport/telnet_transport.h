@@ -3,12 +3,14 @@
 // the server's part whoever opened the connection: it offers to echo and to suppress
 // go-ahead, asks for 8-bit binary both ways, and asks for the window size and the
 // terminal type, which it keeps. The caller's commands and subnegotiations never reach
-// the door, and a 255 from the door goes out doubled.
+// the door (only short ones of the window size and terminal type are even parsed), and
+// a 255 from the door goes out doubled. An answer the same as the one still waiting
+// before it (a client that asks for one option over and over) is not queued again.
 #include <string>
 
 #include "records/file_descriptor.h"
 #include "transport/byte_queue.h"
-#include "transport/caller_terminal.h"
+#include "transport/subnegotiation_filter.h"
 #include "transport/transport.h"
 
 struct telnet_t;
@@ -18,8 +20,8 @@ namespace tac::transport {
 
 class TelnetTransport : public Transport {
  public:
-  // Takes the connected socket, makes it non-blocking for the call (its old flags come
-  // back at the end) and queues the opening negotiation.
+  // Takes the connected socket and queues the opening negotiation. The socket's flags
+  // are left alone (its reads and writes never wait all the same).
   explicit TelnetTransport(FileDescriptor socket);
   ~TelnetTransport() override;
   TelnetTransport(const TelnetTransport&) = delete;
@@ -29,7 +31,7 @@ class TelnetTransport : public Transport {
   int OutputFd() const override { return socket_.get(); }
   Received Receive(std::string& typed) override;
   void Send(std::string_view bytes) override;
-  bool Flush() override { return WriteQueued(socket_.get(), queue_); }
+  bool Flush() override { return SendQueued(socket_.get(), queue_); }
   size_t Pending() const override { return queue_.Size(); }
 
   // What the caller's client reported: 0 and "" until it has.
@@ -42,9 +44,10 @@ class TelnetTransport : public Transport {
   void Handle(const telnet_event_t& event);
 
   FileDescriptor socket_;
-  NonBlocking nonBlocking_;
+  SubnegotiationFilter filter_;
   telnet_t* telnet_ = nullptr;
   ByteQueue queue_;
+  std::string lastAnswer_;        // the last answer queued, while nothing has been queued since
   std::string* typed_ = nullptr;  // where Receive collects the caller's data
   bool failed_ = false;
   int columns_ = 0;

@@ -2,8 +2,10 @@
 
 #include <arpa/inet.h>
 #include <libtelnet.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -204,6 +206,27 @@ bool TelnetCaller::Press(std::string_view key, std::string_view effect) {
 
 void TelnetCaller::HangUp() {
   socket_.close();
+}
+
+bool TelnetCaller::SendRaw(std::string_view bytes, std::chrono::milliseconds stall) {
+  while (!bytes.empty() && socket_.valid()) {
+    pollfd room{socket_.get(), POLLOUT, 0};
+    if (poll(&room, 1, static_cast<int>(stall.count())) <= 0) return false;
+    ssize_t n = send(socket_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return bytes.empty();
+}
+
+void TelnetCaller::EndSending() {
+  shutdown(socket_.get(), SHUT_WR);
+}
+
+size_t TelnetCaller::Unacknowledged() const {
+  int queued = 0;
+  return ioctl(socket_.get(), SIOCOUTQ, &queued) == 0 ? static_cast<size_t>(queued) : 0;
 }
 
 bool TelnetCaller::FarEndWill(unsigned char option) const {

@@ -55,6 +55,14 @@ class TelnetCaller {
   // A menu key, typed again until `effect` shows (a menu drops keys typed while it draws).
   bool Press(std::string_view key, std::string_view effect);
   void HangUp();
+  // Bytes as they are (no 255 doubled, commands of the test's own), sent as fast as the
+  // connection takes them; false when it takes nothing more for `stall` or is gone.
+  bool SendRaw(std::string_view bytes, std::chrono::milliseconds stall = std::chrono::seconds(10));
+  // Ends what the client sends (a FIN), the connection still open the other way: a
+  // client that has hung up with everything it sent already taken.
+  void EndSending();
+  // Bytes sent that the far end has not yet acknowledged (or the client not yet sent).
+  size_t Unacknowledged() const;
 
   const VtScreen& screen() const { return screen_; }
   // The data bytes received, telnet commands removed.

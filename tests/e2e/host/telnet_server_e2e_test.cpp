@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/child_process.h"
@@ -25,6 +29,57 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::ReadFileBytes;
+using Clock = std::chrono::steady_clock;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The most a call may hold: a call under attack stays near a fresh one's 2 to 3 MB.
+constexpr long kMostCallKb = 8 * 1024;
+
+// The calls the server runs: its child processes.
+std::vector<pid_t> CallsOf(pid_t server) {
+  std::vector<pid_t> calls;
+  std::ifstream children("/proc/" + std::to_string(server) + "/task/" + std::to_string(server) +
+                         "/children");
+  for (pid_t pid; children >> pid;) calls.push_back(pid);
+  return calls;
+}
+
+// A process's peak resident memory in KB (VmHWM), 0 once it is gone.
+long PeakKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+// Waits until `done` holds or the deadline passes, looking every 10 ms.
+template <typename Condition>
+bool WaitUntil(Condition done, std::chrono::milliseconds limit) {
+  Clock::time_point end = Clock::now() + limit;
+  while (!done()) {
+    if (Clock::now() >= end) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+// Whether nobody holds the node: its lock can be taken (and is let go at once).
+bool NodeFree(const std::string& nodeDir) {
+  FileDescriptor fd(open((nodeDir + "/gvhost.lck").c_str(), O_RDWR | O_CLOEXEC));
+  return fd.valid() && flock(fd.get(), LOCK_EX | LOCK_NB) == 0;
+}
 
 // The server on a port the kernel picks, read back from what it prints.
 struct Server {
@@ -174,6 +229,79 @@ TEST(TelnetServer, ACallerAskedForTheirNameBecomesAUserOfTheirOwn) {
             std::string(reinterpret_cast<const char*>(record.data()), record.size()));
   EXPECT_NE(ReadFileBytes(server.Node(1) + "/GVDOORS.DAT").find("\r\nDee Dot\r\n"),
             std::string::npos);
+}
+
+// A caller who stops the line (Ctrl-S while the viewer writes), types far ahead and
+// hangs up: gvhost is no longer reading them, yet sees the hang-up and frees the node.
+TEST(TelnetServer, ACallerWhoHangsUpUnreadFreesTheNodeWithinASecond) {
+  Server server;
+  ASSERT_NE(server.port, 0) << server.said;
+  e2e::TelnetCaller caller(e2e::ConnectTo(server.port));
+  ASSERT_TRUE(caller.WaitFor("Press any key to continue...")) << caller.screen().Text();
+  ASSERT_TRUE(caller.SendRaw("\x13" + std::string(100 * 1024, 'x')));
+  // The keys stay unread: the node is still busy a while after.
+  std::this_thread::sleep_for(300ms);
+  ASSERT_FALSE(NodeFree(server.Node(1)));
+  caller.EndSending();
+  Clock::time_point gone = Clock::now();
+  EXPECT_TRUE(WaitUntil([&] { return NodeFree(server.Node(1)); }, 1s))
+      << "still busy after " << (Clock::now() - gone) / 1ms << " ms";
+}
+
+// Callers who send without end and never read: a name prompt answered with line ends
+// gives up after a few, a storm of option toggles is answered only as far as the caller
+// takes the answers, and a subnegotiation of 100 KB reaches nobody. No call grows.
+TEST(TelnetServer, AFloodingCallerWhoNeverReadsCostsAFewKilobytes) {
+  {
+    Server server({"--ask-name"});
+    ASSERT_NE(server.port, 0) << server.said;
+    e2e::TelnetCaller caller(e2e::ConnectTo(server.port));
+    ASSERT_TRUE(WaitUntil([&] { return !CallsOf(server.gvhost->pid()).empty(); }, 20s));
+    pid_t call = CallsOf(server.gvhost->pid()).front();
+    long peak = 0;
+    const std::string lineEnds(64 * 1024, '\r');
+    for (int i = 0; i < 256 && caller.SendRaw(lineEnds, 2s); ++i) {
+      peak = std::max(peak, PeakKb(call));
+    }
+    peak = std::max(peak, PeakKb(call));
+    EXPECT_TRUE(WaitUntil([&] { return PeakKb(call) == 0; }, 10s)) << "the call goes on";
+    EXPECT_TRUE(kSanitized || peak < kMostCallKb) << peak << " KB";
+    std::printf("16 MB of line ends at the name prompt: the call's peak %ld KB\n", peak);
+  }
+  {
+    Server server;
+    ASSERT_NE(server.port, 0) << server.said;
+    std::string toggles;
+    while (toggles.size() < 6 * 1024 * 1024)
+      toggles += "\xff\xfb\x00\xff\xfc\x00\xff\xfd\x01\xff\xfe\x01";
+    e2e::TelnetCaller caller(e2e::ConnectTo(server.port));
+    // Three rounds, each taken only as far as the answers leave.
+    for (int round = 0; round < 3; ++round) caller.SendRaw(toggles, 2s);
+    // Whatever the server has taken in has been answered (or not) by now.
+    WaitUntil([&] { return caller.Unacknowledged() == 0; }, 3s);
+    std::vector<pid_t> calls = CallsOf(server.gvhost->pid());
+    ASSERT_EQ(calls.size(), 1u);
+    long peak = PeakKb(calls[0]);
+    EXPECT_GT(peak, 0);
+    EXPECT_TRUE(kSanitized || peak < kMostCallKb) << peak << " KB";
+    std::printf("3 x 6 MB of option toggles: the call's peak %ld KB\n", peak);
+  }
+}
+
+// A subnegotiation far longer than any a client needs, holding keys that would quit the
+// door: it is dropped whole, and the door goes on reading the keys after it.
+TEST(TelnetServer, AHugeSubnegotiationNeverReachesTheDoor) {
+  Server server;
+  ASSERT_NE(server.port, 0) << server.said;
+  e2e::TelnetCaller caller(e2e::ConnectTo(server.port));
+  ASSERT_TRUE(caller.WaitFor("Press any key to continue...")) << caller.screen().Text();
+  caller.Type("x");
+  ASSERT_TRUE(caller.WaitFor("T]  Toggle as message or telegram")) << caller.screen().Text();
+  ASSERT_TRUE(caller.SendRaw(std::string("\xff\xfa\x18\x00", 4) + std::string(100 * 1024, 'Q') +
+                             "\xff\xf0"));
+  ASSERT_TRUE(caller.Press("T", "Message will be saved as a telegram")) << caller.screen().Text();
+  EXPECT_FALSE(caller.screen().Contains("Thanks for calling")) << caller.screen().Text();
+  EXPECT_EQ(caller.Data().find("Thanks for calling"), std::string::npos);
 }
 
 }  // namespace

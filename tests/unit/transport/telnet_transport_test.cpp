@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -91,6 +92,34 @@ TEST(TelnetTransport, StripsCommandsAndSubnegotiationsFromTheCallersBytes) {
                                           10)),
             "");
   EXPECT_EQ(pair.door->TerminalType(), "ANSI");
+}
+
+// A client that sends far more than it reads: the same request over and over gets one
+// answer while the first waits, and a subnegotiation longer than any the door uses is
+// dropped whole, whatever it holds, across as many reads as it takes.
+TEST(TelnetTransport, RepeatedRequestsAndHugeSubnegotiationsCostNothing) {
+  Pair pair;
+  pair.ClientReads();
+  std::string storm;
+  for (int i = 0; i < 2000; ++i) storm += "\xff\xfb\x63";  // WILL 99, unknown
+  std::string typed;
+  std::string huge = std::string("\xff\xfa\x18\x00", 4) + std::string(100 * 1024, 'Q') +
+                     "\xff\xf0"
+                     "k";
+  for (const std::string& bytes : {storm, huge}) {
+    std::string_view left = bytes;
+    while (!left.empty()) {
+      ssize_t n = write(pair.client, left.data(), std::min<size_t>(left.size(), 8192));
+      ASSERT_GT(n, 0);
+      left.remove_prefix(static_cast<size_t>(n));
+      while (pair.door->Receive(typed) == Received::kBytes) {
+      }
+    }
+  }
+  EXPECT_EQ(typed, "k");
+  EXPECT_EQ(pair.door->Pending(), 3u);
+  EXPECT_EQ(pair.ClientReads(), "\xff\xfe\x63");  // DONT 99, once
+  EXPECT_EQ(pair.door->TerminalType(), "");
 }
 
 TEST(TelnetTransport, AClosedConnectionIsTheCallerGone) {
