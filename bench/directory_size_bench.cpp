@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "bench/bench_board.h"
-#include "door/public_save.h"
+#include "board/operations.h"
 #include "records/byte_fields.h"
 #include "records/shared_files.h"
 #include "records/status_record.h"
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
   state.text = lines;
   state.shown = true;
   WriteFile("gvtacbrd.cfg", std::string(1, '\0'));
-  tac::WritePublicMessage(status, lines);
+  tac::board::SavePublic(status, "Ann Caller", true, lines);
 
   std::printf("working in %s, %d rounds each\n", root.c_str(), rounds);
   std::printf("%8s  %12s  %12s  %12s  %12s  %10s\n", "files", "count ms", "save ms", "saves/s",
@@ -142,11 +142,11 @@ int main(int argc, char** argv) {
     }
     const Figures counted = Time(rounds, [&](int i) {
       // Counted on the record read again; every thousandth round starts afresh.
-      if (i % 1000 == 999) tac::WritePublicMessage(status, lines);
+      if (i % 1000 == 999) tac::board::SavePublic(status, "Ann Caller", true, lines);
       tac::CountShowing(state);
     });
     const auto [saved, floor] = TimeInTurn(
-        rounds, [&] { tac::WritePublicMessage(status, lines); },
+        rounds, [&] { tac::board::SavePublic(status, "Ann Caller", true, lines); },
         [&] { FloorSave(root, text, statusBytes); });
     std::printf("%8d  %12.3f  %12.3f  %12.1f  %12.1f  %10.2f\n", count, counted.median,
                 saved.median, saved.perSecond, floor.perSecond, saved.perSecond / floor.perSecond);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench/bench_board.h"
-#include "door/public_save.h"
+#include "board/operations.h"
 #include "records/byte_fields.h"
 #include "records/shared_files.h"
 #include "records/status_record.h"
@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
   std::printf("working in %s\n", root.c_str());
   Report("lock alone (take, recover, let go)",
          Time(rounds, [](int) { const tac::SharedFilesLock lock; }));
-  Report("door save (2 files)", Time(rounds, [&](int) { tac::WritePublicMessage(status, lines); }));
+  Report("door save (2 files)",
+         Time(rounds, [&](int) { tac::board::SavePublic(status, "Ann Caller", true, lines); }));
 
   tac::ViewerState state;
   state.config.ShowLimit = 30000;
@@ -78,10 +79,10 @@ int main(int argc, char** argv) {
   state.shown = true;
   Report("viewer count (1 file)", Time(rounds, [&](int i) {
            // Counted on the record read again; every thousandth round starts afresh.
-           if (i % 1000 == 999) tac::WritePublicMessage(status, lines);
+           if (i % 1000 == 999) tac::board::SavePublic(status, "Ann Caller", true, lines);
            tac::CountShowing(state);
          }));
-  Report("sysop's ! (1 file)", Time(rounds, [](int) { tac::ReactivateStoredMessage(); }));
+  Report("sysop's ! (1 file)", Time(rounds, [](int) { tac::board::Revive(); }));
 
   std::filesystem::current_path(base);
   std::filesystem::remove_all(root);

@@ -4,30 +4,26 @@
 #include <iterator>
 #include <optional>
 
+#include "board/snapshot.h"
 #include "records/byte_fields.h"
 #include "records/dos_text.h"
 #include "records/failure.h"
+#include "records/file_lock.h"
 #include "records/record_file.h"
-#include "records/shared_files.h"
 
 namespace tac {
 
 bool LoadConfiguration(ConfigRecord& config, StatusRecord& status) {
   if (!FileExists(kConfigFileName) || !FileExists(kStatusFileName)) return false;
-  std::optional<SharedFilesLock> lock;
   try {
-    lock.emplace();
+    // Where no lock file can be made (a read-only directory) nobody can change the files
+    // either, and each is replaced whole, so they read as they are.
+    board::Snapshot snapshot = board::TakeSnapshot(
+        {.access = board::Access::kWriteIfAble, .text = board::TextWanted::kNone});
+    config = snapshot.config;
+    status = snapshot.status;
   } catch (const LockTimeout&) {
     throw;
-  } catch (const Failure&) {
-    // No lock file can be made (a read-only directory): nobody can change the files
-    // there either, and each is replaced whole, so they read as they are.
-  }
-  try {
-    config =
-        DecodeConfig(ReadRecordBytes(kConfigFileName, ConfigRecord::kSize, WhenMissing::kFail));
-    status =
-        DecodeStatus(ReadRecordBytes(kStatusFileName, StatusRecord::kSize, WhenMissing::kFail));
   } catch (const Failure&) {
     return false;
   }

@@ -2,8 +2,8 @@
 // reactivation of the current public message.
 #include <algorithm>
 
+#include "board/operations.h"
 #include "door/door.h"
-#include "door/public_save.h"
 #include "door/telegram_file.h"
 #include "door/user_index.h"
 #include "records/byte_fields.h"
@@ -52,24 +52,16 @@ void Door::SaveMessage() {
   }
   t_.PutText("Do you want to save this message? (Y/N)", OutputMode::kNewLineFirst, Position{3, 1});
   if (UpperCase(WaitKey()) != "Y") return;
-  uint8_t nameShown = 1;
+  bool nameShown = true;
   if (UpperCase(std::string(1, session.Config.AllowSecret)) == "Y") {
     t_.PutText("You are allowed to post secretly, do you wish to do so? (Y/N)",
                OutputMode::kNewLineFirst, Position{4, 1});
-    if (UpperCase(WaitKey()) == "Y") nameShown = 0;
+    if (UpperCase(WaitKey()) == "Y") nameShown = false;
   }
 
-  StatusRecord status = session.Status;
-  status.Author = FixedText(session.CallerName, 30);
-  status.NameShown = nameShown;
-  status.Expired = 0;
-  status.TimesShown = 0;
-  status.FirstSeen = 0;
-  status.MsgPresent = 1;
-  status.LineCount = n;
   // The session takes the new status only once both files hold it.
-  WritePublicMessage(status, EnteredLines(session.MessageLines, n));
-  session.Status = status;
+  session.Status = board::SavePublic(session.Status, session.CallerName, nameShown,
+                                     EnteredLines(session.MessageLines, n));
   session.MessageSaved = 1;
 
   t_.PutText("Message saved", OutputMode::kNewLineFirst, Position{10, 30});
@@ -119,7 +111,7 @@ void Door::SendTelegram(int16_t lineCount) {
 }
 
 void Door::ReactivateMessage() {
-  session.Status = ReactivateStoredMessage();
+  session.Status = board::Revive();
 }
 
 }  // namespace tac

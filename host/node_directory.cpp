@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "board/board_files.h"
 #include "host/board_paths.h"
 #include "host/dir_path.h"
 #include "host/user_index_file.h"
@@ -19,9 +20,6 @@ namespace {
 
 // From nodes/N back to the Tacboard directory, so the links hold when it moves.
 constexpr const char* kUp = "../../";
-
-constexpr const char* kSharedFiles[] = {"gvtacbrd.cfg", "gvtacbrd.dat", "gvtacbrd.txt",
-                                        "gvtacbrd.dft"};
 
 void MakeDirectory(const std::string& path) {
   if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) ThrowErrno("cannot create", path);
@@ -91,7 +89,7 @@ std::string PrepareNodeDirectory(const std::string& tacboardDir, int node,
   MakeDirectory(InDir(tacboardDir, kNodesDirName));
   std::string nodeDir = NodeDirectory(tacboardDir, node);
   MakeDirectory(nodeDir);
-  for (const char* name : kSharedFiles) Link(nodeDir, name, TargetOf(tacboardDir, "", name));
+  for (const char* name : board::kBoardFiles) Link(nodeDir, name, TargetOf(tacboardDir, "", name));
   LinkConfigured(tacboardDir, nodeDir, InsideBoard(config.WorkPath), false, config);
   LinkConfigured(tacboardDir, nodeDir, InsideBoard(config.DisplayPath), true, config);
   return nodeDir;

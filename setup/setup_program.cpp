@@ -1,25 +1,16 @@
 #include "setup/setup_program.h"
 
-#include <fcntl.h>
-
-#include <cerrno>
-#include <optional>
-#include <span>
-#include <string_view>
-
 #include <exception>
 #include <string>
+#include <string_view>
 
+#include "board/operations.h"
 #include "console/end_signals.h"
 #include "records/byte_fields.h"
 #include "records/config_record.h"
 #include "records/dos_path.h"
 #include "records/failure.h"
-#include "records/file_descriptor.h"
 #include "records/record_file.h"
-#include "records/shared_files.h"
-#include "records/status_record.h"
-#include "records/whole_file.h"
 #include "setup/number_entry.h"
 #include "tools/number_text.h"
 
@@ -35,21 +26,8 @@ constexpr size_t kLongestEntry = 255;
 constexpr const char* kWorkDefault = "C:\\GV\\WORK\\";
 constexpr const char* kDisplayDefault = "C:\\GV\\DISPLAY\\";
 
-// Both jobs end by writing the configuration: one that cannot be written (a read-only
-// file) fails here, before anything is asked or announced, instead of after the answers
-// or after "Turned On". A missing one is not created: it comes into being whole, at the
-// end.
-void CheckConfigWritable(const std::string& path) {
-  FileDescriptor fd(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!fd.valid() && errno != ENOENT) ThrowErrno("cannot open", path);
-}
-
 [[noreturn]] void ThrowNoConfiguration() {
   throw Failure(kFileNotFound, std::string("no ") + kConfigFileName + " to switch");
-}
-
-std::span<const uint8_t> AsBytes(const std::string& bytes) {
-  return std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
 class SetupRun {
@@ -66,13 +44,11 @@ class SetupRun {
     {
       // Taken here also so that a directory where no lock file can be made (a read-only
       // one) fails before the questions.
-      const SharedFilesLock lock;
-      CheckConfigWritable(lock.files().config);
-      const std::optional<std::string> stored = ReadWholeFileIfExists(lock.files().config);
-      config_ = DecodeConfig(AsBytes(stored.value_or("")));
+      board::ConfigEdit edit;
+      config_ = edit.config();
       if (onlySwitch) {
-        if (!stored) ThrowNoConfiguration();
-        Switch(lock, command == "OFF");
+        if (!edit.exists()) ThrowNoConfiguration();
+        Switch(edit, command == "OFF");
         return;
       }
     }
@@ -91,11 +67,10 @@ class SetupRun {
 
   // Rewrites the record at the first byte with only SavingOff changed, within the lock
   // it was read under; bytes beyond the record stay.
-  void Switch(const SharedFilesLock& lock, bool off) {
+  void Switch(board::ConfigEdit& edit, bool off) {
     PrintLine(off ? "Messages Saving Turned Off" : "Message Saving Turned On");
     config_.SavingOff = off ? 1 : 0;
-    const std::string& path = lock.files().config;
-    ReplaceFiles(lock, {{path, WithHead(path, RecordText(EncodeConfig(config_)))}});
+    edit.Write(config_);
   }
 
   void Title() {
@@ -179,15 +154,11 @@ class SetupRun {
   // Nothing reaches the disk before this point. Both files are replaced together: a
   // full disk or a kill leaves the old pair (or none, on a first run) whole.
   void WriteFiles() {
-    const StatusRecord noMessage;  // all zero: no message, no lines
     EmptyLine();
     config_.SavingOff = 0;
     PrintLine("Writing Configuration files:");
     PrintLine("Writing Message Data:");
-    const SharedFilesLock lock;
-    const SharedFiles& files = lock.files();
-    ReplaceFiles(lock, {{files.config, std::string(RecordText(EncodeConfig(config_)))},
-                        {files.status, std::string(RecordText(EncodeStatus(noMessage)))}});
+    board::Reset(config_);
   }
 
   // The next key; sleeps until one comes. Throws InputEnded when no key can come, or when

@@ -1,19 +1,17 @@
 #include "viewer/logon_viewer.h"
 
-#include <fcntl.h>
-
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "records/byte_fields.h"
-#include "records/dos_path.h"
-#include "records/dos_text.h"
+#include "board/message_rules.h"
+#include "board/operations.h"
+#include "board/snapshot.h"
 #include "records/failure.h"
-#include "records/file_descriptor.h"
 #include "records/record_file.h"
-#include "records/shared_files.h"
 #include "records/stop_point.h"
 #include "tools/shown_name.h"
 #include "viewer/callers_file.h"
@@ -31,34 +29,6 @@ std::string WithoutTrailingBlanks(std::string text) {
   const size_t last = text.find_last_not_of(' ');
   text.erase(last == std::string::npos ? 0 : last + 1);
   return text;
-}
-
-// The status file is opened for reading and writing, as the showing ends by writing it:
-// one that cannot be written fails here, before anything is shown, instead of after a
-// showing that could never be counted.
-void OpenStatusForUpdate() {
-  const std::string path = ResolveDosName(kStatusFileName);
-  FileDescriptor fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-  if (!fd.valid()) ThrowErrno("cannot open", path);
-}
-
-bool IsCurrent(const StatusRecord& status) {
-  return status.MsgPresent == 1 && status.Expired == 0;
-}
-
-// Whether the record on disk still describes the message this logon showed.
-bool SameMessage(const StatusRecord& stored, const ViewerState& state,
-                 const std::string& messagePath) {
-  const StatusRecord& shown = state.status;
-  if (stored.Author != shown.Author || stored.NameShown != shown.NameShown ||
-      stored.MsgPresent != shown.MsgPresent || stored.LineCount != shown.LineCount) {
-    return false;
-  }
-  try {
-    return ReadDosTextFile(messagePath) == state.text;
-  } catch (const std::exception&) {
-    return false;  // the text is gone: not the message shown
-  }
 }
 
 void ShowHeader(Terminal& t) {
@@ -80,7 +50,7 @@ void ShowCurrentMessage(Terminal& t, ViewerState& state) {
   t.SetColour(PcColour::kCyan, PcColour::kBlack);
   t.PutText("This message was sent by: ", OutputMode::kNewLineFirst);
   t.SetColour(PcColour::kLightBlue, PcColour::kBlack);
-  if (status.NameShown == 1) {
+  if (board::ShowsAuthor(status)) {
     // Stored as the host gave it; shown without its control bytes.
     t.PutText(ShownName(WithoutTrailingBlanks(status.Author)));
   } else {
@@ -93,9 +63,9 @@ void ShowCurrentMessage(Terminal& t, ViewerState& state) {
 
   // The count is 16 bits on disk: one more than it can hold is a failure, not a wrap to
   // a negative count that would never pass the limit again.
-  if (status.TimesShown == INT16_MAX) throw Failure(kOverflow, "TimesShown cannot count on");
+  board::CheckCountCanGoOn(status);
   state.shown = true;
-  if (status.FirstSeen == 0 && status.NameShown == 1) {
+  if (board::FirstToSee(status)) {
     t.SetColour(PcColour::kLightGreen, PcColour::kBlack);
     t.PutText("", OutputMode::kNewLineFirst);
     t.PutText(kFirstViewerText, OutputMode::kNewLineFirst);
@@ -103,8 +73,8 @@ void ShowCurrentMessage(Terminal& t, ViewerState& state) {
 }
 
 void ShowDefaultMessage(Terminal& t) {
-  if (FileLength(kDefaultMessageFileName, WhenMissing::kCreate) == 0) {
-    DeleteFile(kDefaultMessageFileName);
+  const std::optional<std::vector<std::string>> lines = board::ReadDefaultMessage();
+  if (!lines) {
     t.SetColour(PcColour::kCyan, PcColour::kBlack);
     t.PutText("", OutputMode::kNewLineFirst);
     t.PutText("This message was sent by me:", OutputMode::kNewLineFirst);
@@ -112,7 +82,7 @@ void ShowDefaultMessage(Terminal& t) {
     return;
   }
   // In the header's colour, still set.
-  ShowLines(t, ReadDosTextFile(kDefaultMessageFileName));
+  ShowLines(t, *lines);
 }
 
 // Any key from either side ends the wait, the caller's winning; the key is not used.
@@ -139,23 +109,17 @@ ViewerState StartViewer(Terminal& t) {
   // and ends quietly, making no file (no lock, no status).
   if (!FileExists(kConfigFileName)) throw Failure(kFileNotFound, "no configuration");
 
+  // The status and the text it describes, read as one pair: no save lands in between.
+  // The status is made when missing and must be writable, as the showing ends by
+  // writing it.
+  board::Snapshot snapshot = board::TakeSnapshot({.configBytes = ConfigRecord::kViewerPrefix,
+                                                  .status = WhenMissing::kCreate,
+                                                  .text = board::TextWanted::kCurrent});
   ViewerState state;
-  {
-    // The status and the text it describes, read as one pair: no save lands in between.
-    const SharedFilesLock lock;
-    state.config = DecodeConfig(
-        ReadRecordBytes(kConfigFileName, ConfigRecord::kViewerPrefix, WhenMissing::kFail));
-    OpenStatusForUpdate();
-    state.status =
-        DecodeStatus(ReadRecordBytes(kStatusFileName, StatusRecord::kSize, WhenMissing::kCreate));
-    if (IsCurrent(state.status)) {
-      try {
-        state.text = ReadDosTextFile(kMessageFileName);
-      } catch (const std::exception&) {
-        state.textFailure = std::current_exception();
-      }
-    }
-  }
+  state.config = snapshot.config;
+  state.status = snapshot.status;
+  state.text = std::move(snapshot.text);
+  state.textFailure = snapshot.textFailure;
 
   // A callers.tmp that is missing or cannot be read leaves what was found so far.
   const CallerFlags caller = ScanCallerFile(kCallersFileName);
@@ -178,7 +142,7 @@ ViewerState StartViewer(Terminal& t) {
 
 void ShowLogonMessage(Terminal& t, ViewerState& state) {
   ShowHeader(t);
-  if (IsCurrent(state.status)) {
+  if (board::HoldsCurrentMessage(state.status)) {
     ShowCurrentMessage(t, state);
   } else if (IsYes(state.config.UseDefault)) {
     ShowDefaultMessage(t);
@@ -186,17 +150,9 @@ void ShowLogonMessage(Terminal& t, ViewerState& state) {
 }
 
 void CountShowing(const ViewerState& state) {
-  const SharedFilesLock lock;
-  const SharedFiles& files = lock.files();
-  StatusRecord stored =
-      DecodeStatus(ReadRecordBytes(files.status, StatusRecord::kSize, WhenMissing::kCreate));
-  if (state.shown && SameMessage(stored, state, files.message)) {
-    if (stored.TimesShown == INT16_MAX) throw Failure(kOverflow, "TimesShown cannot count on");
-    ++stored.TimesShown;
-    if (stored.TimesShown > state.config.ShowLimit) stored.Expired = 1;
-    if (stored.FirstSeen == 0 && stored.NameShown == 1) stored.FirstSeen = 1;
-  }
-  ReplaceFiles(lock, {{files.status, WithHead(files.status, RecordText(EncodeStatus(stored)))}});
+  std::optional<board::Showing> shown;
+  if (state.shown) shown = board::Showing{state.status, state.text};
+  board::CountShowing(shown, state.config.ShowLimit);
 }
 
 void FinishViewer(Terminal& t, const ViewerState& state) {

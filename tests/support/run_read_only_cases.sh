@@ -12,7 +12,7 @@ if [ "$(id -u)" -eq 0 ]; then
     exit 0
   fi
 fi
-for test in message_test setup_test viewer_test message_e2e_test; do
+for test in board_test message_test setup_test viewer_test message_e2e_test; do
   out=$(cd /tmp && "${run[@]}" "$bin/$test" --gtest_filter="$filter" 2>&1) || { echo "$out"; exit 1; }
   if grep -q "SKIPPED" <<<"$out"; then echo "$out"; echo "$test: still skipped"; exit 1; fi
   grep -q "PASSED" <<<"$out" || { echo "$out"; exit 1; }

@@ -1,0 +1,34 @@
+#pragma once
+// The rules a showing of the message follows: whose name it shows, who is the first to
+// see it, when it expires, and whether the files still hold the message a logon showed.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "records/status_record.h"
+
+namespace tac::board {
+
+// The author's name is shown (else the secret author's question marks).
+bool ShowsAuthor(const StatusRecord& status);
+
+// The caller who sees it now is the first to, and is told so (a secret message tells
+// nobody).
+bool FirstToSee(const StatusRecord& status);
+
+// Counts one more showing: TimesShown + 1, Expired once it passes `showLimit`, and the
+// first viewer marked as seen. Throws a Failure (overflow) when the 16-bit count
+// cannot go on, rather than wrapping to a count that never passes the limit again.
+void CountOneShowing(StatusRecord& status, int16_t showLimit);
+
+// Throws that overflow failure when the count is at its end.
+void CheckCountCanGoOn(const StatusRecord& status);
+
+// Whether `stored`, with the text in `messagePath`, still describes the message a logon
+// showed as `shown` with `shownText`: the same author, name rule, presence, line count
+// and text. The text is read only when the record matches; a text that is gone is not
+// the message shown.
+bool SameMessage(const StatusRecord& stored, const std::string& messagePath,
+                 const StatusRecord& shown, const std::vector<std::string>& shownText);
+
+}  // namespace tac::board

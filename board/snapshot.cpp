@@ -1,0 +1,80 @@
+#include "board/snapshot.h"
+
+#include <fcntl.h>
+
+#include "board/board_lock.h"
+#include "records/dos_path.h"
+#include "records/dos_text.h"
+#include "records/failure.h"
+#include "records/file_descriptor.h"
+
+namespace tac::board {
+namespace {
+
+// The status file is opened for reading and writing by a reader that ends by writing
+// it: one that cannot be written fails before anything is shown, instead of after a
+// showing that could never be counted.
+void OpenStatusForUpdate() {
+  const std::string path = ResolveDosName(kStatusFileName);
+  FileDescriptor fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  if (!fd.valid()) ThrowErrno("cannot open", path);
+}
+
+BoardLock Hold(Access access) {
+  switch (access) {
+    case Access::kWrite:
+      return BoardLock::Writer();
+    case Access::kWriteIfAble:
+      try {
+        return BoardLock::Writer();
+      } catch (const LockTimeout&) {
+        throw;
+      } catch (const Failure&) {
+        return BoardLock::Reader();
+      }
+    case Access::kReadOnly:
+      break;
+  }
+  return BoardLock::Reader();
+}
+
+}  // namespace
+
+bool HoldsCurrentMessage(const StatusRecord& status) {
+  return status.MsgPresent == 1 && status.Expired == 0;
+}
+
+Snapshot TakeSnapshot(const SnapshotRequest& request) {
+  const BoardLock lock = Hold(request.access);
+  Snapshot snapshot;
+  snapshot.unfinishedChange = lock.unfinishedChange();
+  snapshot.config =
+      DecodeConfig(ReadRecordBytes(kConfigFileName, request.configBytes, WhenMissing::kFail));
+  if (request.status == WhenMissing::kCreate) OpenStatusForUpdate();
+  snapshot.status =
+      DecodeStatus(ReadRecordBytes(kStatusFileName, StatusRecord::kSize, request.status));
+  const bool wanted = request.text == TextWanted::kPresent   ? snapshot.status.MsgPresent == 1
+                      : request.text == TextWanted::kCurrent ? HoldsCurrentMessage(snapshot.status)
+                                                             : false;
+  if (wanted) {
+    try {
+      snapshot.text = ReadDosTextFile(kMessageFileName);
+    } catch (const std::exception&) {
+      snapshot.textFailure = std::current_exception();
+    }
+  }
+  if (request.defaultMessage && FileExists(kDefaultMessageFileName)) {
+    snapshot.defaultMessage = ReadDosTextFile(kDefaultMessageFileName);
+  }
+  return snapshot;
+}
+
+std::optional<std::vector<std::string>> ReadDefaultMessage() {
+  if (FileLength(kDefaultMessageFileName, WhenMissing::kCreate) == 0) {
+    DeleteFile(kDefaultMessageFileName);
+    return std::nullopt;
+  }
+  return ReadDosTextFile(kDefaultMessageFileName);
+}
+
+}  // namespace tac::board

@@ -1,0 +1,44 @@
+#include "tests/support/board_files.h"
+
+#include "tests/support/temp_dir.h"
+
+namespace tac::testing {
+
+std::string BoardFiles::Path(const std::string& name) const {
+  return dir + "/" + name;
+}
+
+BoardFiles& BoardFiles::Config(const ConfigRecord& config) {
+  auto bytes = EncodeConfig(config);
+  WriteFileBytes(Path(kConfigFileName), std::string(bytes.begin(), bytes.end()));
+  return *this;
+}
+
+BoardFiles& BoardFiles::Status(const StatusRecord& status) {
+  auto bytes = EncodeStatus(status);
+  WriteFileBytes(Path(kStatusFileName), std::string(bytes.begin(), bytes.end()));
+  return *this;
+}
+
+BoardFiles& BoardFiles::Text(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  WriteFileBytes(Path(kMessageFileName), bytes);
+  return *this;
+}
+
+StatusRecord ReadStatusFile(const std::string& path) {
+  const std::string bytes = ReadFileBytes(path);
+  return DecodeStatus(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+StatusRecord PresentMessage(const std::string& author, bool nameShown, int16_t lines) {
+  StatusRecord status;
+  status.Author = author + std::string(30 - author.size(), ' ');
+  status.NameShown = nameShown ? 1 : 0;
+  status.MsgPresent = 1;
+  status.LineCount = lines;
+  return status;
+}
+
+}  // namespace tac::testing

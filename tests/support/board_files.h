@@ -1,0 +1,29 @@
+#pragma once
+// The board's files for tests: records and message text written in a directory exactly
+// as the programs write them, and read back.
+#include <string>
+#include <vector>
+
+#include "records/config_record.h"
+#include "records/status_record.h"
+
+namespace tac::testing {
+
+// Writes whichever of gvtacbrd.cfg, gvtacbrd.dat and gvtacbrd.txt it is given, in `dir`.
+struct BoardFiles {
+  std::string dir = ".";
+
+  BoardFiles& Config(const ConfigRecord& config);
+  BoardFiles& Status(const StatusRecord& status);
+  // gvtacbrd.txt with CR LF after each line.
+  BoardFiles& Text(const std::vector<std::string>& lines);
+
+  std::string Path(const std::string& name) const;
+};
+
+StatusRecord ReadStatusFile(const std::string& path = "gvtacbrd.dat");
+
+// A status naming a present message by `author` (blank-padded), shown or secret.
+StatusRecord PresentMessage(const std::string& author, bool nameShown, int16_t lines);
+
+}  // namespace tac::testing

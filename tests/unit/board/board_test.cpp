@@ -1,0 +1,170 @@
+// The board: the snapshot (as a writer and as a reader without write rights) and the
+// operations that change the message, on real files in a scratch directory.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board/change.h"
+#include "board/operations.h"
+#include "board/snapshot.h"
+#include "records/failure.h"
+#include "tests/support/board_files.h"
+#include "tests/support/temp_dir.h"
+
+namespace tac {
+namespace {
+
+using testing::BoardFiles;
+using testing::ListDirectory;
+using testing::PresentMessage;
+using testing::ReadFileBytes;
+using testing::ReadStatusFile;
+using testing::WriteFileBytes;
+
+ConfigRecord Config(int16_t showLimit) {
+  ConfigRecord config;
+  config.ShowLimit = showLimit;
+  config.UseDefault = 'Y';
+  return config;
+}
+
+class BoardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    BoardFiles()
+        .Config(Config(2))
+        .Status(PresentMessage("ANN LEE", true, 2))
+        .Text({"first line", "second line"});
+    WriteFileBytes("gvtacbrd.dft", "the sysop's word\r\n");
+  }
+  ~BoardTest() override { board::ObserveChanges(nullptr); }
+
+  testing::TempDir dir;
+};
+
+TEST_F(BoardTest, SnapshotReadsConfigurationStatusTextAndDefaultTogether) {
+  const board::Snapshot snapshot = board::TakeSnapshot({.defaultMessage = true});
+  EXPECT_EQ(snapshot.config.ShowLimit, 2);
+  EXPECT_EQ(snapshot.status.Author, "ANN LEE" + std::string(23, ' '));
+  EXPECT_EQ(snapshot.text, (std::vector<std::string>{"first line", "second line"}));
+  EXPECT_FALSE(snapshot.textFailure);
+  EXPECT_EQ(snapshot.defaultMessage, std::vector<std::string>{"the sysop's word"});
+  EXPECT_FALSE(snapshot.unfinishedChange);
+
+  // A message that is gone is reported where it would be shown, not thrown here.
+  ASSERT_EQ(unlink("gvtacbrd.txt"), 0);
+  const board::Snapshot missing = board::TakeSnapshot();
+  EXPECT_TRUE(missing.text.empty());
+  EXPECT_TRUE(missing.textFailure);
+}
+
+TEST_F(BoardTest, ReadOnlySnapshotWorksWhereTheReaderCannotWriteAndFinishesNothing) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into a read-only directory";
+  struct Case {
+    const char* name;
+    bool lockFile;
+    bool marker;
+  };
+  for (Case c : {Case{"never locked", false, false}, Case{"locked before", true, false},
+                 Case{"a change left half done", true, true}}) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir scratch;
+    BoardFiles().Config(Config(2)).Status(PresentMessage("ANN LEE", true, 1)).Text({"shown"});
+    if (c.lockFile) WriteFileBytes("gvtacbrd.lck", "");
+    if (c.marker) {
+      WriteFileBytes("gvtacbrd.sav", "4242\n" + scratch.path() + "/gvtacbrd.txt\n");
+      WriteFileBytes("gvtacbrd.txt.new-4242", "the new text\r\n");
+    }
+    const std::vector<std::string> before = ListDirectory(scratch.path());
+    ASSERT_EQ(chmod(scratch.path().c_str(), 0555), 0);
+
+    // The writer's snapshot needs the right it lacks to make the lock file or finish the
+    // change; the reader's needs none.
+    if (!c.lockFile || c.marker) {
+      EXPECT_THROW(board::TakeSnapshot({.access = board::Access::kWrite}), Failure);
+    }
+    const board::Snapshot snapshot = board::TakeSnapshot({.access = board::Access::kReadOnly});
+    EXPECT_EQ(snapshot.config.ShowLimit, 2);
+    EXPECT_EQ(snapshot.status.LineCount, 1);
+    EXPECT_EQ(snapshot.text, std::vector<std::string>{"shown"});
+    EXPECT_EQ(snapshot.unfinishedChange, c.marker);
+    EXPECT_EQ(board::TakeSnapshot({.access = board::Access::kWriteIfAble}).text,
+              std::vector<std::string>{"shown"});
+    EXPECT_EQ(ListDirectory(scratch.path()), before);  // nothing made, finished or undone
+    ASSERT_EQ(chmod(scratch.path().c_str(), 0755), 0);
+  }
+}
+
+TEST_F(BoardTest, SaveRemoveAndRestoreAreReportedAsTheyLand) {
+  std::vector<board::ChangeKind> kinds;
+  std::vector<std::string> reportedText;
+  board::ObserveChanges([&](const board::Change& change) {
+    kinds.push_back(change.kind);
+    if (change.text) reportedText = *change.text;
+    // The files already hold the change when it is told.
+    EXPECT_EQ(ReadStatusFile().MsgPresent, change.after.MsgPresent);
+  });
+  WriteFileBytes("gvtacbrd.dat", ReadFileBytes("gvtacbrd.dat") + "tail");
+
+  const StatusRecord saved =
+      board::SavePublic(ReadStatusFile(), "BOB", false, {"new one", "new two", "new three"});
+  EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), "new one\r\nnew two\r\nnew three\r\n");
+  EXPECT_EQ(ReadFileBytes("gvtacbrd.dat").substr(39), "tail");
+  const StatusRecord stored = ReadStatusFile();
+  EXPECT_EQ(stored.Author, "BOB" + std::string(27, ' '));
+  EXPECT_EQ(stored.NameShown, 0);
+  EXPECT_EQ(stored.LineCount, 3);
+  EXPECT_EQ(stored.MsgPresent, 1);
+  EXPECT_EQ(saved.Author, stored.Author);
+
+  const StatusRecord removed = board::Remove();
+  EXPECT_EQ(removed.LineCount, 3);
+  EXPECT_EQ(ReadStatusFile().MsgPresent, 0);
+  EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), "new one\r\nnew two\r\nnew three\r\n");
+
+  board::Restore(PresentMessage("ANN LEE", true, 1), {"back again"});
+  EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), "back again\r\n");
+  EXPECT_EQ(ReadStatusFile().MsgPresent, 1);
+  EXPECT_EQ(ReadFileBytes("gvtacbrd.dat").substr(39), "tail");
+
+  EXPECT_EQ(kinds,
+            (std::vector<board::ChangeKind>{board::ChangeKind::kSaved, board::ChangeKind::kRemoved,
+                                            board::ChangeKind::kRestored}));
+  EXPECT_EQ(reportedText, std::vector<std::string>{"back again"});
+}
+
+TEST_F(BoardTest, ShowingsCountOnlyTheSameMessageAndExpireItPastTheLimit) {
+  const board::Snapshot shown = board::TakeSnapshot();
+  const board::Showing showing{shown.status, shown.text};
+  struct Expect {
+    int16_t timesShown;
+    uint8_t expired;
+  };
+  for (Expect e : {Expect{1, 0}, Expect{2, 0}, Expect{3, 1}}) {
+    SCOPED_TRACE(e.timesShown);
+    board::CountShowing(showing, 2);
+    const StatusRecord stored = ReadStatusFile();
+    EXPECT_EQ(stored.TimesShown, e.timesShown);
+    EXPECT_EQ(stored.Expired, e.expired);
+    EXPECT_EQ(stored.FirstSeen, 1);
+  }
+
+  // A message saved since the showing stays as its door wrote it.
+  board::SavePublic(ReadStatusFile(), "ANN LEE", true, {"first line", "other line"});
+  const std::string saved = ReadFileBytes("gvtacbrd.dat");
+  board::CountShowing(showing, 2);
+  board::CountShowing(std::nullopt, 2);
+  EXPECT_EQ(ReadFileBytes("gvtacbrd.dat"), saved);
+
+  // The sysop's revival shows it from its first time again.
+  const StatusRecord revived = board::Revive();
+  EXPECT_EQ(revived.TimesShown, 1);
+  EXPECT_EQ(ReadStatusFile().Expired, 0);
+}
+
+}  // namespace
+}  // namespace tac
