@@ -1,8 +1,8 @@
 #include "host/door_info_file.h"
 
 #include "host/host_error.h"
+#include "records/control_byte.h"
 #include "records/dos_text.h"
-#include "tools/shown_name.h"
 
 namespace tac::host {
 namespace {

@@ -9,6 +9,7 @@
 
 #include "host/host_error.h"
 #include "records/byte_fields.h"
+#include "records/control_byte.h"
 #include "records/dos_path.h"
 #include "records/dos_text.h"
 #include "records/failure.h"
@@ -16,7 +17,6 @@
 #include "records/file_lock.h"
 #include "records/real_file.h"
 #include "records/whole_file.h"
-#include "tools/shown_name.h"
 
 namespace tac::host {
 namespace {

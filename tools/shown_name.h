@@ -5,12 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace tac {
+#include "records/control_byte.h"
 
-// A control byte: 0-31 and 127. No name from outside may carry one to a terminal.
-inline bool IsControlByte(unsigned char byte) {
-  return byte < 32 || byte == 127;
-}
+namespace tac {
 
 // The name with every control byte (0-31 and 127) as "?". Bytes 128-255 are CP437
 // letters and stay.
