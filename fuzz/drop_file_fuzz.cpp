@@ -1,7 +1,7 @@
 // DOOR32.SYS and DOOR.SYS as any BBS may write them. Both readings of any file give a
 // caller's name without control bytes (nor the "-1" or "0" of no name), minutes within a
-// day, a node from 1, a connection type and a socket handle in range; the whole reader accepts a
-// file only with a caller's name.
+// day, a node as written (0 for none) within reach of a range check, a connection type and a socket
+// handle in range; the whole reader accepts a file only with a caller's name.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,10 +15,13 @@
 namespace {
 
 void CheckInfo(const tac::host::DropInfo& info) {
-  for (char c : info.Name) FUZZ_CHECK(static_cast<unsigned char>(c) >= 32 && c != 127);
-  FUZZ_CHECK(info.Name != "-1" && info.Name != "0");
+  for (const std::string* name : {&info.Name, &info.Alias}) {
+    for (char c : *name) FUZZ_CHECK(static_cast<unsigned char>(c) >= 32 && c != 127);
+    FUZZ_CHECK(*name != "-1" && *name != "0");
+  }
+  FUZZ_CHECK(info.Name.empty() == info.Alias.empty());
   FUZZ_CHECK(info.Minutes >= 0 && info.Minutes <= 1440);
-  FUZZ_CHECK(info.Node >= 1 && info.Node <= 32767);
+  FUZZ_CHECK(info.Node >= -999999999L && info.Node <= 999999999L);
   FUZZ_CHECK(info.CommType >= -1 && info.CommType <= 99);
   if (info.Handle) FUZZ_CHECK(*info.Handle >= -1 && *info.Handle <= 2147483647L);
 }

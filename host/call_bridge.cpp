@@ -25,15 +25,6 @@ int TimeoutUntil(std::optional<Clock::time_point> when, Clock::time_point now) {
   return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*when - now).count());
 }
 
-void WriteToLog(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // a full disk costs the log, not the call
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
 }  // namespace
 
 bool SendNow(transport::Transport& caller, std::string_view bytes,
@@ -52,7 +43,7 @@ bool SendNow(transport::Transport& caller, std::string_view bytes,
 }
 
 Bridge::Bridge(transport::Transport& caller, const BridgeOptions& options, PtyPair& line,
-               PtyPair& screen, int log)
+               PtyPair& screen, CallLog* log)
     : caller_(caller), options_(options), line_(line), screen_(screen), log_(log) {}
 
 void Bridge::Round(int wake, std::optional<Clock::time_point> deadline) {
@@ -159,7 +150,7 @@ void Bridge::FromLine() {
 void Bridge::CopyScreen() {
   char buffer[4096];
   ssize_t n = read(screen_.master(), buffer, sizeof buffer);
-  if (n > 0 && log_ >= 0) WriteToLog(log_, std::string_view(buffer, static_cast<size_t>(n)));
+  if (n > 0 && log_ != nullptr) log_->Screen(std::string_view(buffer, static_cast<size_t>(n)));
 }
 
 }  // namespace tac::host

@@ -1,7 +1,7 @@
 #pragma once
 // The byte pump of a remote logon: the caller's transport and the line's pty, with the
 // caller's keys made a PC's, the caller's UTF-8 translated to and from CP437 when asked,
-// and the local screen's pty copied to its log. The caller hangs up by ending the
+// and the local screen's pty read into the node's call log. The caller hangs up by ending the
 // connection, a hang-up signal or the hang-up key.
 //
 // Memory stays bounded whatever the caller sends: once kMostWaiting bytes wait for the
@@ -13,6 +13,7 @@
 #include <optional>
 #include <string_view>
 
+#include "host/call_log.h"
 #include "host/caller_charset.h"
 #include "host/pty_pair.h"
 #include "transport/byte_queue.h"
@@ -38,8 +39,9 @@ bool SendNow(transport::Transport& caller, std::string_view bytes, std::chrono::
 // log, until the line is dropped.
 class Bridge {
  public:
+  // `log` may be null: the local screen is then read and dropped.
   Bridge(transport::Transport& caller, const BridgeOptions& options, PtyPair& line, PtyPair& screen,
-         int log);
+         CallLog* log);
 
   bool hungUp() const { return hungUp_; }
 
@@ -73,7 +75,7 @@ class Bridge {
   transport::KeyNormaliser keys_;
   PtyPair& line_;
   PtyPair& screen_;
-  int log_;
+  CallLog* log_;
   transport::ByteQueue toLine_;
   bool hungUp_ = false;
 };

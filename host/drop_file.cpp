@@ -72,14 +72,21 @@ std::string CleanName(const std::string& text) {
   return name;
 }
 
-std::string ChooseName(const std::string& alias, const std::string& realName) {
-  std::string name = CleanName(alias);
-  return name.empty() ? CleanName(realName) : name;
+std::string FirstName(const std::string& first, const std::string& second) {
+  std::string name = CleanName(first);
+  return name.empty() ? CleanName(second) : name;
 }
 
-int Node(const std::string& text) {
-  std::optional<double> node = Number(text);
-  return node && *node >= 1 && *node <= 32767 ? static_cast<int>(*node) : 1;
+// A node number is a plain whole number; anything else is 0 (no node), and a number too
+// long for a long is kept far out of any node's range.
+long Node(const std::string& text) {
+  size_t digits = text.starts_with('-') || text.starts_with('+') ? 1 : 0;
+  if (digits == text.size()) return 0;
+  for (size_t i = digits; i < text.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return 0;
+  }
+  if (text.size() - digits > 9) return text[0] == '-' ? -999999999L : 999999999L;
+  return std::strtol(text.c_str(), nullptr, 10);
 }
 
 bool IsComPort(const std::string& text) {
@@ -98,6 +105,10 @@ std::string BaseName(std::string_view path) {
 }
 
 }  // namespace
+
+std::string CallerNameOf(const DropInfo& info, bool useAlias) {
+  return useAlias && !info.Alias.empty() ? info.Alias : info.Name;
+}
 
 std::string DropKindName(DropKind kind) {
   return kind == DropKind::kDoor32 ? "DOOR32.SYS" : "DOOR.SYS";
@@ -121,8 +132,8 @@ std::optional<DropKind> DetectDropKind(std::string_view fileName,
 }
 
 // DOOR32.SYS: 1 connection type (0 local), 2 handle, 3 speed, 4 BBS, 5 user number,
-// 6 real name, 7 alias, 8 level, 9 minutes left, 10 emulation (0 ASCII, 1 ANSI, 2 Avatar,
-// 3 RIP, 4 full graphics), 11 node.
+// 6 real name (often blank), 7 the user's name (the one they log on with), 8 level, 9 minutes left,
+// 10 emulation (0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 full graphics), 11 node.
 DropInfo ParseDoor32(const std::vector<std::string>& lines) {
   DropInfo info;
   info.Kind = DropKind::kDoor32;
@@ -131,7 +142,8 @@ DropInfo ParseDoor32(const std::vector<std::string>& lines) {
   info.CommType = commType ? static_cast<int>(std::clamp(*commType, -1.0, 99.0)) : -1;
   std::optional<double> handle = Number(Value(lines, 2));
   if (handle && *handle >= -1 && *handle <= 2147483647.0) info.Handle = static_cast<long>(*handle);
-  info.Name = ChooseName(Value(lines, 7), Value(lines, 6));
+  info.Name = FirstName(Value(lines, 7), Value(lines, 6));
+  info.Alias = info.Name;
   info.Level = ClampToInt16(Number(Value(lines, 8)).value_or(0));
   info.Minutes = Minutes(Number(Value(lines, 9)), std::nullopt);
   std::string emulation = Value(lines, 10);
@@ -149,7 +161,8 @@ DropInfo ParseDoorSys(const std::vector<std::string>& lines) {
   std::string port = UpperCase(Value(lines, 1));
   info.Local = port == "COM0:" || port == "COM0" || port == "0";
   info.Node = Node(Value(lines, 4));
-  info.Name = ChooseName(Value(lines, 36), Value(lines, 10));
+  info.Name = FirstName(Value(lines, 10), Value(lines, 36));
+  info.Alias = FirstName(Value(lines, 36), Value(lines, 10));
   info.Level = ClampToInt16(Number(Value(lines, 15)).value_or(0));
   info.Minutes = Minutes(Number(Value(lines, 19)), Number(Value(lines, 18)));
   std::string graphics = UpperCase(Value(lines, 20));

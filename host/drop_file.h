@@ -14,12 +14,16 @@ enum class DropKind { kDoor32, kDoorSys };
 
 struct DropInfo {
   DropKind Kind = DropKind::kDoor32;
-  std::string Name;  // the alias, or the real name when no usable alias is given
+  // The user's name, from the line every BBS fills with it (DOOR.SYS line 10, DOOR32.SYS
+  // line 7), and the alias a BBS may add (DOOR.SYS line 36, a chat handle on some BBSes;
+  // DOOR32.SYS has none beyond line 7). A line left blank, "-1" or "0" gives the other.
+  std::string Name;
+  std::string Alias;
   int16_t Level = 0;
   int16_t Minutes = 0;
   bool Ansi = false;
   bool Local = false;  // the BBS marks the caller as sitting at its own console
-  int Node = 1;
+  long Node = 0;       // as written; 0 when the line holds no whole number
   // DOOR32.SYS: the connection type (0 local, 1 serial, 2 telnet) and its handle, the
   // descriptor number of the caller's socket for a telnet connection.
   int CommType = -1;
@@ -47,5 +51,8 @@ inline constexpr long kMaxDropFileBytes = 64 * 1024;
 DropInfo ReadDropFile(const std::string& path);
 
 std::string DropKindName(DropKind kind);
+
+// The name the caller goes by: the alias when `useAlias` and one is given, else the name.
+std::string CallerNameOf(const DropInfo& info, bool useAlias);
 
 }  // namespace tac::host

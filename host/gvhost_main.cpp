@@ -9,6 +9,7 @@
 #include "console/info_request.h"
 #include "host/commands/commands.h"
 #include "host/host_error.h"
+#include "host/sysop_log.h"
 #include "records/failure.h"
 
 namespace tac::host {
@@ -47,13 +48,14 @@ int main(int argc, char** argv) {
   try {
     return tac::host::Main(argc, argv);
   } catch (const tac::host::HostError& error) {
-    std::cerr << "gvhost: " << error.what() << "\n";
+    tac::host::LogError(error.what());
     return 2;
   } catch (const tac::Failure& failure) {
-    std::cerr << "gvhost: " << failure.what() << " (error " << failure.code() << ")\n";
+    tac::host::LogError(std::string(failure.what()) + " (error " + std::to_string(failure.code()) +
+                        ")");
     return 1;
   } catch (const std::exception& error) {
-    std::cerr << "gvhost: " << error.what() << "\n";
+    tac::host::LogError(error.what());
     return 1;
   }
 }

@@ -14,12 +14,14 @@
 
 #include "host/call_bridge.h"
 #include "host/call_lock.h"
+#include "host/call_log.h"
 #include "host/child_process.h"
 #include "host/com_link.h"
 #include "host/dir_path.h"
 #include "host/hangup_signals.h"
 #include "host/host_error.h"
 #include "host/pty_pair.h"
+#include "host/sysop_log.h"
 #include "records/failure.h"
 #include "records/file_descriptor.h"
 #include "transport/charset_probe.h"
@@ -123,6 +125,13 @@ int ExitCode(const ExitStatus& status) {
   return status.exited ? status.code : 128 + status.signal;
 }
 
+bool RunsViewer(LogonRun run) {
+  return run != LogonRun::kDoor;
+}
+bool RunsDoor(LogonRun run) {
+  return run != LogonRun::kViewer;
+}
+
 int RunLocalLogon(const LogonOptions& options, const std::string& viewer, const std::string& door) {
   CallerDetails caller = options.Caller;
   caller.Port = 0;
@@ -136,10 +145,23 @@ int RunLocalLogon(const LogonOptions& options, const std::string& viewer, const 
   WriteCallers(InDir(options.TacboardDir, kCallersName), caller);
   InstallHangUpSignals();
   bool hungUp = false;
-  RunLocal(*Start(viewer, {"tacshowr"}, options.TacboardDir, -1), hungUp);
-  if (hungUp) return 0;
+  int status = 0;
+  if (RunsViewer(options.Run)) {
+    status = ExitCode(RunLocal(*Start(viewer, {"tacshowr"}, options.TacboardDir, -1), hungUp));
+    if (hungUp || !RunsDoor(options.Run)) return status;
+  }
   return ExitCode(
       RunLocal(*Start(door, {"gvtacbrd", kDoorInfoName}, options.TacboardDir, -1), hungUp));
+}
+
+// How a program's run ended, for the sysop's log.
+std::string Ending(const char* program, const ExitStatus& status, const CallLog& log) {
+  std::string text =
+      std::string(program) + " ended with status " + std::to_string(ExitCode(status));
+  if (!status.exited) text += " (signal " + std::to_string(status.signal) + ")";
+  std::string last = log.LastLine();
+  if (ExitCode(status) != 0 && !last.empty()) text += " after \"" + last + "\"";
+  return text;
 }
 
 int RunRemoteLogon(const LogonOptions& options, const std::string& viewer,
@@ -149,11 +171,13 @@ int RunRemoteLogon(const LogonOptions& options, const std::string& viewer,
   // Where the call runs: the node's own directory, or the Tacboard directory itself.
   const std::string& dir = options.NodeDir.empty() ? options.TacboardDir : options.NodeDir;
   InstallHangUpSignals();
+  const std::string call = "node " + std::to_string(caller.Node) + ", " + caller.Name;
   std::optional<NodeLock> lock;
   if (!options.NodeLockHeld) lock.emplace(dir);
   if (lock && !lock->held()) {
+    LogWarning("call on " + call + " sent away: the node is busy (" + dir + ")");
     SendBusy(*options.Connection);
-    return 0;
+    return kNotServed;
   }
 
   // Both slave ends stay open here as well, so that neither pty hangs up in the gap
@@ -167,26 +191,44 @@ int RunRemoteLogon(const LogonOptions& options, const std::string& viewer,
   WriteDoorInfo(InDir(dir, kDoorInfoName), caller);
   WriteCallers(InDir(dir, kCallersName), caller);
 
-  FileDescriptor log(
-      open(options.LocalScreenLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (!log.valid()) ThrowErrno("cannot open", options.LocalScreenLog);
+  CallLog log(options.LocalScreenLog, "call on " + call + " (" + options.ConnectionName + ")");
 
   bool utf8 = options.Charset == CallerCharset::kUtf8;
   std::string typedAhead;
+  std::string charset = utf8 ? "utf8" : "cp437";
   if (options.Charset == CallerCharset::kAuto) {
     transport::ProbeResult probe = transport::ProbeCharset(*options.Connection, HangUpSignalFd());
-    if (probe.Ended) return 0;
+    if (probe.Ended) {
+      log.End("the caller hung up");
+      LogInfo("call end: " + call + ": the caller hung up before the logon");
+      return 0;
+    }
     utf8 = probe.Found == transport::Charset::kUtf8;
     typedAhead = std::move(probe.Typed);
+    charset = utf8 ? "utf8 (asked)" : "cp437 (asked)";
   }
-  Bridge bridge(*options.Connection, {options.HangUpKey, utf8}, line, screen, log.get());
+  LogInfo("call start: " + call + ", " + options.ConnectionName + ", charset " + charset +
+          ", run " + LogonRunName(options.Run) + ", in " + dir);
+  Bridge bridge(*options.Connection, {options.HangUpKey, utf8}, line, screen, &log);
   bridge.TypedAhead(typedAhead);
-  RunBridged(*Start(viewer, {"tacshowr"}, dir, screenSlave.get()), bridge);
-  if (bridge.hungUp()) return 0;
-  ExitStatus status =
-      RunBridged(*Start(door, {"gvtacbrd", kDoorInfoName}, dir, screenSlave.get()), bridge);
+
+  // The programs in turn; the last one run gives the status, and when it failed the
+  // caller is told so in one plain line.
+  int status = 0;
+  std::string ending;
+  auto run = [&](const char* name, const std::string& path, std::vector<std::string> argv) {
+    ExitStatus exit = RunBridged(*Start(path, std::move(argv), dir, screenSlave.get()), bridge);
+    status = ExitCode(exit);
+    ending = bridge.hungUp() ? std::string("the caller hung up") : Ending(name, exit, log);
+    if (status != 0 && !bridge.hungUp()) LogError(call + " in " + dir + ": " + ending);
+  };
+  if (RunsViewer(options.Run)) run("tacshowr", viewer, {"tacshowr"});
+  if (RunsDoor(options.Run) && !bridge.hungUp()) run("gvtacbrd", door, {"gvtacbrd", kDoorInfoName});
+  if (status != 0 && !bridge.hungUp()) SendNotAvailable(*options.Connection);
   bridge.HangUp();
-  return ExitCode(status);
+  log.End(ending);
+  LogInfo("call end: " + call + ": " + ending);
+  return status;
 }
 
 }  // namespace
@@ -207,6 +249,28 @@ void CheckPrograms(const std::string& binDir) {
 
 void SendBusy(transport::Transport& caller) {
   SendNow(caller, kBusyText, kBusyTextLimit);
+}
+
+void SendNotAvailable(transport::Transport& caller) {
+  SendNow(caller, std::string("\r\n") + kNotAvailableText + "\r\n", kBusyTextLimit);
+}
+
+std::string LogonRunName(LogonRun run) {
+  switch (run) {
+    case LogonRun::kViewer:
+      return "viewer";
+    case LogonRun::kDoor:
+      return "door";
+    default:
+      return "both";
+  }
+}
+
+std::optional<LogonRun> ParseLogonRun(std::string_view name) {
+  for (LogonRun run : {LogonRun::kViewer, LogonRun::kDoor, LogonRun::kBoth}) {
+    if (name == LogonRunName(run)) return run;
+  }
+  return std::nullopt;
 }
 
 int RunLogon(const LogonOptions& options) {

@@ -2,7 +2,9 @@
 // A logon as the host runs it: the caller's files written, then the logon viewer and then
 // the door started in the Tacboard directory, the door naming the door information file
 // on its command line.
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "host/door_info_file.h"
 #include "transport/transport.h"
@@ -13,6 +15,15 @@ namespace tac::host {
 // whichever a probe at the start of the call finds (transport/charset_probe.h).
 enum class CallerCharset { kCp437, kUtf8, kAuto };
 
+// What a logon runs: the logon viewer alone (a BBS that shows the message at logon and
+// offers the door on a menu), the door alone, or the viewer and then the door.
+enum class LogonRun { kViewer, kDoor, kBoth };
+
+// The name of a run for the command line and the log ("viewer", "door", "both"), and
+// back; nothing for another name.
+std::string LogonRunName(LogonRun run);
+std::optional<LogonRun> ParseLogonRun(std::string_view name);
+
 struct LogonOptions {
   std::string TacboardDir = ".";  // holds gvtacbrd.cfg; the programs' working directory
   std::string BinDir;             // holds tacshowr and gvtacbrd
@@ -21,10 +32,13 @@ struct LogonOptions {
   std::string NodeDir;
   bool NodeLockHeld = false;  // the caller already holds the node's NodeLock
   CallerDetails Caller;       // Local picks the kind of logon
-  // A remote caller only: where the door's local screen goes, and the caller's
-  // connection. Bytes are pumped between it and a pty linked as COMn.
+  LogonRun Run = LogonRun::kBoth;
+  // A remote caller only: the node's call log (call_log.h), where the local screen's
+  // text goes, and the caller's connection, with its name for the sysop's log. Bytes
+  // are pumped between it and a pty linked as COMn.
   std::string LocalScreenLog;
   transport::Transport* Connection = nullptr;
+  std::string ConnectionName = "a connection";
   bool HangUpKey = false;  // Ctrl-] from the caller hangs up (an interactive logon)
   CallerCharset Charset = CallerCharset::kCp437;  // what the caller's terminal shows
 };
@@ -32,14 +46,26 @@ struct LogonOptions {
 // The byte that hangs up an interactive remote logon: Ctrl-].
 inline constexpr char kHangUpKey = '\x1d';
 
-// Runs the whole logon and returns the exit status for gvhost. A remote logon ends when
-// the door ends or the caller hangs up (end of input, SIGHUP, SIGTERM, the hang-up key):
-// the line is dropped, the programs are given time to end and then stopped.
+// Runs the whole logon and returns the exit status for gvhost: the last program's, or
+// kNotServed when the node is busy. A remote logon ends when the door ends or the
+// caller hangs up (end of input, SIGHUP, SIGTERM, the hang-up key): the line is
+// dropped, the programs are given time to end and then stopped. Its start and end go to
+// the sysop's log; a program that fails is logged with its last words, and the caller
+// is told only that Tacboard is not available.
 int RunLogon(const LogonOptions& options);
+
+// gvhost's status for a call it could not serve (busy, or a failure of its own).
+inline constexpr int kNotServed = 1;
 
 // Tells the caller Tacboard is in use on another line, waiting a little for the text to
 // leave.
 void SendBusy(transport::Transport& caller);
+
+// The one line a caller is told when the call cannot be served; the reason goes to
+// the sysop's log alone.
+inline constexpr const char* kNotAvailableText =
+    "Tacboard is not available right now. The sysop has been told.";
+void SendNotAvailable(transport::Transport& caller);
 
 // Throws a HostError unless tacshowr and gvtacbrd in `binDir` can be run.
 void CheckPrograms(const std::string& binDir);

@@ -1,6 +1,11 @@
 #include "host/remote_call.h"
 
+#include <exception>
+#include <string>
+
 #include "host/board_paths.h"
+#include "host/sysop_log.h"
+#include "records/failure.h"
 
 namespace tac::host {
 
@@ -17,13 +22,29 @@ LogonOptions RemoteLogonOptions(const RemoteCall& call, const CallNode& node) {
   logon.Caller.Local = false;
   logon.LocalScreenLog = call.LocalScreenLog;
   logon.Connection = call.Connection;
+  logon.ConnectionName = call.ConnectionName;
   logon.Charset = call.Charset;
+  logon.Run = call.Run;
   return logon;
 }
 
 int RunRemoteCall(const RemoteCall& call, const ConfigRecord& config, const CallNode& node) {
   if (call.AddCaller) AddCallerToBoard(call.TacboardDir, config, call.Caller.Name);
   return RunLogon(RemoteLogonOptions(call, node));
+}
+
+int ServeCaller(transport::Transport& connection, std::string_view what,
+                const std::function<int()>& serve) {
+  try {
+    return serve();
+  } catch (const Failure& failure) {
+    LogError(std::string(what) + ": " + failure.what() + " (error " +
+             std::to_string(failure.code()) + ")");
+  } catch (const std::exception& error) {
+    LogError(std::string(what) + ": " + error.what());
+  }
+  SendNotAvailable(connection);
+  return kNotServed;
 }
 
 }  // namespace tac::host

@@ -2,7 +2,9 @@
 // A remote caller's call on node N of a Tacboard directory, as `gvhost door` and each
 // connection of `gvhost telnet` run it: the caller joins the user index, and the logon
 // runs in the node's own directory with the connection as the caller's line.
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "host/door_info_file.h"
 #include "host/logon.h"
@@ -18,7 +20,9 @@ struct RemoteCall {
   bool AddCaller = true;  // the caller joins the user index when it lacks them
   CallerCharset Charset = CallerCharset::kAuto;
   transport::Transport* Connection = nullptr;
-  std::string LocalScreenLog;  // where the door's local screen goes
+  std::string ConnectionName = "a connection";  // for the sysop's log: "telnet socket"
+  std::string LocalScreenLog;                   // the node's call log
+  LogonRun Run = LogonRun::kBoth;
 };
 
 // Where the call runs: node `node`, whose directory PrepareNodeDirectory made.
@@ -34,5 +38,12 @@ LogonOptions RemoteLogonOptions(const RemoteCall& call, const CallNode& node);
 // Adds the caller to the board's index (when the call asks for it) and runs the logon on
 // `node`; returns the exit status for gvhost.
 int RunRemoteCall(const RemoteCall& call, const ConfigRecord& config, const CallNode& node);
+
+// Runs `serve`, which serves the caller on `connection`. A failure of gvhost's own (no
+// configuration, a program that cannot be started, a node directory that cannot be
+// made) goes to the sysop's log with `what` (the call it was) and the caller is told
+// only that Tacboard is not available; the status is then kNotServed.
+int ServeCaller(transport::Transport& connection, std::string_view what,
+                const std::function<int()>& serve);
 
 }  // namespace tac::host

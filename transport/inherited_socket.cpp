@@ -28,10 +28,21 @@ std::string WhyNoStreamSocket(long handle) {
   if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) != 0 || type != SOCK_STREAM) {
     return " is not a stream (TCP) socket";
   }
+  int listening = 0;
+  size = sizeof listening;
+  if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening != 0) {
+    return " is a listening socket, not a caller's connection";
+  }
   return {};
 }
 
 }  // namespace
+
+bool IsSocket(long handle) {
+  struct stat info {};
+  return handle >= 0 && handle <= INT_MAX && fstat(static_cast<int>(handle), &info) == 0 &&
+         S_ISSOCK(info.st_mode);
+}
 
 bool IsOpenSocket(long handle) {
   return WhyNoStreamSocket(handle).empty();

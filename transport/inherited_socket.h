@@ -5,7 +5,11 @@
 
 namespace tac::transport {
 
-// Whether `handle` is an open stream socket of this process.
+// Whether `handle` is an open socket of this process, of any kind.
+bool IsSocket(long handle);
+
+// Whether `handle` is an open, connected stream socket of this process (not a listening
+// one).
 bool IsOpenSocket(long handle);
 
 // The descriptor `handle`, once it is known to be an open stream socket; it is closed

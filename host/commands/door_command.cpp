@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "host/board_paths.h"
+#include "host/call_log.h"
 #include "host/caller_charset.h"
 #include "host/commands/command_line.h"
 #include "host/commands/commands.h"
@@ -14,6 +15,7 @@
 #include "host/host_error.h"
 #include "host/node_directory.h"
 #include "host/remote_call.h"
+#include "host/sysop_log.h"
 #include "transport/endpoint.h"
 #include "transport/inherited_socket.h"
 #include "transport/outgoing_connection.h"
@@ -32,27 +34,55 @@ bool StandardInputCarriesACaller() {
   return S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || isatty(STDIN_FILENO);
 }
 
+// The most nodes a BBS names by default: its own numbering decides, not gvhost's.
+constexpr int16_t kDefaultDoorNodes = 250;
+
 // The caller's connection for a door: the BBS's callback address when one is given,
-// the socket the drop file hands over, else gvhost's own standard streams.
+// the socket the drop file hands over, else gvhost's own standard streams. `name` says
+// which, for the sysop's log.
 std::unique_ptr<transport::Transport> DoorConnection(const DropInfo& drop,
                                                      const std::optional<std::string>& connect,
-                                                     bool raw) {
+                                                     bool raw, std::string& name) {
   if (connect) {
     transport::Endpoint endpoint = transport::ParseEndpoint(*connect, "localhost");
     FileDescriptor socket = transport::Connect(endpoint, HangUpSignalFd());
+    name = (raw ? "raw connection to " : "telnet connection to ") + *connect;
     if (raw) return std::make_unique<transport::PlainSocketTransport>(std::move(socket));
     return std::make_unique<transport::TelnetTransport>(std::move(socket));
   }
   if (drop.Kind == DropKind::kDoor32 && drop.CommType == kTelnetCommType) {
     // A BBS that runs its doors on standard streams writes its own socket's number
-    // there too, one the door never inherits: then the streams are the caller.
+    // there too, one the door never inherits: then the streams are the caller. A socket
+    // that is ours but no caller's connection (a listening one, a datagram one) is a
+    // mistake in the set-up, never a caller.
+    if (drop.Handle && transport::IsSocket(*drop.Handle) &&
+        !transport::IsOpenSocket(*drop.Handle)) {
+      transport::InheritedSocket(*drop.Handle);  // throws, saying what the socket is
+    }
     bool handedOver = drop.Handle && transport::IsOpenSocket(*drop.Handle);
     if (handedOver || !StandardInputCarriesACaller()) {
       if (!drop.Handle) throw HostError("the drop file names a telnet caller but no socket");
+      name = "telnet socket " + std::to_string(*drop.Handle);
       return std::make_unique<transport::TelnetTransport>(transport::InheritedSocket(*drop.Handle));
     }
   }
+  name = "standard input and output";
+  // The BBS reads the caller's line there; standard error on the same line would reach
+  // the caller, so the sysop's log then goes to syslog alone.
+  if (StandardErrorIsSameAs(STDIN_FILENO) || StandardErrorIsSameAs(STDOUT_FILENO)) {
+    KeepStandardErrorForTheCaller();
+  }
   return std::make_unique<transport::StdioTransport>(STDIN_FILENO, STDOUT_FILENO);
+}
+
+// A node the BBS names must be one of gvhost's: a plain number from 1 to `nodes`.
+void CheckNode(const DropInfo& drop, int16_t nodes, const std::string& dropFile) {
+  if (drop.Node < 1 || drop.Node > nodes) {
+    throw HostError(
+        "the drop file " + dropFile + " names node " +
+        (drop.Node == 0 ? std::string("(none: not a number)") : std::to_string(drop.Node)) +
+        ", not one of 1 to " + std::to_string(nodes) + " (--nodes N allows more)");
+  }
 }
 
 }  // namespace
@@ -67,28 +97,46 @@ int DoorCommand(CommandArgs argv) {
   if (raw && !connect) throw HostError("--raw goes with --connect");
   RemoteCall call;
   call.AddCaller = !args.Flag("--no-add-caller");
+  bool useAlias = args.Flag("--alias");
   call.TacboardDir = Directory(args);
   call.BinDir = BinDirectory(args);
   call.Charset = CharsetOption(args, CallerCharset::kAuto);
+  if (std::optional<std::string> run = args.Value("--run")) {
+    std::optional<LogonRun> chosen = ParseLogonRun(*run);
+    if (!chosen) throw HostError("--run needs viewer, door or both, not \"" + *run + "\"");
+    call.Run = *chosen;
+  }
+  int16_t nodes = args.Number("--nodes", kDefaultDoorNodes);
+  if (nodes < 1 || nodes > kMostNodes) {
+    throw HostError("--nodes needs a number from 1 to " + std::to_string(kMostNodes));
+  }
   if (!args.Rest().empty()) throw HostError("door takes no file names");
 
   DropInfo drop = ReadDropFile(*dropFile);
+  CheckNode(drop, nodes, *dropFile);
+  const int node = static_cast<int>(drop.Node);
   if (!nodeDir) {
     size_t slash = dropFile->find_last_of('/');
     nodeDir = slash == std::string::npos ? "." : dropFile->substr(0, slash + 1);
   }
-  call.Caller.Name = NameInCp437(drop.Name);
+  call.Caller.Name = NameInCp437(CallerNameOf(drop, useAlias));
   call.Caller.Level = drop.Level;
   call.Caller.Minutes = drop.Minutes;
   call.Caller.Ansi = drop.Ansi;
-  call.LocalScreenLog = InDir(*nodeDir, "tacboard-local.log");
+  call.LocalScreenLog = InDir(*nodeDir, kCallLogName);
   InstallHangUpSignals();  // a BBS that gives up while the connection is made ends it
-  std::unique_ptr<transport::Transport> connection = DoorConnection(drop, connect, raw);
+  std::unique_ptr<transport::Transport> connection =
+      DoorConnection(drop, connect, raw, call.ConnectionName);
   call.Connection = connection.get();
 
-  ConfigRecord config = ReadBoardConfig(call.TacboardDir);
-  std::string dir = PrepareNodeDirectory(call.TacboardDir, drop.Node, config);
-  return RunRemoteCall(call, config, {drop.Node, dir, false});
+  const std::string what = "call on node " + std::to_string(node) + " for " + call.Caller.Name +
+                           " (" + call.ConnectionName + ", Tacboard directory " + call.TacboardDir +
+                           ")";
+  return ServeCaller(*connection, what, [&] {
+    ConfigRecord config = ReadBoardConfig(call.TacboardDir);
+    std::string dir = PrepareNodeDirectory(call.TacboardDir, node, config);
+    return RunRemoteCall(call, config, {node, dir, false});
+  });
 }
 
 }  // namespace tac::host

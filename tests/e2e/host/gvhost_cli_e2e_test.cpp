@@ -142,7 +142,10 @@ TEST(GvhostCommands, ACallerWhoCannotBeReachedEndsTheDoorWithAReason) {
   const std::vector<Case> cases = {
       {"a handle that is not open", e2e::Door32Sys(1, 2, 57), {}, "socket handle 57"},
       {"a handle that is no socket", e2e::Door32Sys(1, 2, 0), {}, "is open but not a socket"},
-      {"no handle", "2\r\n\r\n38400\r\nBBS\r\n7\r\nAnn\r\nann\r\n", {}, "no socket"},
+      {"no handle",
+       "2\r\n\r\n38400\r\nBBS\r\n7\r\nAnn\r\nann\r\n30\r\n20\r\n1\r\n1\r\n",
+       {},
+       "no socket"},
       {"a refused connection",
        e2e::Door32Sys(),
        {"--connect", "127.0.0.1:" + std::to_string(closedPort)},

@@ -168,7 +168,8 @@ TEST(Nodes, ANewCallerJoinsTheIndexOnceAndGetsATelegramFromAnotherNode) {
     Call busy(board, Way::kCallBack, 1, "Bob Ray");
     EXPECT_TRUE(busy.caller->WaitFor("Tacboard is in use on another line. Please try again later."))
         << busy.caller->screen().Text();
-    EXPECT_TRUE(e2e::ExitedWith(busy.gvhost->WaitExit(10s), 0));
+    // Not served: the BBS hears of it through the status.
+    EXPECT_TRUE(e2e::ExitedWith(busy.gvhost->WaitExit(10s), 1));
   }
 
   Call ann(board, Way::kCallBack, 2, "annie");

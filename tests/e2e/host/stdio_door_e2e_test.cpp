@@ -211,9 +211,14 @@ TEST_P(StdioDoor, ACallerSavesAMessageAndHangsUp) {
   EXPECT_EQ(saved.LineCount, 1);
   EXPECT_EQ(saved.TimesShown, 0);
 
-  // The door's local screen went to the node's log, and the line's link is gone.
-  EXPECT_NE(ReadFileBytes(n.node + "/tacboard-local.log").find("Enter a message"),
-            std::string::npos);
+  // The door's local screen went to the node's call log as plain text under one heading,
+  // and the line's link is gone.
+  const std::string log = ReadFileBytes(n.node + "/tacboard-calls.log");
+  EXPECT_TRUE(log.starts_with("=== ")) << log;
+  EXPECT_NE(log.find(" call on node 4, annie ("), std::string::npos) << log;
+  EXPECT_NE(log.find("\n                   E]  Enter a message\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
+  EXPECT_NE(log.find("--- the caller hung up ---\n"), std::string::npos) << log;
   EXPECT_TRUE(n.LinkGone());
   EXPECT_EQ(e2e::ProcessesIn(n.board), 0);
 }

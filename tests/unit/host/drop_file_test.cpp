@@ -84,31 +84,52 @@ TEST(DoorSysFile, OddValuesReadSensibly) {
     size_t line;  // 1-based line to change, 0 for none
     std::string value;
     std::string name;
+    std::string alias;
     int16_t minutes;
     bool ansi;
     bool local;
   };
+  // Line 10 is the name; line 36 (on some BBSes a short chat handle) only the alias.
   const std::vector<Case> cases = {
-      {"as written", 0, "", "annie", 126, true, false},
-      {"local port", 1, "COM0:", "annie", 126, true, true},
-      {"no alias", 36, "", "Ann Lee", 126, true, false},
-      {"alias of -1", 36, "-1", "Ann Lee", 126, true, false},
-      {"minutes as seconds", 19, "7560", "annie", 126, true, false},
-      {"minutes missing: seconds line", 19, "", "annie", 126, true, false},
-      {"no graphics", 20, "NG", "annie", 126, false, false},
-      {"seven-bit caller", 20, "7E", "annie", 126, false, false},
-      {"graphics in lower case", 20, "gr", "annie", 126, true, false},
+      {"as written", 0, "", "Ann Lee", "annie", 126, true, false},
+      {"local port", 1, "COM0:", "Ann Lee", "annie", 126, true, true},
+      {"no alias", 36, "", "Ann Lee", "Ann Lee", 126, true, false},
+      {"alias of -1", 36, "-1", "Ann Lee", "Ann Lee", 126, true, false},
+      {"no name: the alias", 10, "", "annie", "annie", 126, true, false},
+      {"minutes as seconds", 19, "7560", "Ann Lee", "annie", 126, true, false},
+      {"minutes missing: seconds line", 19, "", "Ann Lee", "annie", 126, true, false},
+      {"no graphics", 20, "NG", "Ann Lee", "annie", 126, false, false},
+      {"seven-bit caller", 20, "7E", "Ann Lee", "annie", 126, false, false},
+      {"graphics in lower case", 20, "gr", "Ann Lee", "annie", 126, true, false},
   };
   for (const Case& c : cases) {
     std::vector<std::string> lines = DoorSys();
     if (c.line != 0) lines[c.line - 1] = c.value;
     DropInfo info = ParseDoorSys(lines);
-    EXPECT_EQ(info.Name, c.name) << c.what;
+    EXPECT_EQ(CallerNameOf(info, false), c.name) << c.what;
+    EXPECT_EQ(CallerNameOf(info, true), c.alias) << c.what;
     EXPECT_EQ(info.Level, 110) << c.what;
     EXPECT_EQ(info.Minutes, c.minutes) << c.what;
     EXPECT_EQ(info.Ansi, c.ansi) << c.what;
     EXPECT_EQ(info.Local, c.local) << c.what;
     EXPECT_EQ(info.Node, 2) << c.what;
+  }
+}
+
+// The node as written, so that gvhost can refuse one outside its nodes; 0 for no number.
+TEST(DropFileNode, TheNodeLineIsReadAsAWholeNumberOrNone) {
+  const std::vector<std::pair<std::string, long>> cases = {
+      {"4", 4},   {" 12 ", 12},     {"250", 250},     {"0", 0},
+      {"-3", -3}, {"99999", 99999}, {"32768", 32768}, {"text", 0},
+      {"", 0},    {"2.5", 0},       {"4x", 0},        {"12345678901234", 999999999L},
+  };
+  for (const auto& [text, node] : cases) {
+    std::vector<std::string> door32 = Door32("2", "Ann Lee", "annie", "50", "45", "1");
+    door32[10] = text;
+    EXPECT_EQ(ParseDoor32(door32).Node, node) << "DOOR32.SYS: \"" << text << "\"";
+    std::vector<std::string> doorSys = DoorSys();
+    doorSys[3] = text;
+    EXPECT_EQ(ParseDoorSys(doorSys).Node, node) << "DOOR.SYS: \"" << text << "\"";
   }
 }
 
