@@ -92,7 +92,7 @@ StatusRecord Revive() {
   return status;
 }
 
-StatusRecord CountShowing(const std::optional<Showing>& shown, int16_t showLimit) {
+Counted CountShowing(const std::optional<Showing>& shown, int16_t showLimit) {
   const BoardLock lock = BoardLock::Writer();
   const SharedFiles& files = lock.files();
   const StatusRecord before = ReadStatus(files);
@@ -101,7 +101,7 @@ StatusRecord CountShowing(const std::optional<Showing>& shown, int16_t showLimit
     CountOneShowing(stored, showLimit);
   }
   CommitStatus(lock, ChangeKind::kCounted, before, stored, nullptr);
-  return stored;
+  return {stored, before.FirstSeen == 0 && stored.FirstSeen == 1};
 }
 
 void Reset(const ConfigRecord& config) {

@@ -35,8 +35,13 @@ struct Showing {
 // A logon's status write: the record read again and the showing counted (see
 // CountOneShowing) only when `shown` is given and the files still hold that message (a
 // message saved meanwhile stays as its door wrote it). Written at every logon, counted
-// or not. Returns the status written.
-StatusRecord CountShowing(const std::optional<Showing>& shown, int16_t showLimit);
+// or not. Returns the status written, and whether this count marked the message as
+// seen: decided under the lock, so of callers shown it at once exactly one is the first.
+struct Counted {
+  StatusRecord status;
+  bool firstToSee = false;
+};
+Counted CountShowing(const std::optional<Showing>& shown, int16_t showLimit);
 
 // The full set-up: gvtacbrd.cfg holds `config` and gvtacbrd.dat an all-zero status (no
 // message), both written whole. A first run that fails leaves no configuration.

@@ -65,7 +65,12 @@ void ShowCurrentMessage(Terminal& t, ViewerState& state) {
   // a negative count that would never pass the limit again.
   board::CheckCountCanGoOn(status);
   state.shown = true;
-  if (board::FirstToSee(status)) {
+  // Counted at once, so that of callers shown the message together exactly one, the one
+  // whose count sets FirstSeen under the lock, is told it was the first.
+  StopPoint("count");
+  const bool first = CountShowing(state);
+  state.counted = true;
+  if (first) {
     t.SetColour(PcColour::kLightGreen, PcColour::kBlack);
     t.PutText("", OutputMode::kNewLineFirst);
     t.PutText(kFirstViewerText, OutputMode::kNewLineFirst);
@@ -149,15 +154,17 @@ void ShowLogonMessage(Terminal& t, ViewerState& state) {
   }
 }
 
-void CountShowing(const ViewerState& state) {
+bool CountShowing(const ViewerState& state) {
   std::optional<board::Showing> shown;
   if (state.shown) shown = board::Showing{state.status, state.text};
-  board::CountShowing(shown, state.config.ShowLimit);
+  return board::CountShowing(shown, state.config.ShowLimit).firstToSee;
 }
 
 void FinishViewer(Terminal& t, const ViewerState& state) {
-  StopPoint("count");
-  CountShowing(state);
+  if (!state.counted) {
+    StopPoint("count");
+    CountShowing(state);
+  }
   t.Pause(2);
   t.PutText(kPressAnyKeyText, OutputMode::kNewLineFirst, Position{20, 10});
   WaitForAnyKey(t);

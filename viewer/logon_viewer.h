@@ -26,7 +26,8 @@ struct ViewerState {
   // (reported only where the lines would have been shown).
   std::vector<std::string> text;
   std::exception_ptr textFailure;
-  bool shown = false;  // the current message was shown: this logon counts
+  bool shown = false;    // the current message was shown: this logon counts
+  bool counted = false;  // the status has been written for this logon
 };
 
 // Fills the terminal settings and the state from the clock, gvtacbrd.cfg, gvtacbrd.dat
@@ -39,7 +40,8 @@ ViewerState StartViewer(Terminal& t);
 // only the state in memory.
 void ShowLogonMessage(Terminal& t, ViewerState& state);
 
-// Counts the showing in gvtacbrd.dat, pauses, asks for a key and shows the closing line.
+// Writes the status (unless the showing has been counted already), pauses, asks for a
+// key and shows the closing line.
 // Ends the program on a lost carrier or when the viewer's two minutes are up.
 [[noreturn]] void FinishViewer(Terminal& t, const ViewerState& state);
 
@@ -47,8 +49,9 @@ void ShowLogonMessage(Terminal& t, ViewerState& state);
 // showing counted (TimesShown + 1, Expired once it passes ShowLimit, FirstSeen) only when
 // it still describes the message shown (same Author, NameShown, MsgPresent, LineCount
 // and text); a message saved meanwhile stays as its door wrote it. Bytes after the
-// record stay. Written at every logon, changed or not.
-void CountShowing(const ViewerState& state);
+// record stay. Written at every logon, changed or not. Returns whether this showing set
+// FirstSeen: the caller who is the first to see the message.
+bool CountShowing(const ViewerState& state);
 
 // The whole run. Always ends through EndProgram; any failure ends it quietly, with
 // status 1 for the BBS to log and showing

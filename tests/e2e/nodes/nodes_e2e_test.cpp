@@ -255,10 +255,14 @@ TEST_P(ViewersAtOnce, EveryShowingIsCounted) {
     SCOPED_TRACE("round " + std::to_string(round));
     std::vector<std::unique_ptr<e2e::E2eSession>> logons;
     for (int n = 1; n <= viewers; ++n) logons.push_back(StartViewer(n));
+    int toldFirst = 0;
     for (auto& logon : logons) {
       ASSERT_TRUE(logon->WaitForLocal(kPrompt)) << logon->Dump();
       EXPECT_TRUE(logon->LocalScreen().Contains("This message was sent by: Old Author"));
+      if (logon->LocalScreen().Contains("You are the first to see this message!")) ++toldFirst;
     }
+    // One caller of the first round is the first to see it; nobody after.
+    EXPECT_EQ(toldFirst, round == 1 ? 1 : 0);
     expected = static_cast<int16_t>(expected + viewers);
     EXPECT_EQ(ReadPair(), (Pair{"Old Author", "the old message\r\n", expected, 1}));
     for (auto& logon : logons) EndViewer(*logon);
