@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -246,26 +246,33 @@ TEST_F(SharedFilesTest, AChangeAmongManyFilesLeavesThemAndRecordsNoWriter) {
 }
 
 // Holders that each keep the lock briefly but together far longer than the bound: the
-// lock moves from one to the next, so every waiter gets it and none gives up.
+// lock moves from one to the next, so every waiter gets it and none gives up. Each holder
+// is a process of its own, as the programs are.
 TEST_F(SharedFilesTest, AQueueOfHoldersLongerThanTheBoundIsWaitedThrough) {
   constexpr int kHolders = 12;
-  std::atomic<int> took{0};
-  std::atomic<int> gaveUp{0};
-  std::vector<std::thread> holders;
+  const std::string path = Shared("gvtacbrd.lck");
+  std::vector<pid_t> holders;
   for (int i = 0; i < kHolders; ++i) {
-    holders.emplace_back([&] {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
       try {
-        const FileLock lock(Shared("gvtacbrd.lck"), 300ms);
+        const FileLock lock(path, 300ms);
         std::this_thread::sleep_for(100ms);
-        ++took;
       } catch (const LockTimeout&) {
-        ++gaveUp;
+        _exit(70);
       }
-    });
+      _exit(0);
+    }
+    holders.push_back(pid);
   }
-  for (std::thread& holder : holders) holder.join();
-  EXPECT_EQ(took, kHolders);
-  EXPECT_EQ(gaveUp, 0);
+  int tookIt = 0;
+  for (const pid_t pid : holders) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) ++tookIt;
+  }
+  EXPECT_EQ(tookIt, kHolders);
 }
 
 TEST_F(SharedFilesTest, AHeldLockIsWaitedForAsleepThenGivenUpWith70) {
