@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "console/end_signals.h"
-#include "tests/unit/serial/pty_pair.h"
+#include "tests/support/pty_pair.h"
 
 namespace tac::testing {
 namespace {

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "tests/support/pty_pair.h"
 #include "tests/support/temp_dir.h"
-#include "tests/unit/serial/pty_pair.h"
 
 namespace tac::testing {
 namespace {

@@ -1,41 +1,36 @@
 #pragma once
-// A pseudo-terminal pair for tests of the real devices: the master is the far end (the
-// caller's side), the slave's name is what a `COMn` link points at.
-#include <fcntl.h>
+// The host's pseudo-terminal pair for tests of the real devices, with what those tests
+// do at the far end: the master is the caller's side, the slave's name is what a `COMn`
+// link points at.
 #include <poll.h>
-#include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <string>
 
+#include "host/pty_pair.h"
+
 namespace tac::testing {
 
-class PtyPair {
+class PtyPair : public host::PtyPair {
  public:
-  PtyPair() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
-      throw std::runtime_error("no pseudo-terminal");
-    }
-    slaveName_ = ptsname(master_);
-  }
-  ~PtyPair() { CloseMaster(); }
-  PtyPair(const PtyPair&) = delete;
-  PtyPair& operator=(const PtyPair&) = delete;
+  const std::string& slaveName() const { return slave_path(); }
 
-  int master() const { return master_; }
-  const std::string& slaveName() const { return slaveName_; }
-  void CloseMaster() {
-    if (master_ >= 0) ::close(master_);
-    master_ = -1;
-  }
-
+  // Writes all of `bytes` to the master (which does not block: a full one is waited on).
   void Type(const std::string& bytes) const {
-    if (::write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-      throw std::runtime_error("write to the pty master failed");
+    size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = ::write(master(), bytes.data() + done, bytes.size() - done);
+      if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+        pollfd p{master(), POLLOUT, 0};
+        poll(&p, 1, 1000);
+        continue;
+      }
+      if (n <= 0) throw std::runtime_error("write to the pty master failed");
+      done += static_cast<size_t>(n);
     }
   }
 
@@ -44,19 +39,16 @@ class PtyPair {
     std::string got;
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (got.size() < count && std::chrono::steady_clock::now() < end) {
-      pollfd p{master_, POLLIN, 0};
+      pollfd p{master(), POLLIN, 0};
       if (poll(&p, 1, 20) <= 0) continue;
       char chunk[4096];
-      ssize_t n = ::read(master_, chunk, sizeof chunk);
+      ssize_t n = ::read(master(), chunk, sizeof chunk);
+      if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
       if (n <= 0) break;
       got.append(chunk, static_cast<std::size_t>(n));
     }
     return got;
   }
-
- private:
-  int master_ = -1;
-  std::string slaveName_;
 };
 
 // Polls `done` (sleeping a millisecond between tries) until it holds or the time is up.

@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/terminal/terminal_fixture.h"
+#include "tests/unit/tools/terminal_fixture.h"
 #include "tools/program_end.h"
 
 namespace tac::testing {

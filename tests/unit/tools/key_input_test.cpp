@@ -1,6 +1,6 @@
 #include <string>
 
-#include "tests/unit/terminal/terminal_fixture.h"
+#include "tests/unit/tools/terminal_fixture.h"
 #include "tools/program_end.h"
 
 namespace tac::testing {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/unit/message/message_fixture.h"
+#include "tests/unit/door/message_fixture.h"
 
 namespace tac::testing {
 namespace {

@@ -15,8 +15,8 @@
 #include "console/posix_console.h"
 #include "records/file_descriptor.h"
 #include "serial/posix_serial_port.h"
+#include "tests/support/pty_pair.h"
 #include "tests/support/temp_dir.h"
-#include "tests/unit/serial/pty_pair.h"
 #include "tools/program_end.h"
 #include "tools/terminal.h"
 

@@ -1,7 +1,7 @@
 #include <csignal>
 
 #include "console/end_signals.h"
-#include "tests/unit/terminal/terminal_fixture.h"
+#include "tests/unit/tools/terminal_fixture.h"
 
 namespace tac::testing {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "records/dos_text.h"
 #include "records/failure.h"
-#include "tests/unit/message/message_fixture.h"
+#include "tests/unit/door/message_fixture.h"
 
 namespace tac::testing {
 namespace {
