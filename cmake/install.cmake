@@ -34,6 +34,13 @@ foreach(program gvtacbrd tacshowr gvtacset tgrsweep gvhost)
   endif()
 endforeach()
 
+# systemd units for gvhost telnet and the sweeper, disabled until the sysop enables them.
+set(TACBOARD_UNITS tacboard-telnet.socket tacboard-telnet.service tacboard-sweep.service
+                   tacboard-sweep.timer)
+foreach(unit ${TACBOARD_UNITS})
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/systemd/${unit} DESTINATION lib/systemd/system)
+endforeach()
+
 # The sysop's documents go beside the README, whose links to them lose the docs/ folder.
 # Everything else it links to (the developers' documents, the fuzzing notes) stays with
 # the source tree, so those links become plain text.

@@ -35,8 +35,9 @@ struct RunningCall {
   FileDescriptor exited;  // readable once it has ended
 };
 
-// One call, in the forked process: the lowest free node, then the logon.
-int ServeCall(const TelnetServerOptions& options, FileDescriptor socket) {
+}  // namespace
+
+int ServeTelnetCall(const TelnetServerOptions& options, FileDescriptor socket) {
   transport::TelnetTransport caller(std::move(socket));
   CallerDetails details = options.Caller;
   if (options.AskName) {
@@ -68,8 +69,10 @@ int ServeCall(const TelnetServerOptions& options, FileDescriptor socket) {
   return RunRemoteCall(call, config, {node, nodeDir, true});
 }
 
-void StartCall(const TelnetServerOptions& options, FileDescriptor socket, int listener,
-               std::vector<RunningCall>& calls) {
+namespace {
+
+void StartCall(const TelnetServerOptions& options, FileDescriptor socket,
+               std::vector<FileDescriptor>& listeners, std::vector<RunningCall>& calls) {
   std::fflush(nullptr);
   pid_t pid = fork();
   if (pid < 0) {
@@ -77,12 +80,12 @@ void StartCall(const TelnetServerOptions& options, FileDescriptor socket, int li
     return;  // the socket closes: the caller is sent away
   }
   if (pid == 0) {
-    close(listener);
+    for (FileDescriptor& listener : listeners) listener.close();
     for (RunningCall& call : calls) call.exited.close();
     RenewHangUpSignalsAfterFork();
     int status = 1;
     try {
-      status = ServeCall(options, std::move(socket));
+      status = ServeTelnetCall(options, std::move(socket));
     } catch (const std::exception& error) {
       std::fprintf(stderr, "gvhost: %s\n", error.what());
     }
@@ -119,18 +122,27 @@ void EndCalls(std::vector<RunningCall>& calls) {
 
 }  // namespace
 
-int RunTelnetServer(const TelnetServerOptions& options) {
-  FileDescriptor listener = transport::Listen(options.Address);
-  InstallHangUpSignals();
-  transport::Endpoint bound = options.Address;
-  bound.Port = std::to_string(transport::BoundPort(listener.get()));
-  std::printf("gvhost: Tacboard answers telnet on %s, nodes 1 to %d; Ctrl-C ends it.\n",
-              transport::Describe(bound).c_str(), options.Nodes);
+int RunTelnetServer(const TelnetServerOptions& options, std::vector<FileDescriptor> listeners) {
+  if (listeners.empty()) {
+    listeners.push_back(transport::Listen(options.Address));
+    InstallHangUpSignals();
+    transport::Endpoint bound = options.Address;
+    bound.Port = std::to_string(transport::BoundPort(listeners[0].get()));
+    std::printf("gvhost: Tacboard answers telnet on %s, nodes 1 to %d; Ctrl-C ends it.\n",
+                transport::Describe(bound).c_str(), options.Nodes);
+  } else {
+    InstallHangUpSignals();
+    std::printf(
+        "gvhost: Tacboard answers telnet on the %zu socket(s) systemd passed, nodes 1 to "
+        "%d.\n",
+        listeners.size(), options.Nodes);
+  }
   std::fflush(stdout);
 
   std::vector<RunningCall> calls;
   for (;;) {
-    std::vector<pollfd> fds = {{HangUpSignalFd(), POLLIN, 0}, {listener.get(), POLLIN, 0}};
+    std::vector<pollfd> fds = {{HangUpSignalFd(), POLLIN, 0}};
+    for (const FileDescriptor& listener : listeners) fds.push_back({listener.get(), POLLIN, 0});
     for (const RunningCall& call : calls) fds.push_back({call.exited.get(), POLLIN, 0});
     // A call without an exit notice is looked for once a second.
     bool unnoticed = false;
@@ -138,9 +150,10 @@ int RunTelnetServer(const TelnetServerOptions& options) {
     poll(fds.data(), fds.size(), unnoticed ? 1000 : -1);
     if (HangUpSignalled()) break;
     Reap(calls);
-    if (fds[1].revents & POLLIN) {
-      FileDescriptor socket = transport::TakeCaller(listener.get());
-      if (socket.valid()) StartCall(options, std::move(socket), listener.get(), calls);
+    for (size_t i = 0; i < listeners.size(); ++i) {
+      if (!(fds[1 + i].revents & POLLIN)) continue;
+      FileDescriptor socket = transport::TakeCaller(listeners[i].get());
+      if (socket.valid()) StartCall(options, std::move(socket), listeners, calls);
     }
   }
   EndCalls(calls);

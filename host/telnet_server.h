@@ -3,9 +3,11 @@
 // connection is a call of its own in a process of its own: the lowest free node, a
 // full logon (the viewer, then the door) with the connection as the caller's line.
 #include <string>
+#include <vector>
 
 #include "host/door_info_file.h"
 #include "host/logon.h"
+#include "records/file_descriptor.h"
 #include "transport/endpoint.h"
 
 namespace tac::host {
@@ -21,9 +23,14 @@ struct TelnetServerOptions {
   CallerCharset Charset = CallerCharset::kAuto;
 };
 
-// Listens, says where on standard output, and serves callers until a hang-up signal
-// (SIGTERM, SIGINT, SIGHUP), which ends every call still running. Returns the exit
-// status; throws a TransportError when it cannot listen.
-int RunTelnetServer(const TelnetServerOptions& options);
+// Listens on options.Address (or takes callers from `listeners`, the sockets systemd
+// passed, when there are any), says where on standard output, and serves callers until a
+// hang-up signal (SIGTERM, SIGINT, SIGHUP), which ends every call still running. Returns
+// the exit status; throws a TransportError when it cannot listen.
+int RunTelnetServer(const TelnetServerOptions& options, std::vector<FileDescriptor> listeners = {});
+
+// One call on a connection already taken (inetd, or a socket unit with Accept=yes), in
+// this process; returns the exit status.
+int ServeTelnetCall(const TelnetServerOptions& options, FileDescriptor socket);
 
 }  // namespace tac::host

@@ -1,21 +1,40 @@
 #include "host/board_paths.h"
 #include "host/commands/command_line.h"
 #include "host/commands/commands.h"
+#include "host/hangup_signals.h"
 #include "host/host_error.h"
 #include "host/logon.h"
 #include "host/node_directory.h"
 #include "host/telnet_server.h"
 #include "host/user_index_file.h"
 #include "transport/endpoint.h"
+#include "transport/inetd_connection.h"
+#include "transport/systemd_sockets.h"
 
 namespace tac::host {
 
 int TelnetCommand(CommandArgs argv) {
   Arguments args(std::move(argv));
   std::optional<std::string> listen = args.Value("--listen");
-  if (!listen) throw HostError("telnet needs --listen [ADDRESS:]PORT");
+  const bool inetd = args.Flag("--inetd");
+  // A socket unit's sockets, or under Accept=yes its one connection.
+  transport::PassedSockets passed = transport::TakeSystemdSockets();
+  if (inetd && listen)
+    throw HostError("--inetd serves the one connection it is given: no --listen");
+  if (!inetd && !passed.Connected.empty()) {
+    throw HostError("systemd passed a connection (Accept=yes): that is telnet --inetd");
+  }
+  if (listen && !passed.Listening.empty()) {
+    throw HostError("--listen and the sockets systemd passed: one or the other");
+  }
+  if (!inetd && !listen && passed.Listening.empty()) {
+    throw HostError("telnet needs --listen [ADDRESS:]PORT, --inetd or a systemd socket unit");
+  }
+  // Taken first, so that no complaint below reaches the caller on a shared standard error.
+  FileDescriptor connection;
+  if (inetd) connection = transport::TakeInetdConnection(passed);
   TelnetServerOptions options;
-  options.Address = transport::ParseEndpoint(*listen, "127.0.0.1", true);
+  if (listen) options.Address = transport::ParseEndpoint(*listen, "127.0.0.1", true);
   options.TacboardDir = Directory(args);
   options.BinDir = BinDirectory(args);
   int16_t nodes = args.Number("--nodes", 4);
@@ -33,7 +52,11 @@ int TelnetCommand(CommandArgs argv) {
     options.Caller.Name = contents.Users[0].Name;
   }
   CheckPrograms(options.BinDir);
-  return RunTelnetServer(options);
+  if (inetd) {
+    InstallHangUpSignals();
+    return ServeTelnetCall(options, std::move(connection));
+  }
+  return RunTelnetServer(options, std::move(passed.Listening));
 }
 
 }  // namespace tac::host
