@@ -8,15 +8,23 @@ std::string BoardFiles::Path(const std::string& name) const {
   return dir + "/" + name;
 }
 
-BoardFiles& BoardFiles::Config(const ConfigRecord& config) {
+void WriteConfigFile(const std::string& path, const ConfigRecord& config) {
   auto bytes = EncodeConfig(config);
-  WriteFileBytes(Path(kConfigFileName), std::string(bytes.begin(), bytes.end()));
+  WriteFileBytes(path, std::string(bytes.begin(), bytes.end()));
+}
+
+void WriteStatusFile(const std::string& path, const StatusRecord& status) {
+  auto bytes = EncodeStatus(status);
+  WriteFileBytes(path, std::string(bytes.begin(), bytes.end()));
+}
+
+BoardFiles& BoardFiles::Config(const ConfigRecord& config) {
+  WriteConfigFile(Path(kConfigFileName), config);
   return *this;
 }
 
 BoardFiles& BoardFiles::Status(const StatusRecord& status) {
-  auto bytes = EncodeStatus(status);
-  WriteFileBytes(Path(kStatusFileName), std::string(bytes.begin(), bytes.end()));
+  WriteStatusFile(Path(kStatusFileName), status);
   return *this;
 }
 

@@ -21,6 +21,10 @@ struct BoardFiles {
   std::string Path(const std::string& name) const;
 };
 
+// One record written whole at `path`.
+void WriteConfigFile(const std::string& path, const ConfigRecord& config);
+void WriteStatusFile(const std::string& path, const StatusRecord& status);
+
 StatusRecord ReadStatusFile(const std::string& path = "gvtacbrd.dat");
 
 // A status naming a present message by `author` (blank-padded), shown or secret.

@@ -13,6 +13,7 @@
 #include "records/config_record.h"
 #include "records/status_record.h"
 #include "tests/e2e/harness/e2e_session.h"
+#include "tests/support/board_files.h"
 #include "tests/support/temp_dir.h"
 
 namespace tac {
@@ -48,16 +49,14 @@ void WriteSetup(const Setup& setup = {}) {
   c.Telegrams = 'Y';
   c.WorkPath = FixedText("WORK\\", 60);
   c.DisplayPath = FixedText("DISPLAY\\", 60);
-  auto cfg = EncodeConfig(c);
-  WriteFileBytes("gvtacbrd.cfg", std::string(cfg.begin(), cfg.end()));
+  testing::WriteConfigFile("gvtacbrd.cfg", c);
 
   StatusRecord s;
   s.Author = FixedText("ANN LEE", 30);
   s.NameShown = 1;
   s.MsgPresent = setup.message ? 1 : 0;
   s.LineCount = setup.message ? 2 : 0;
-  auto dat = EncodeStatus(s);
-  WriteFileBytes("gvtacbrd.dat", std::string(dat.begin(), dat.end()));
+  testing::WriteStatusFile("gvtacbrd.dat", s);
   if (setup.messageText)
     WriteFileBytes("gvtacbrd.txt", "Welcome to the board!\r\nSecond line.\r\n");
 

@@ -5,6 +5,7 @@
 #include "host/user_index_file.h"
 #include "records/config_record.h"
 #include "records/status_record.h"
+#include "tests/support/board_files.h"
 #include "tests/support/temp_dir.h"
 
 namespace tac::e2e {
@@ -24,10 +25,8 @@ void WriteBoard(const std::string& dir, const BoardSetup& setup) {
   config.Telegrams = setup.Telegrams ? 'Y' : 'N';
   config.WorkPath = setup.WorkPath + std::string(60 - setup.WorkPath.size(), ' ');
   config.DisplayPath = setup.DisplayPath + std::string(60 - setup.DisplayPath.size(), ' ');
-  auto cfg = EncodeConfig(config);
-  testing::WriteFileBytes(dir + "/gvtacbrd.cfg", std::string(cfg.begin(), cfg.end()));
-  auto dat = EncodeStatus(StatusRecord{});
-  testing::WriteFileBytes(dir + "/gvtacbrd.dat", std::string(dat.begin(), dat.end()));
+  testing::WriteConfigFile(dir + "/gvtacbrd.cfg", config);
+  testing::WriteStatusFile(dir + "/gvtacbrd.dat", StatusRecord{});
   if (!setup.Users.empty()) {
     std::string index;
     for (const std::string& name : setup.Users) {
@@ -44,8 +43,7 @@ void WriteMessage(const std::string& dir, const std::string& line, const std::st
   status.NameShown = 1;
   status.MsgPresent = 1;
   status.LineCount = 1;
-  auto dat = EncodeStatus(status);
-  testing::WriteFileBytes(dir + "/gvtacbrd.dat", std::string(dat.begin(), dat.end()));
+  testing::WriteStatusFile(dir + "/gvtacbrd.dat", status);
   testing::WriteFileBytes(dir + "/gvtacbrd.txt", line + "\r\n");
 }
 

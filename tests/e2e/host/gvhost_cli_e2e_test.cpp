@@ -16,6 +16,7 @@
 #include "tests/e2e/harness/e2e_session.h"
 #include "tests/e2e/harness/telnet_caller.h"
 #include "tests/e2e/host/board_fixture.h"
+#include "tests/support/board_files.h"
 #include "tests/support/temp_dir.h"
 
 namespace tac {
@@ -58,10 +59,8 @@ void WriteSetup() {
   config.ComPort = 1;
   config.WorkPath = "./" + std::string(58, ' ');
   config.DisplayPath = "./" + std::string(58, ' ');
-  auto cfg = EncodeConfig(config);
-  WriteFileBytes("gvtacbrd.cfg", std::string(cfg.begin(), cfg.end()));
-  auto dat = EncodeStatus(StatusRecord{});
-  WriteFileBytes("gvtacbrd.dat", std::string(dat.begin(), dat.end()));
+  testing::WriteConfigFile("gvtacbrd.cfg", config);
+  testing::WriteStatusFile("gvtacbrd.dat", StatusRecord{});
 }
 
 TEST(GvhostCommands, AnswerWithTheirOutputOrAClearReason) {

@@ -15,6 +15,7 @@
 #include "records/config_record.h"
 #include "records/dos_text.h"
 #include "tests/e2e/harness/e2e_session.h"
+#include "tests/support/board_files.h"
 #include "tests/support/temp_dir.h"
 
 namespace tac {
@@ -58,10 +59,7 @@ class DoorE2e : public ::testing::Test {
     WriteConfig();
     Launch();
   }
-  void WriteConfig() {
-    auto bytes = EncodeConfig(config);
-    WriteFileBytes("gvtacbrd.cfg", std::string(bytes.begin(), bytes.end()));
-  }
+  void WriteConfig() { testing::WriteConfigFile("gvtacbrd.cfg", config); }
   void Launch() {
     e2e::E2eOptions options;
     options.program = "gvtacbrd";

@@ -19,6 +19,7 @@
 #include "records/file_lock.h"
 #include "records/status_record.h"
 #include "tests/e2e/harness/e2e_session.h"
+#include "tests/support/board_files.h"
 #include "tests/support/temp_dir.h"
 
 namespace tac {
@@ -123,8 +124,7 @@ class NodesE2e : public ::testing::Test {
     config.Telegrams = 'Y';
     config.WorkPath = FixedText(dir.path() + "/shared/", 60);
     config.DisplayPath = FixedText(dir.path() + "/disp/", 60);
-    const auto cfg = EncodeConfig(config);
-    WriteFileBytes("shared/gvtacbrd.cfg", std::string(cfg.begin(), cfg.end()));
+    testing::WriteConfigFile("shared/gvtacbrd.cfg", config);
     WritePair({"Old Author", "the old message\r\n", 0, 1});
     std::string index;
     for (std::string name : {"SAM SYSOP", "ANN CALLER", "BOB SMITH", "CAROL"}) {
@@ -155,8 +155,7 @@ class NodesE2e : public ::testing::Test {
     r.TimesShown = pair.timesShown;
     r.MsgPresent = 1;
     r.LineCount = pair.lineCount;
-    const auto bytes = EncodeStatus(r);
-    WriteFileBytes("shared/gvtacbrd.dat", std::string(bytes.begin(), bytes.end()));
+    testing::WriteStatusFile("shared/gvtacbrd.dat", r);
     WriteFileBytes("shared/gvtacbrd.txt", pair.text);
   }
   static Pair ReadPair() {
@@ -390,8 +389,7 @@ TEST_F(NodesE2e, ADoorStartFinishesAMarkedSave) {
   r.NameShown = 1;
   r.MsgPresent = 1;
   r.LineCount = 1;
-  const auto record = EncodeStatus(r);
-  WriteFileBytes(shared + "gvtacbrd.dat.new-31337", std::string(record.begin(), record.end()));
+  testing::WriteStatusFile(shared + "gvtacbrd.dat.new-31337", r);
   WriteFileBytes(shared + "gvtacbrd.txt.new-31337", "saved just before the crash\r\n");
   WriteFileBytes(shared + "gvtacbrd.sav",
                  "31337\n" + shared + "gvtacbrd.txt\n" + shared + "gvtacbrd.dat\n");

@@ -8,6 +8,7 @@
 #include "records/config_record.h"
 #include "records/status_record.h"
 #include "tests/e2e/harness/e2e_session.h"
+#include "tests/support/board_files.h"
 #include "tests/support/temp_dir.h"
 
 namespace tac {
@@ -27,8 +28,7 @@ void WriteConfig(int16_t showLimit, char useDefault, char localDisplay = 'Y') {
   r.ComPort = 1;
   r.UseDefault = useDefault;
   r.LocalDisplay = localDisplay;
-  auto bytes = EncodeConfig(r);
-  WriteFileBytes("gvtacbrd.cfg", std::string(bytes.begin(), bytes.end()));
+  testing::WriteConfigFile("gvtacbrd.cfg", r);
 }
 
 void WriteMessage(const std::string& author, uint8_t nameShown) {
@@ -37,8 +37,7 @@ void WriteMessage(const std::string& author, uint8_t nameShown) {
   r.NameShown = nameShown;
   r.MsgPresent = 1;
   r.LineCount = 2;
-  auto bytes = EncodeStatus(r);
-  WriteFileBytes("gvtacbrd.dat", std::string(bytes.begin(), bytes.end()));
+  testing::WriteStatusFile("gvtacbrd.dat", r);
   WriteFileBytes("gvtacbrd.txt", "Meeting on Friday\r\nBring snacks\r\n");
 }
 

@@ -16,6 +16,7 @@
 #include "tests/fakes/fake_clock.h"
 #include "tests/fakes/fake_console.h"
 #include "tests/fakes/fake_serial_port.h"
+#include "tests/support/board_files.h"
 #include "tests/support/temp_dir.h"
 #include "tools/program_end.h"
 #include "tools/terminal.h"
@@ -48,12 +49,7 @@ class DoorTest : public ::testing::Test {
     status.NameShown = 1;
   }
 
-  void WriteSetup() {
-    auto c = EncodeConfig(config);
-    auto s = EncodeStatus(status);
-    WriteFileBytes("gvtacbrd.cfg", std::string(c.begin(), c.end()));
-    WriteFileBytes("gvtacbrd.dat", std::string(s.begin(), s.end()));
-  }
+  void WriteSetup() { testing::BoardFiles().Config(config).Status(status); }
 
   void WriteMessage(const std::vector<std::string>& lines) {
     std::string bytes;

@@ -14,6 +14,7 @@
 #include "tests/fakes/fake_clock.h"
 #include "tests/fakes/fake_console.h"
 #include "tests/fakes/fake_serial_port.h"
+#include "tests/support/board_files.h"
 #include "tests/support/temp_dir.h"
 #include "tools/program_end.h"
 
@@ -75,8 +76,7 @@ void WriteConfig(const Settings& s) {
   r.ComPort = s.comPort;
   r.UseDefault = s.useDefault;
   r.LocalDisplay = s.localDisplay;
-  auto bytes = EncodeConfig(r);
-  WriteFileBytes("gvtacbrd.cfg", std::string(bytes.begin(), bytes.end()));
+  testing::WriteConfigFile("gvtacbrd.cfg", r);
 }
 
 StatusRecord NewMessage(const std::string& author, uint8_t nameShown, int16_t lines) {
@@ -89,8 +89,7 @@ StatusRecord NewMessage(const std::string& author, uint8_t nameShown, int16_t li
 }
 
 void WriteStatus(const StatusRecord& r) {
-  auto bytes = EncodeStatus(r);
-  WriteFileBytes("gvtacbrd.dat", std::string(bytes.begin(), bytes.end()));
+  testing::WriteStatusFile("gvtacbrd.dat", r);
 }
 
 StatusRecord ReadStatus() {
