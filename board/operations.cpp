@@ -9,6 +9,7 @@
 #include "board/change.h"
 #include "board/message_rules.h"
 #include "records/byte_fields.h"
+#include "records/change_source.h"
 #include "records/dos_text.h"
 #include "records/failure.h"
 #include "records/file_descriptor.h"
@@ -32,10 +33,41 @@ StatusRecord ReadStatus(const SharedFiles& files) {
   return DecodeStatus(ReadRecordBytes(files.status, StatusRecord::kSize, WhenMissing::kCreate));
 }
 
-// Every change of the message goes through here: the files replaced as one change, then
-// the change reported, still under the lock.
+// The lines gvtacbrd.txt holds now (none when it is missing).
+std::vector<std::string> StoredText(const SharedFiles& files) {
+  return SplitDosLines(ReadWholeFileIfExists(files.message).value_or(""));
+}
+
+// The history's entry for a change: the message it leaves current, or for a removal and
+// a reset the message it takes away. A logon's count is no change of the message.
+std::optional<HistoryEntry> EntryFor(const SharedFiles& files, const Change& change) {
+  switch (change.kind) {
+    case ChangeKind::kSaved:
+      return MessageEntry(MessageChange::kSave, change.after, *change.text);
+    case ChangeKind::kRestored:
+      return MessageEntry(MessageChange::kRestore, change.after, *change.text);
+    case ChangeKind::kRevived:
+      return MessageEntry(MessageChange::kRevive, change.after, StoredText(files));
+    case ChangeKind::kRemoved:
+      return MessageEntry(MessageChange::kRemove, change.before, StoredText(files));
+    case ChangeKind::kReset: {
+      std::vector<std::string> text;
+      if (change.before.MsgPresent == 1) text = StoredText(files);
+      return MessageEntry(MessageChange::kReset, change.before, text);
+    }
+    case ChangeKind::kCounted: break;
+  }
+  return std::nullopt;
+}
+
+// Every change of the message goes through here: the files replaced and the history's
+// entry appended as one change, then the change reported, still under the lock.
 void Commit(const BoardLock& lock, const Change& change, std::vector<Replacement> replacements) {
-  ReplaceFiles(*lock.writer(), replacements);
+  if (std::optional<HistoryEntry> entry = EntryFor(lock.files(), change)) {
+    ReplaceFilesWithHistory(*lock.writer(), std::move(replacements), std::move(*entry));
+  } else {
+    ReplaceFiles(*lock.writer(), replacements);
+  }
   if (Observer()) Observer()(change);
 }
 
@@ -119,9 +151,10 @@ void Reset(const ConfigRecord& config) {
           {files.status, std::string(RecordText(EncodeStatus(noMessage)))}});
 }
 
-StatusRecord Remove() {
+std::optional<StatusRecord> Remove() {
   const BoardLock lock = BoardLock::Writer();
   const StatusRecord before = ReadStatus(lock.files());
+  if (before.MsgPresent != 1) return std::nullopt;
   StatusRecord status = before;
   status.MsgPresent = 0;
   CommitStatus(lock, ChangeKind::kRemoved, before, status, nullptr);

@@ -48,8 +48,9 @@ Counted CountShowing(const std::optional<Showing>& shown, int16_t showLimit);
 void Reset(const ConfigRecord& config);
 
 // The sysop takes the message down: the status says no message (the text file stays, for
-// a restore). Returns the status it held.
-StatusRecord Remove();
+// a restore). Returns the status it held; nothing, and nothing changed, when it held no
+// message.
+std::optional<StatusRecord> Remove();
 
 // Puts a message back: gvtacbrd.txt holds `lines` and the status is `status` (bytes after
 // the record stay).

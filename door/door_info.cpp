@@ -138,6 +138,12 @@ int16_t RoundedInt16(double value) {
   return static_cast<int16_t>(whole);
 }
 
+std::optional<int> NodeNumber(const std::vector<std::string>& lines) {
+  const int16_t node = RoundedInt16(LeadingNumber(LineAt(lines, 1)));
+  if (node < 1) return std::nullopt;
+  return node;
+}
+
 DoorInfo ParseDoorInfo(const std::vector<std::string>& lines) {
   DoorInfo info;
   info.CallerName = std::string(LineAt(lines, kNameLine));

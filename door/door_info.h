@@ -2,6 +2,7 @@
 // GVDATA: the host's door information file, a plain text file of one value per line
 // that the BBS writes before it starts the door. Only read, never written.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,10 @@ void ReadLines(std::string_view fileName, std::vector<std::string>& lines);
 // The DoorInfo values out of the lines (element 0 unused). A line the list does not hold
 // reads as empty text; numbers outside 16 bits are clamped to -32768 and 32767.
 DoorInfo ParseDoorInfo(const std::vector<std::string>& lines);
+
+// The node the host named on line 1, for the message's history; nothing when the line
+// holds no node number (1 or more).
+std::optional<int> NodeNumber(const std::vector<std::string>& lines);
 
 // The number at the start of a line: leading blanks skipped, an optional sign, digits,
 // an optional decimal point and fraction, as far as those characters go; 0 when the line

@@ -5,6 +5,7 @@
 #include "door/door_info.h"
 #include "door/user_index.h"
 #include "records/byte_fields.h"
+#include "records/change_source.h"
 
 namespace tac {
 namespace {
@@ -43,6 +44,7 @@ void Door::HostStart(const std::string& doorInfoFile) {
   const DoorInfo info = ParseDoorInfo(lines);
 
   session.CallerName = info.CallerName;
+  SetChangeSource({"gvtacbrd", NodeNumber(lines), info.CallerName});
   session.CallerLevel = info.SecurityLevel;
   session.CallerLevelFits = info.SecurityLevelFits;
   session.MinutesLeft = info.MinutesLeft;
@@ -87,6 +89,7 @@ void Door::HandStart() {
     t_.PutLocal("You must be a valid user on the BBS...", OutputMode::kNewLineFirst);
     t_.EndProgram(kFailedEnd);
   }
+  SetChangeSource({"gvtacbrd", std::nullopt, session.CallerName});
 }
 
 void Door::AskAnsi() {

@@ -139,8 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (const std::string& entry : Entries(".")) {
     FUZZ_CHECK(entry == "gvtacbrd.cfg" || entry == "gvtacbrd.dat" || entry == "gvtacbrd.txt" ||
-               entry == "gvtacbrd.lck" || entry == "GVMAIN.DAT" || entry == "WORK" ||
-               entry == "DISPLAY");
+               entry == "gvtacbrd.lck" || entry == "gvtacbrd.his" || entry == "GVMAIN.DAT" ||
+               entry == "WORK" || entry == "DISPLAY");
   }
   for (const std::string& entry : Entries("DISPLAY")) {
     FUZZ_CHECK(entry.ends_with(".BBS") &&

@@ -177,7 +177,7 @@ TEST_F(DoorE2e, WriteReviewSaveAndShow) {
   EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), "first\r\n" + xs + " \r\nwordyz\r\n");
   EXPECT_EQ(Files(dir.path()),
             (std::vector<std::string>{"GVUSERS.PTR", "disp", "gvtacbrd.cfg", "gvtacbrd.dat",
-                                      "gvtacbrd.lck", "gvtacbrd.txt"}));
+                                      "gvtacbrd.his", "gvtacbrd.lck", "gvtacbrd.txt"}));
 
   const e2e::VtScreen& screen = s->LocalScreen();
   int heading = screen.FindRow("Previous Message:");

@@ -17,6 +17,7 @@
 #include "records/config_record.h"
 #include "records/dos_text.h"
 #include "records/file_lock.h"
+#include "records/history_file.h"
 #include "records/status_record.h"
 #include "tests/e2e/harness/e2e_session.h"
 #include "tests/support/board_files.h"
@@ -35,6 +36,9 @@ const std::string kPrompt = "Press any key to continue...";
 // What the shared directory holds between changes: no scratch file, no marker.
 const std::vector<std::string> kSharedFiles = {"GVUSERS.PTR", "gvtacbrd.cfg", "gvtacbrd.dat",
                                                "gvtacbrd.lck", "gvtacbrd.txt"};
+// And once a change of the message has been entered in the history.
+const std::vector<std::string> kSharedFilesWithHistory = {
+    "GVUSERS.PTR", "gvtacbrd.cfg", "gvtacbrd.dat", "gvtacbrd.his", "gvtacbrd.lck", "gvtacbrd.txt"};
 
 // The pair on disk, as a caller would be shown it.
 struct Pair {
@@ -212,7 +216,13 @@ TEST_F(NodesE2e, TwoDoorsSavingAtOnceLeaveOneWholePairEachTime) {
     const Pair bobPair{"Bob Smith", bobText + "\r\n", 0, 1};
     EXPECT_TRUE(pair == annPair || pair == bobPair) << pair;
     if (pair == annPair) ++annLast;
-    EXPECT_EQ(ListDirectory(dir.path() + "/shared"), kSharedFiles);
+    EXPECT_EQ(ListDirectory(dir.path() + "/shared"), kSharedFilesWithHistory);
+    // Both saves entered, in the order they landed: the last is the pair that stands.
+    const HistoryContents history = ReadHistory("shared/gvtacbrd.his");
+    ASSERT_EQ(history.Entries.size(), static_cast<size_t>(2 * round));
+    EXPECT_EQ(history.Entries.back().Lines,
+              (std::vector<std::string>{pair.text.substr(0, pair.text.size() - 2)}));
+    EXPECT_EQ(history.Entries.back().Author, pair.author);
   }
   std::cout << "two doors saving at once: " << kRounds << " rounds, Ann's pair stood last "
             << annLast << " times, Bob's " << kRounds - annLast << "\n";
@@ -242,7 +252,7 @@ TEST_F(NodesE2e, ASaveWaitsForTheOneInProgress) {
   EXPECT_FALSE(ann.ErrorShown());
   EXPECT_FALSE(bob.ErrorShown());
   EXPECT_EQ(ReadPair(), (Pair{"Bob Smith", "Bob second\r\n", 0, 1}));
-  EXPECT_EQ(ListDirectory(dir.path() + "/shared"), kSharedFiles);
+  EXPECT_EQ(ListDirectory(dir.path() + "/shared"), kSharedFilesWithHistory);
 }
 
 class ViewersAtOnce : public NodesE2e, public ::testing::WithParamInterface<int> {};
@@ -359,7 +369,17 @@ TEST_P(KilledSave, LeavesTheOldOrTheNewPair) {
         << shown;
     ++expectedPair.timesShown;
     EXPECT_EQ(afterLogon, expectedPair) << "on disk after the kill: " << onDisk;
-    EXPECT_EQ(ListDirectory(dir.path() + "/shared"), kSharedFiles);
+    EXPECT_EQ(ListDirectory(dir.path() + "/shared"),
+              newSeen > 0 ? kSharedFilesWithHistory : kSharedFiles);
+    // The history agrees with the pair: the save is entered exactly when its pair stands.
+    const HistoryContents history = ReadHistory("shared/gvtacbrd.his");
+    EXPECT_EQ(history.BrokenLines, 0u);
+    ASSERT_EQ(history.Entries.size(), static_cast<size_t>(newSeen));
+    if (expectedPair.text == saved.text) {
+      EXPECT_EQ(history.Entries.back().Lines, std::vector<std::string>{text});
+      EXPECT_EQ(history.Entries.back().Author, "Ann Caller");
+      EXPECT_EQ(history.Entries.back().Id, newSeen);
+    }
     current = afterLogon;
   }
   std::cout << "doors killed " << point.name << ": " << kTrials

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "records/byte_fields.h"
+#include "records/history_file.h"
 #include "tests/e2e/harness/e2e_session.h"
 #include "tests/support/temp_dir.h"
 
@@ -254,8 +255,16 @@ TEST_P(KilledSetup, LeavesTheOldOrTheNewPair) {
             GetParam().newPair ? ExpectedRecord() : oldConfig);
   EXPECT_EQ(testing::ReadFileBytes("gvtacbrd.dat"),
             GetParam().newPair ? std::string(39, '\0') : oldStatus);
-  EXPECT_EQ(testing::ListDirectory(dir.path()),
-            (std::vector<std::string>{"gvtacbrd.cfg", "gvtacbrd.dat", "gvtacbrd.lck"}));
+  // The reset is entered in the history exactly when it landed.
+  if (GetParam().newPair) {
+    const HistoryContents history = ReadHistory("gvtacbrd.his");
+    ASSERT_EQ(history.Entries.size(), 1u);
+    EXPECT_EQ(history.Entries[0].Change, MessageChange::kReset);
+    EXPECT_EQ(history.Entries[0].Program, "gvtacset");
+  }
+  std::vector<std::string> expected = {"gvtacbrd.cfg", "gvtacbrd.dat", "gvtacbrd.lck"};
+  if (GetParam().newPair) expected.insert(expected.begin() + 2, "gvtacbrd.his");
+  EXPECT_EQ(testing::ListDirectory(dir.path()), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, KilledSetup,

@@ -12,6 +12,7 @@
 #include "board/operations.h"
 #include "board/snapshot.h"
 #include "records/failure.h"
+#include "records/history_file.h"
 #include "tests/support/board_files.h"
 #include "tests/support/temp_dir.h"
 
@@ -121,10 +122,15 @@ TEST_F(BoardTest, SaveRemoveAndRestoreAreReportedAsTheyLand) {
   EXPECT_EQ(stored.MsgPresent, 1);
   EXPECT_EQ(saved.Author, stored.Author);
 
-  const StatusRecord removed = board::Remove();
-  EXPECT_EQ(removed.LineCount, 3);
+  const std::optional<StatusRecord> removed = board::Remove();
+  ASSERT_TRUE(removed);
+  EXPECT_EQ(removed->LineCount, 3);
   EXPECT_EQ(ReadStatusFile().MsgPresent, 0);
   EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), "new one\r\nnew two\r\nnew three\r\n");
+  // With no message there is nothing to take down, and nothing changes.
+  const std::string removedStatus = ReadFileBytes("gvtacbrd.dat");
+  EXPECT_FALSE(board::Remove());
+  EXPECT_EQ(ReadFileBytes("gvtacbrd.dat"), removedStatus);
 
   board::Restore(PresentMessage("ANN LEE", true, 1), {"back again"});
   EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), "back again\r\n");
@@ -135,6 +141,19 @@ TEST_F(BoardTest, SaveRemoveAndRestoreAreReportedAsTheyLand) {
             (std::vector<board::ChangeKind>{board::ChangeKind::kSaved, board::ChangeKind::kRemoved,
                                             board::ChangeKind::kRestored}));
   EXPECT_EQ(reportedText, std::vector<std::string>{"back again"});
+
+  // Each change entered in the history, with the message it concerned.
+  const HistoryContents history = ReadHistory("gvtacbrd.his");
+  ASSERT_EQ(history.Entries.size(), 3u);
+  EXPECT_EQ(history.Entries[0].Change, MessageChange::kSave);
+  EXPECT_FALSE(history.Entries[0].NameShown);
+  EXPECT_EQ(history.Entries[1].Change, MessageChange::kRemove);
+  EXPECT_EQ(history.Entries[1].Author, "BOB");
+  EXPECT_EQ(history.Entries[1].Lines,
+            (std::vector<std::string>{"new one", "new two", "new three"}));
+  EXPECT_EQ(history.Entries[2].Change, MessageChange::kRestore);
+  EXPECT_EQ(history.Entries[2].Author, "ANN LEE");
+  EXPECT_EQ(history.Entries[2].Lines, std::vector<std::string>{"back again"});
 }
 
 TEST_F(BoardTest, ShowingsCountOnlyTheSameMessageAndExpireItPastTheLimit) {

@@ -8,6 +8,7 @@
 
 #include "records/dos_text.h"
 #include "records/failure.h"
+#include "records/history_file.h"
 #include "tests/unit/door/message_fixture.h"
 
 namespace tac::testing {
@@ -59,7 +60,14 @@ TEST_F(SaveTest, PublicSaveWritesTheRecordAndTheText) {
   // No scratch file stays behind; the lock file stays for the next save.
   std::vector<std::string> files = Files();
   std::sort(files.begin(), files.end());
-  EXPECT_EQ(files, (std::vector<std::string>{"gvtacbrd.dat", "gvtacbrd.lck", "gvtacbrd.txt"}));
+  EXPECT_EQ(files, (std::vector<std::string>{"gvtacbrd.dat", "gvtacbrd.his", "gvtacbrd.lck",
+                                             "gvtacbrd.txt"}));
+  // The save is entered in the message's history.
+  const HistoryContents history = ReadHistory("gvtacbrd.his");
+  ASSERT_EQ(history.Entries.size(), 1u);
+  EXPECT_EQ(history.Entries[0].Change, MessageChange::kSave);
+  EXPECT_EQ(history.Entries[0].Author, "Ann Caller");
+  EXPECT_EQ(history.Entries[0].Lines, (std::vector<std::string>{"one", "two "}));
 }
 
 TEST_F(SaveTest, LongNameIsCutAndSecondSaveWritesNothing) {
@@ -74,7 +82,7 @@ TEST_F(SaveTest, LongNameIsCutAndSecondSaveWritesNothing) {
   door.SaveMessage();
   EXPECT_EQ(Row(10).substr(29), "Message saved");
   EXPECT_FALSE(ScreenHas("Do you want"));
-  EXPECT_EQ(Files(), std::vector<std::string>{"gvtacbrd.lck"});
+  EXPECT_EQ(Files(), (std::vector<std::string>{"gvtacbrd.his", "gvtacbrd.lck"}));
   EXPECT_EQ(serial.input.size(), 2u);  // no key asked for
 }
 
@@ -244,7 +252,8 @@ TEST_F(SaveTest, LinksToSharedFilesStayLinks) {
   // The lock is taken beside the real files, where every node finds it.
   std::vector<std::string> shared = ListDirectory(dir.path() + "/shared");
   std::sort(shared.begin(), shared.end());
-  EXPECT_EQ(shared, (std::vector<std::string>{"gvtacbrd.dat", "gvtacbrd.lck", "gvtacbrd.txt"}));
+  EXPECT_EQ(shared, (std::vector<std::string>{"gvtacbrd.dat", "gvtacbrd.his", "gvtacbrd.lck",
+                                              "gvtacbrd.txt"}));
 }
 
 TEST_F(SaveTest, LinksToSharedFilesNotYetWrittenStayLinks) {
