@@ -55,7 +55,8 @@ std::optional<HistoryEntry> EntryFor(const SharedFiles& files, const Change& cha
       if (change.before.MsgPresent == 1) text = StoredText(files);
       return MessageEntry(MessageChange::kReset, change.before, text);
     }
-    case ChangeKind::kCounted: break;
+    case ChangeKind::kCounted:
+      break;
   }
   return std::nullopt;
 }

@@ -241,10 +241,12 @@ TEST_F(NodesE2e, ASaveWaitsForTheOneInProgress) {
   bob.AskToSave();
   bob.Marked("y");
   EXPECT_FALSE(bob.SentSinceMark("Message saved", 500ms)) << bob.s->Dump();
-  // The marker is a symbolic link whose text is the marking door's pid and its files.
-  ASSERT_TRUE(std::filesystem::is_symlink("shared/gvtacbrd.sav"));
-  EXPECT_EQ(std::filesystem::read_symlink("shared/gvtacbrd.sav").string(),
-            std::to_string(ann.s->pid()) + "\ngvtacbrd.txt\ngvtacbrd.dat\n");
+  // The marker holds the marking door's pid and its files, then the history's length
+  // before the save and the save's entry, to be appended next.
+  const std::string marker = ReadFileBytes("shared/gvtacbrd.sav");
+  EXPECT_EQ(marker.substr(0, marker.find("{")),
+            std::to_string(ann.s->pid()) + "\ngvtacbrd.txt\ngvtacbrd.dat\nhistory 0\n");
+  EXPECT_NE(marker.find("\"lines\":[\"Ann first\"]}\n"), std::string::npos) << marker;
   ann.s->Kill(SIGCONT);
   ASSERT_TRUE(ann.SentSinceMark("Message saved")) << ann.s->Dump();
   ASSERT_TRUE(bob.SentSinceMark("Message saved")) << bob.s->Dump();
@@ -253,6 +255,10 @@ TEST_F(NodesE2e, ASaveWaitsForTheOneInProgress) {
   EXPECT_FALSE(bob.ErrorShown());
   EXPECT_EQ(ReadPair(), (Pair{"Bob Smith", "Bob second\r\n", 0, 1}));
   EXPECT_EQ(ListDirectory(dir.path() + "/shared"), kSharedFilesWithHistory);
+  const HistoryContents history = ReadHistory("shared/gvtacbrd.his");
+  ASSERT_EQ(history.Entries.size(), 2u);
+  EXPECT_EQ(history.Entries[0].By, "Ann Caller");
+  EXPECT_EQ(history.Entries[1].By, "Bob Smith");
 }
 
 class ViewersAtOnce : public NodesE2e, public ::testing::WithParamInterface<int> {};
