@@ -15,8 +15,6 @@ namespace {
 
 // How long the programs' last output may take to reach a caller once they have ended.
 constexpr std::chrono::milliseconds kDrainLimit{2000};
-// A read of the screen or the line that brings nothing for this long ends the drain.
-constexpr int kDrainQuietMs = 50;
 
 // Milliseconds until `when` for poll, -1 (no limit) without one.
 int TimeoutUntil(std::optional<Clock::time_point> when, Clock::time_point now) {
@@ -92,12 +90,14 @@ void Bridge::Round(int wake, std::optional<Clock::time_point> deadline) {
 }
 
 void Bridge::Drain() {
-  for (;;) {
-    pollfd fds[2] = {{screen_.master(), POLLIN, 0}, {hungUp_ ? -1 : line_.master(), POLLIN, 0}};
-    if (poll(fds, 2, kDrainQuietMs) <= 0) break;
-    if (fds[0].revents & POLLIN) CopyScreen();
-    if (!hungUp_ && (fds[1].revents & POLLIN)) FromLine();
-    if (!(fds[0].revents & POLLIN) && !(fds[1].revents & POLLIN)) break;
+  // The program has ended, so all it wrote is in the ptys already: a read that finds
+  // nothing first lets the kernel pass on what it still holds, so reading until a read
+  // brings nothing takes it all, with no wait for quiet. Bounded, should another process
+  // keep writing.
+  const Clock::time_point end = Clock::now() + kDrainLimit;
+  while (CopyScreen() && Clock::now() < end) {
+  }
+  while (!hungUp_ && FromLine() && Clock::now() < end) {
   }
   if (!hungUp_ && !SendNow(caller_, {}, kDrainLimit)) HangUp();
 }
@@ -138,19 +138,22 @@ void Bridge::ToLine() {
   transport::WriteQueued(line_.master(), toLine_);
 }
 
-void Bridge::FromLine() {
+bool Bridge::FromLine() {
   char buffer[4096];
   ssize_t n = read(line_.master(), buffer, sizeof buffer);
-  if (n <= 0) return;
+  if (n <= 0) return false;
   std::string_view bytes(buffer, static_cast<size_t>(n));
   caller_.Send(options_.Utf8 ? charset_.ToCaller(bytes) : std::string(bytes));
   if (!caller_.Flush()) HangUp();
+  return true;
 }
 
-void Bridge::CopyScreen() {
+bool Bridge::CopyScreen() {
   char buffer[4096];
   ssize_t n = read(screen_.master(), buffer, sizeof buffer);
-  if (n > 0 && log_ != nullptr) log_->Screen(std::string_view(buffer, static_cast<size_t>(n)));
+  if (n <= 0) return false;
+  if (log_ != nullptr) log_->Screen(std::string_view(buffer, static_cast<size_t>(n)));
+  return true;
 }
 
 }  // namespace tac::host

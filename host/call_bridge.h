@@ -65,8 +65,10 @@ class Bridge {
   // The caller's bytes as they came: the keys up to a hang-up key, then the hang-up.
   void TakeCallerBytes(std::string_view bytes, Clock::time_point now);
   void ToLine();
-  void FromLine();
-  void CopyScreen();
+  // One read of the line for the caller, of the screen for the log: false when it
+  // brought nothing.
+  bool FromLine();
+  bool CopyScreen();
   void Typed(std::string_view keys);
 
   transport::Transport& caller_;

@@ -3,6 +3,7 @@
 // caller types and shows, doing the telnet with the caller itself (`gvhost door --connect
 // HOST:PORT --raw`). The socket is a stream like standard input and output.
 #include "records/file_descriptor.h"
+#include "transport/send_at_once.h"
 #include "transport/stdio_transport.h"
 
 namespace tac::transport {
@@ -16,7 +17,9 @@ struct OwnedSocket {
 class PlainSocketTransport : private detail::OwnedSocket, public StdioTransport {
  public:
   explicit PlainSocketTransport(FileDescriptor connected)
-      : OwnedSocket{std::move(connected)}, StdioTransport(socket.get(), socket.get()) {}
+      : OwnedSocket{std::move(connected)}, StdioTransport(socket.get(), socket.get()) {
+    SendAtOnce(socket.get());
+  }
 };
 
 }  // namespace tac::transport

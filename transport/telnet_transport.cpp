@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "transport/send_at_once.h"
 #include "transport/stdio_transport.h"
 
 namespace tac::transport {
@@ -28,6 +29,7 @@ int Word(const char* bytes) {
 
 TelnetTransport::TelnetTransport(FileDescriptor socket)
     : socket_(std::move(socket)), filter_({TELNET_TELOPT_NAWS, TELNET_TELOPT_TTYPE}) {
+  SendAtOnce(socket_.get());
   telnet_ = telnet_init(kOptions, &TelnetTransport::OnEvent, 0, this);
   if (telnet_ == nullptr) throw std::runtime_error("cannot start the telnet protocol");
   telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
