@@ -14,6 +14,12 @@
 #include "tools/number_text.h"
 
 namespace tac {
+namespace {
+
+// A file taken away this many times in a row while the door waited is written anyway.
+constexpr int kMostReopenings = 8;
+
+}  // namespace
 
 std::string TelegramFileName(std::string_view displayPath, int16_t userNumber) {
   return TrimTrailingBlanks(displayPath) + IntText(userNumber) + ".BBS";
@@ -37,14 +43,21 @@ std::vector<std::string> TelegramLines(std::string_view date, std::string_view t
 
 void AppendTelegram(std::string_view dosName, const std::vector<std::string>& lines) {
   const std::string path = ResolveDosName(dosName);
-  FileDescriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
-  if (!fd.valid()) ThrowErrno("cannot open", path);
-  // Another node may append to the same file at the same moment: one at a time, so two
-  // telegrams never interleave and a cut-back below never takes the other's lines.
-  LockExclusive(fd.get(), path);
-  StopPoint("telegram-locked");
-  struct stat st;
-  if (fstat(fd.get(), &st) != 0) ThrowErrno("cannot examine", path);
+  FileDescriptor fd;
+  struct stat st {};
+  // The host takes a file away once its reader has seen it, under the same lock: a file
+  // that went while this one waited for the lock is opened again, so the telegram lands
+  // in the file the reader will see next.
+  for (int attempt = 0;; ++attempt) {
+    fd = FileDescriptor(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+    if (!fd.valid()) ThrowErrno("cannot open", path);
+    // Another node may append to the same file at the same moment: one at a time, so two
+    // telegrams never interleave and a cut-back below never takes the other's lines.
+    LockExclusive(fd.get(), path);
+    StopPoint("telegram-locked");
+    if (fstat(fd.get(), &st) != 0) ThrowErrno("cannot examine", path);
+    if (st.st_nlink != 0 || attempt == kMostReopenings) break;
+  }
   try {
     WriteAll(fd.get(), JoinDosLines(lines), path);
     if (fsync(fd.get()) != 0) ThrowErrno("cannot flush", path);

@@ -22,6 +22,7 @@
 #include "host/host_error.h"
 #include "host/pty_pair.h"
 #include "host/sysop_log.h"
+#include "host/telegram_delivery.h"
 #include "records/failure.h"
 #include "records/file_descriptor.h"
 #include "transport/charset_probe.h"
@@ -154,6 +155,23 @@ int RunLocalLogon(const LogonOptions& options, const std::string& viewer, const 
       RunLocal(*Start(door, {"gvtacbrd", kDoorInfoName}, options.TacboardDir, -1), hungUp));
 }
 
+// The caller's telegrams after the logon viewer; false when the caller went meanwhile.
+// A telegram file that cannot be read or taken away costs the sysop's log a line, not
+// the call.
+bool DeliverTelegrams(const std::string& file, const TelegramReader& reader,
+                      const std::string& call) {
+  try {
+    std::optional<WaitingTelegrams> waiting = ReadTelegrams(file);
+    if (!waiting) return true;
+    if (!ShowTelegrams(reader, waiting->Lines)) return false;
+    RemoveShownTelegrams(file, waiting->Length);
+    LogInfo(call + ": telegrams shown and taken away from " + file);
+  } catch (const std::exception& error) {
+    LogError(call + ": telegrams in " + file + ": " + error.what());
+  }
+  return true;
+}
+
 // How a program's run ended, for the sysop's log.
 std::string Ending(const char* program, const ExitStatus& status, const CallLog& log) {
   std::string text =
@@ -222,7 +240,15 @@ int RunRemoteLogon(const LogonOptions& options, const std::string& viewer,
     ending = bridge.hungUp() ? std::string("the caller hung up") : Ending(name, exit, log);
     if (status != 0 && !bridge.hungUp()) LogError(call + " in " + dir + ": " + ending);
   };
-  if (RunsViewer(options.Run)) run("tacshowr", viewer, {"tacshowr"});
+  if (RunsViewer(options.Run)) {
+    run("tacshowr", viewer, {"tacshowr"});
+    if (!bridge.hungUp() && !options.TelegramFile.empty()) {
+      if (!DeliverTelegrams(options.TelegramFile, {options.Connection, caller.Ansi, utf8}, call)) {
+        bridge.HangUp();
+        ending = "the caller hung up";
+      }
+    }
+  }
   if (RunsDoor(options.Run) && !bridge.hungUp()) run("gvtacbrd", door, {"gvtacbrd", kDoorInfoName});
   if (status != 0 && !bridge.hungUp()) SendNotAvailable(*options.Connection);
   bridge.HangUp();

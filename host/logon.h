@@ -39,6 +39,9 @@ struct LogonOptions {
   std::string LocalScreenLog;
   transport::Transport* Connection = nullptr;
   std::string ConnectionName = "a connection";
+  // The caller's telegram file (telegram_delivery.h), shown after the logon viewer and
+  // then taken away; empty: none.
+  std::string TelegramFile;
   bool HangUpKey = false;  // Ctrl-] from the caller hangs up (an interactive logon)
   CallerCharset Charset = CallerCharset::kCp437;  // what the caller's terminal shows
 };

@@ -5,6 +5,7 @@
 
 #include "host/board_paths.h"
 #include "host/sysop_log.h"
+#include "host/telegram_delivery.h"
 #include "records/failure.h"
 
 namespace tac::host {
@@ -30,7 +31,16 @@ LogonOptions RemoteLogonOptions(const RemoteCall& call, const CallNode& node) {
 
 int RunRemoteCall(const RemoteCall& call, const ConfigRecord& config, const CallNode& node) {
   if (call.AddCaller) AddCallerToBoard(call.TacboardDir, config, call.Caller.Name);
-  return RunLogon(RemoteLogonOptions(call, node));
+  LogonOptions logon = RemoteLogonOptions(call, node);
+  if (call.Run != LogonRun::kDoor) {
+    try {
+      logon.TelegramFile =
+          TelegramFileOf(call.TacboardDir, config, call.Caller.Name).value_or(std::string());
+    } catch (const std::exception& error) {
+      LogWarning("no telegrams for " + call.Caller.Name + ": " + error.what());
+    }
+  }
+  return RunLogon(logon);
 }
 
 int ServeCaller(transport::Transport& connection, std::string_view what,

@@ -112,8 +112,19 @@ int DoorCommand(CommandArgs argv) {
   }
   if (!args.Rest().empty()) throw HostError("door takes no file names");
 
-  DropInfo drop = ReadDropFile(*dropFile);
-  CheckNode(drop, nodes, *dropFile);
+  // What the BBS handed over (the drop file, its node, the caller's connection) must be
+  // usable, or no call is served: a failure, status 1, as for any call not served.
+  DropInfo drop;
+  std::unique_ptr<transport::Transport> connection;
+  try {
+    drop = ReadDropFile(*dropFile);
+    CheckNode(drop, nodes, *dropFile);
+    InstallHangUpSignals();  // a BBS that gives up while the connection is made ends it
+    connection = DoorConnection(drop, connect, raw, call.ConnectionName);
+  } catch (const std::exception& error) {
+    LogError(error.what());
+    return kNotServed;
+  }
   const int node = static_cast<int>(drop.Node);
   if (!nodeDir) {
     size_t slash = dropFile->find_last_of('/');
@@ -124,9 +135,6 @@ int DoorCommand(CommandArgs argv) {
   call.Caller.Minutes = drop.Minutes;
   call.Caller.Ansi = drop.Ansi;
   call.LocalScreenLog = InDir(*nodeDir, kCallLogName);
-  InstallHangUpSignals();  // a BBS that gives up while the connection is made ends it
-  std::unique_ptr<transport::Transport> connection =
-      DoorConnection(drop, connect, raw, call.ConnectionName);
   call.Connection = connection.get();
 
   const std::string what = "call on node " + std::to_string(node) + " for " + call.Caller.Name +

@@ -105,9 +105,9 @@ TEST(GvhostCommands, AnswerWithTheirOutputOrAClearReason) {
        2,
        "",
        "gvhost: --raw goes with --connect"},
-      {"a drop file that is not there",
+      {"a drop file that is not there: no call served",
        {"door", "--dropfile", "DOOR32.SYS"},
-       2,
+       1,
        "",
        "gvhost: cannot read the drop file"},
   };

@@ -1,0 +1,144 @@
+#include "host/telegram_delivery.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "host/board_paths.h"
+#include "host/call_bridge.h"
+#include "host/caller_charset.h"
+#include "host/dir_path.h"
+#include "host/hangup_signals.h"
+#include "host/user_index_file.h"
+#include "records/byte_fields.h"
+#include "records/dos_path.h"
+#include "records/dos_text.h"
+#include "records/failure.h"
+#include "records/file_descriptor.h"
+#include "records/file_lock.h"
+
+namespace tac::host {
+namespace {
+
+constexpr const char* kPauseText = "Press any key to continue...";
+constexpr const char* kClear = "\x1b[2J\x1b[H";
+// How long a pause waits for a key before the caller is taken as gone: the BBS's own
+// idle limit comes long before.
+constexpr auto kKeyWait = std::chrono::minutes(10);
+constexpr std::chrono::milliseconds kSendLimit{10000};
+// The most of a telegram file shown at one logon.
+constexpr long kMostShown = 256 * 1024;
+
+std::string CallerLine(std::string_view line) {
+  std::string shown;
+  for (char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 32 && byte != 127) shown.push_back(c);
+  }
+  return shown;
+}
+
+FileDescriptor OpenLocked(const std::string& path, int flags) {
+  FileDescriptor fd(open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW));
+  if (fd.valid()) LockExclusive(fd.get(), path);
+  return fd;
+}
+
+bool Send(const TelegramReader& reader, const std::string& text) {
+  static Utf8Caller translation;
+  return SendNow(*reader.Connection, reader.Utf8 ? translation.ToCaller(text) : text, kSendLimit);
+}
+
+// Waits for one key of the caller; false when the caller is gone or lets the wait run out.
+bool WaitForKey(const TelegramReader& reader) {
+  const auto end = std::chrono::steady_clock::now() + kKeyWait;
+  for (;;) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= end) return false;
+    pollfd wait[2] = {{reader.Connection->InputFd(), POLLIN, 0}, {HangUpSignalFd(), POLLIN, 0}};
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now).count();
+    if (poll(wait, 2, static_cast<int>(left)) < 0 && errno != EINTR) return false;
+    if (wait[1].revents & POLLIN) return false;  // left in the pipe for the next wait
+    if (wait[0].revents == 0) continue;
+    std::string typed;
+    if (reader.Connection->Receive(typed) == transport::Received::kEnded) return false;
+    if (!typed.empty()) return true;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> TelegramFileOf(const std::string& tacboardDir,
+                                          const ConfigRecord& config, const std::string& name) {
+  const std::string wanted = UpperCase(TrimTrailingBlanks(name));
+  UserIndexContents index = ReadUserIndex(BoardUserIndexPath(tacboardDir, config));
+  for (const UserEntry& user : index.Users) {
+    if (UpperCase(TrimTrailingBlanks(user.Name)) != wanted) continue;
+    // The door writes them where the programs run; a relative display directory is
+    // taken inside the Tacboard directory, as the node's links make it.
+    std::string file = std::to_string(user.Number) + ".BBS";
+    std::optional<std::string> inside = InsideBoard(config.DisplayPath);
+    std::string dir = inside ? InDir(tacboardDir, *inside)
+                             : ResolveDosName(TrimTrailingBlanks(config.DisplayPath));
+    return ResolveDosName(InDir(dir, file));
+  }
+  return std::nullopt;
+}
+
+std::optional<WaitingTelegrams> ReadTelegrams(const std::string& path) {
+  FileDescriptor fd = OpenLocked(path, O_RDONLY);
+  if (!fd.valid()) return std::nullopt;
+  struct stat info {};
+  if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0) {
+    return std::nullopt;
+  }
+  std::string bytes(static_cast<size_t>(std::min<long>(info.st_size, kMostShown)), '\0');
+  ssize_t n = pread(fd.get(), bytes.data(), bytes.size(), 0);
+  if (n <= 0) return std::nullopt;
+  bytes.resize(static_cast<size_t>(n));
+  WaitingTelegrams waiting;
+  waiting.Length = static_cast<long>(bytes.size());
+  for (const std::string& line : SplitDosLines(bytes)) {
+    if (line == "\x10") continue;  // the end mark of each telegram
+    waiting.Lines.push_back(CallerLine(line));
+  }
+  return waiting;
+}
+
+void RemoveShownTelegrams(const std::string& path, long length) {
+  FileDescriptor fd = OpenLocked(path, O_RDWR);
+  if (!fd.valid()) return;
+  struct stat info {};
+  if (fstat(fd.get(), &info) != 0) ThrowErrno("cannot examine", path);
+  if (info.st_size <= length) {
+    // The writers look again once they hold the lock, so one that opened the file
+    // before it went writes to the new one.
+    if (unlink(path.c_str()) != 0) ThrowErrno("cannot remove", path);
+    return;
+  }
+  std::string rest(static_cast<size_t>(info.st_size - length), '\0');
+  ssize_t n = pread(fd.get(), rest.data(), rest.size(), length);
+  if (n != static_cast<ssize_t>(rest.size())) ThrowErrno("cannot read", path);
+  if (pwrite(fd.get(), rest.data(), rest.size(), 0) != n ||
+      ftruncate(fd.get(), static_cast<off_t>(rest.size())) != 0 || fsync(fd.get()) != 0) {
+    ThrowErrno("cannot write", path);
+  }
+}
+
+bool ShowTelegrams(const TelegramReader& reader, const std::vector<std::string>& lines) {
+  for (size_t start = 0; start < lines.size(); start += kTelegramLinesPerScreen) {
+    std::string screen = reader.Ansi ? kClear : "\r\n\r\n\r\n";
+    for (size_t i = start; i < lines.size() && i < start + kTelegramLinesPerScreen; ++i) {
+      screen += lines[i] + "\r\n";
+    }
+    screen += std::string("\r\n") + kPauseText;
+    if (!Send(reader, screen) || !WaitForKey(reader)) return false;
+  }
+  return Send(reader, "\r\n");
+}
+
+}  // namespace tac::host

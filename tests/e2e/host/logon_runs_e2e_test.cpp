@@ -1,0 +1,310 @@
+// gvhost door as a modern BBS runs it: the logon viewer on the logon event (--run viewer),
+// the door from a menu (--run door), the caller's telegrams at logon, the calls it cannot
+// serve told to the sysop and not the caller, and the drop files it must refuse.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/child_process.h"
+#include "host/pty_pair.h"
+#include "host/user_index_file.h"
+#include "records/status_record.h"
+#include "tests/e2e/harness/e2e_session.h"
+#include "tests/e2e/harness/telnet_caller.h"
+#include "tests/e2e/harness/vt_screen.h"
+#include "tests/e2e/host/board_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace tac {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ReadFileBytes;
+using testing::WriteFileBytes;
+
+const std::string kNotAvailable = "Tacboard is not available right now. The sysop has been told.";
+const std::string kPrompt = "Press any key to continue...";
+const std::string kMenu = "E]  Enter a message";
+
+std::string Telegram(const std::string& from, const std::string& text) {
+  return "\r\nTacboard for Gavelin BBS!  Telegram sent 12-24-2026 at 21:00:00\r\nby " + from +
+         "\r\nStart:\r\n" + text + "\r\nStop:\r\n\x10\r\n";
+}
+
+// A Tacboard directory with telegrams on, annie user 1 and Bob Ray user 2.
+struct Board {
+  testing::TempDir root;
+  std::string tacboard = root.path() + "/tacboard";
+  std::string bbsNode = root.path() + "/bbs-node4";
+  Board() {
+    std::filesystem::create_directories(tacboard);
+    std::filesystem::create_directories(bbsNode);
+    e2e::WriteBoard(tacboard, {.Telegrams = true, .Users = {"annie", "Bob Ray"}});
+  }
+  StatusRecord Status() const {
+    std::string dat = ReadFileBytes(tacboard + "/gvtacbrd.dat");
+    return DecodeStatus(std::vector<uint8_t>(dat.begin(), dat.end()));
+  }
+  std::string Errors() const { return ReadFileBytes(bbsNode + "/gvhost.err"); }
+};
+
+// One call with the caller's socket handed over in DOOR32.SYS on node 4, gvhost's
+// standard error in a file of the BBS's.
+struct SocketCall {
+  std::unique_ptr<host::ChildProcess> gvhost;
+  std::unique_ptr<e2e::TelnetCaller> caller;
+
+  SocketCall(const Board& board, std::vector<std::string> extra) {
+    e2e::TestListener bbs;
+    FileDescriptor client = e2e::ConnectTo(bbs.port);
+    FileDescriptor taken = bbs.Accept();
+    WriteFileBytes(board.bbsNode + "/DOOR32.SYS", e2e::Door32Sys(4, 2, taken.get()));
+    FileDescriptor err(open((board.bbsNode + "/gvhost.err").c_str(),
+                            O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    host::ChildSpec spec;
+    spec.argv = {e2e::ProgramPath("gvhost"),
+                 "door",
+                 "--dropfile",
+                 board.bbsNode + "/DOOR32.SYS",
+                 "--dir",
+                 board.tacboard,
+                 "--utf8"};
+    spec.argv.insert(spec.argv.end(), extra.begin(), extra.end());
+    spec.cwd = board.bbsNode;
+    spec.env = {"LC_ALL=C.UTF-8"};
+    spec.inherit_fd = taken.get();
+    spec.stderr_fd = err.get();
+    gvhost = std::make_unique<host::ChildProcess>(spec);
+    caller = std::make_unique<e2e::TelnetCaller>(std::move(client));
+  }
+};
+
+TEST(LogonRuns, TheViewerRunShowsTheMessageThenTheTelegramsOnceAndCountsOneShowing) {
+  Board board;
+  e2e::WriteMessage(board.tacboard, "Meeting on Friday", "Bob Ray");
+  const std::string telegrams = board.tacboard + "/1.BBS";  // annie is user 1
+  WriteFileBytes(telegrams, Telegram("Bob Ray", "Welcome aboard, annie"));
+
+  {
+    SocketCall call(board, {"--run", "viewer"});
+    e2e::TelnetCaller& caller = *call.caller;
+    ASSERT_TRUE(caller.WaitFor(kPrompt)) << caller.screen().Text();
+    EXPECT_TRUE(caller.screen().Contains("Meeting on Friday")) << caller.screen().Text();
+    caller.Type("x");
+    ASSERT_TRUE(caller.WaitFor("Welcome aboard, annie")) << caller.screen().Text();
+    ASSERT_TRUE(caller.WaitFor(kPrompt)) << caller.screen().Text();
+    EXPECT_EQ(caller.screen().RowText(2),
+              "Tacboard for Gavelin BBS!  Telegram sent 12-24-2026 at "
+              "21:00:00")
+        << caller.screen().Text();
+    // Another node sends annie a telegram while she reads the first.
+    {
+      FileDescriptor more(open(telegrams.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+      const std::string second = Telegram("Bob Ray", "A second one");
+      ASSERT_EQ(write(more.get(), second.data(), second.size()),
+                static_cast<ssize_t>(second.size()));
+    }
+    caller.Type("x");
+    ASSERT_TRUE(caller.WaitForEnd()) << caller.screen().Text();
+    EXPECT_TRUE(e2e::ExitedWith(call.gvhost->WaitExit(10s), 0)) << board.Errors();
+    EXPECT_EQ(caller.Data().find(kMenu), std::string::npos) << "no door in a viewer run";
+    EXPECT_EQ(caller.Data().find('\x10'), std::string::npos) << "the end mark is no symbol";
+  }
+  EXPECT_EQ(board.Status().TimesShown, 1);
+  // The telegram shown is gone, the one sent meanwhile waits for the next logon.
+  EXPECT_EQ(ReadFileBytes(telegrams), Telegram("Bob Ray", "A second one"));
+
+  {
+    SocketCall call(board, {"--run", "viewer"});
+    ASSERT_TRUE(call.caller->WaitFor(kPrompt)) << call.caller->screen().Text();
+    call.caller->Type("x");
+    ASSERT_TRUE(call.caller->WaitFor("A second one")) << call.caller->screen().Text();
+    call.caller->Type("x");
+    ASSERT_TRUE(call.caller->WaitForEnd());
+    EXPECT_TRUE(e2e::ExitedWith(call.gvhost->WaitExit(10s), 0)) << board.Errors();
+  }
+  EXPECT_FALSE(std::filesystem::exists(telegrams));
+  EXPECT_EQ(board.Status().TimesShown, 2);
+}
+
+TEST(LogonRuns, TheDoorRunCountsNothingSoALogonAndADoorCountOneShowing) {
+  Board board;
+  e2e::WriteMessage(board.tacboard, "Meeting on Friday", "Bob Ray");
+  {
+    SocketCall logon(board, {"--run", "viewer"});
+    ASSERT_TRUE(logon.caller->WaitFor(kPrompt)) << logon.caller->screen().Text();
+    logon.caller->Type("x");
+    ASSERT_TRUE(logon.caller->WaitForEnd());
+    EXPECT_TRUE(e2e::ExitedWith(logon.gvhost->WaitExit(10s), 0)) << board.Errors();
+  }
+  EXPECT_EQ(board.Status().TimesShown, 1);
+  {
+    SocketCall door(board, {"--run", "door"});
+    e2e::TelnetCaller& caller = *door.caller;
+    ASSERT_TRUE(caller.WaitFor(kMenu)) << caller.screen().Text();
+    EXPECT_TRUE(caller.screen().Contains("Meeting on Friday")) << caller.screen().Text();
+    EXPECT_EQ(caller.Data().find(kPrompt), std::string::npos) << "no viewer in a door run";
+    ASSERT_TRUE(caller.Press("Q", "Thanks for")) << caller.screen().Text();
+    ASSERT_TRUE(caller.WaitForEnd());
+    EXPECT_TRUE(e2e::ExitedWith(door.gvhost->WaitExit(20s), 0)) << board.Errors();
+  }
+  EXPECT_EQ(board.Status().TimesShown, 1);
+}
+
+// The sysop reads why in the log; the caller gets one plain line and no path.
+TEST(LogonRuns, ACallThatCannotBeServedTellsTheSysopAndNotTheCaller) {
+  struct Case {
+    const char* what;
+    bool noConfiguration;
+    std::string logged;
+  };
+  const std::vector<Case> cases = {
+      {"no gvtacbrd.cfg", true, "no gvtacbrd.cfg in "},
+      {"the message text missing", false, "gvtacbrd ended with status 1 after \"Error  53\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    if (c.noConfiguration) {
+      std::filesystem::remove(board.tacboard + "/gvtacbrd.cfg");
+    } else {
+      e2e::WriteMessage(board.tacboard, "Meeting on Friday", "Bob Ray");
+      std::filesystem::remove(board.tacboard + "/gvtacbrd.txt");
+    }
+    SocketCall call(board, {"--run", "door"});
+    ASSERT_TRUE(call.caller->WaitFor(kNotAvailable)) << call.caller->screen().Text();
+    ASSERT_TRUE(call.caller->WaitForEnd());
+    std::optional<host::ExitStatus> status = call.gvhost->WaitExit(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_FALSE(e2e::ExitedWith(status, 0)) << host::Describe(status);
+    EXPECT_EQ(call.caller->Data().find(board.root.path()), std::string::npos)
+        << e2e::Printable(call.caller->Data());
+    EXPECT_EQ(call.caller->Data().find("gvtacbrd"), std::string::npos)
+        << e2e::Printable(call.caller->Data());
+    const std::string logged = board.Errors();
+    EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
+    EXPECT_NE(logged.find(board.tacboard), std::string::npos) << "names the directory: " << logged;
+  }
+}
+
+// The stdio way: the caller is gvhost's standard input and output, a pty of the BBS's;
+// the sysop's log goes to standard error, a file of the BBS's.
+TEST(LogonRuns, OnStandardStreamsTheCallerGetsThePlainLineAndTheSysopThePath) {
+  Board board;
+  std::filesystem::remove(board.tacboard + "/gvtacbrd.cfg");
+  WriteFileBytes(board.bbsNode + "/DOOR32.SYS", e2e::Door32Sys(4, 2, -1));
+  host::PtyPair line(host::WindowSize{25, 80});
+  FileDescriptor err(open((board.bbsNode + "/gvhost.err").c_str(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  host::ChildSpec spec;
+  spec.argv = {e2e::ProgramPath("gvhost"),
+               "door",
+               "--dropfile",
+               board.bbsNode + "/DOOR32.SYS",
+               "--dir",
+               board.tacboard,
+               "--cp437"};
+  spec.cwd = board.bbsNode;
+  spec.terminal = line.slave_path();
+  spec.stderr_fd = err.get();
+  host::ChildProcess gvhost(spec);
+  std::optional<host::ExitStatus> status = gvhost.WaitExit(10s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(e2e::ExitedWith(status, 1)) << host::Describe(status);
+  std::string seen;
+  char buffer[4096];
+  for (ssize_t n; (n = read(line.master(), buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
+  EXPECT_NE(seen.find(kNotAvailable), std::string::npos) << e2e::Printable(seen);
+  EXPECT_EQ(seen.find(board.root.path()), std::string::npos) << e2e::Printable(seen);
+  EXPECT_NE(board.Errors().find("no gvtacbrd.cfg in " + board.tacboard), std::string::npos)
+      << board.Errors();
+}
+
+struct Outcome {
+  std::optional<host::ExitStatus> status;
+  std::string err;
+};
+
+// gvhost door for the drop file `name` holding `contents`, with no caller on its streams.
+Outcome RunDoor(const Board& board, const std::string& name, const std::string& contents,
+                std::vector<std::string> extra = {}, int inherit = -1) {
+  WriteFileBytes(board.bbsNode + "/" + name, contents);
+  FileDescriptor err(open((board.bbsNode + "/gvhost.err").c_str(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  host::ChildSpec spec;
+  spec.argv = {e2e::ProgramPath("gvhost"),
+               "door",
+               "--dropfile",
+               board.bbsNode + "/" + name,
+               "--dir",
+               board.tacboard,
+               "--cp437"};
+  spec.argv.insert(spec.argv.end(), extra.begin(), extra.end());
+  spec.cwd = board.bbsNode;
+  spec.stderr_fd = err.get();
+  spec.inherit_fd = inherit;
+  host::ChildProcess gvhost(spec);
+  Outcome outcome{gvhost.WaitExit(10s), ""};
+  outcome.err = board.Errors();
+  return outcome;
+}
+
+TEST(LogonRuns, ANodeOutsideTheBbssNodesOrASocketNoCallerIsOnRunsNothing) {
+  for (const std::string node : {"0", "-1", "99999", "32768", "251", "text", ""}) {
+    SCOPED_TRACE("node \"" + node + "\"");
+    Board board;
+    std::string door32 = e2e::Door32Sys(4, 2, -1);
+    door32.replace(door32.rfind("4\r\n"), 1, node);
+    Outcome run = RunDoor(board, "DOOR32.SYS", door32);
+    EXPECT_TRUE(e2e::ExitedWith(run.status, 1)) << host::Describe(run.status);
+    EXPECT_NE(run.err.find("names node"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(board.tacboard + "/nodes")) << "nothing runs";
+  }
+  {
+    Board board;
+    Outcome run = RunDoor(board, "DOOR32.SYS", e2e::Door32Sys(251, 2, -1), {"--nodes", "300"});
+    EXPECT_EQ(run.err.find("names node"), std::string::npos) << "--nodes 300 allows 251";
+  }
+
+  Board board;
+  e2e::TestListener listening;
+  Outcome run = RunDoor(board, "DOOR32.SYS", e2e::Door32Sys(4, 2, listening.fd.get()), {},
+                        listening.fd.get());
+  EXPECT_TRUE(e2e::ExitedWith(run.status, 1)) << host::Describe(run.status);
+  EXPECT_NE(run.err.find("listening socket"), std::string::npos) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(board.tacboard + "/nodes")) << "nothing runs";
+}
+
+// Synchronet fills DOOR.SYS line 10 with the user's name and line 36 with an 8-letter
+// chat handle: the name joins the index, the handle only with --alias.
+TEST(LogonRuns, DoorSysGivesTheNameFromLineTenAndTheAliasOnlyWhenAsked) {
+  std::vector<std::string> lines(52, "");
+  lines[0] = "COM1:";
+  lines[3] = "4";
+  lines[9] = "Ann Caller";
+  lines[14] = "20";
+  lines[18] = "45";
+  lines[19] = "GR";
+  lines[35] = "Ann Call";
+  std::string doorSys;
+  for (const std::string& line : lines) doorSys += line + "\r\n";
+  for (bool alias : {false, true}) {
+    Board board;
+    std::vector<std::string> extra;
+    if (alias) extra.push_back("--alias");
+    RunDoor(board, "DOOR.SYS", doorSys, extra);
+    host::UserIndexContents index = host::ReadUserIndex(board.tacboard + "/GVUSERS.PTR");
+    ASSERT_EQ(index.Users.size(), 3u) << board.Errors();
+    EXPECT_EQ(index.Users[2].Name, alias ? "Ann Call" : "Ann Caller");
+  }
+}
+
+}  // namespace
+}  // namespace tac
