@@ -8,7 +8,7 @@
 #include "console/info_request.h"
 #include "console/posix_console.h"
 #include "door/door_startup.h"
-#include "door/error_exit.h"
+#include "door/run_door.h"
 #include "records/failure.h"
 #include "serial/posix_serial_port.h"
 #include "tools/clock.h"

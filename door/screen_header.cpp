@@ -8,6 +8,9 @@ namespace {
 // Short enough to end before the time display at column 69.
 constexpr const char* kAuthorCredit = " Tacboard team ";
 
+// The release in the title, from the build: "1.5" for version 1.5.0.
+constexpr const char* kTitleTail = "for Gavelin BBS! ]------ " TACBOARD_RELEASE " ------------ ";
+
 }  // namespace
 
 void Door::ShowHeader() {
@@ -16,7 +19,7 @@ void Door::ShowHeader() {
   t_.SetColour(PcColour::kGreen, PcColour::kBlack);
   t_.PutText("board ");
   t_.SetColour(PcColour::kRed, PcColour::kBlack);
-  t_.PutText("for Gavelin BBS! ]------ 1.5 ------------ ");
+  t_.PutText(kTitleTail);
   t_.SetColour(PcColour::kCyan, PcColour::kBlue);
   t_.PutText(kAuthorCredit);
   t_.SetColour(PcColour::kWhite, PcColour::kBlack);

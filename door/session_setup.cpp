@@ -1,6 +1,7 @@
 // Session set-up: a host start takes the caller from the host's door information file, a
 // hand start asks the person at the keyboard for a name the BBS knows; then the ANSI
 // question, and the session limits once the current message is loaded.
+#include "console/extended_keys.h"
 #include "door/door.h"
 #include "door/door_info.h"
 #include "door/user_index.h"
@@ -17,7 +18,6 @@ constexpr const char* kNoDoorInfoText[] = {
 };
 constexpr int16_t kHandStartMinutes = 60;
 constexpr int16_t kNameLength = 30;
-constexpr int16_t kF12 = 134;
 
 }  // namespace
 
@@ -108,7 +108,7 @@ void Door::AskAnsi() {
 
 void Door::ArmSessionLimits() {
   t_.settings.IdleLimit = session.Config.IdleMinutes;
-  t_.settings.HotKey = kF12;
+  t_.settings.HotKey = kKeyF12;
 }
 
 }  // namespace tac

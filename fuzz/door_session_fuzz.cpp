@@ -15,7 +15,7 @@
 #include <set>
 #include <string>
 
-#include "door/error_exit.h"
+#include "door/run_door.h"
 #include "fuzz/dealt_keys.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/scratch_dir.h"

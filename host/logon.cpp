@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "host/call_bridge.h"
-#include "host/call_lock.h"
 #include "host/call_log.h"
 #include "host/child_process.h"
 #include "host/com_link.h"
 #include "host/dir_path.h"
 #include "host/hangup_signals.h"
 #include "host/host_error.h"
+#include "host/node_lock.h"
 #include "host/pty_pair.h"
 #include "host/sysop_log.h"
 #include "host/telegram_delivery.h"

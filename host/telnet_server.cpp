@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "host/board_paths.h"
-#include "host/call_lock.h"
 #include "host/child_process.h"
 #include "host/dir_path.h"
 #include "host/hangup_signals.h"
 #include "host/logon.h"
 #include "host/name_prompt.h"
 #include "host/node_directory.h"
+#include "host/node_lock.h"
 #include "host/remote_call.h"
 #include "records/file_descriptor.h"
 #include "transport/listening_socket.h"

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "door/door_startup.h"
-#include "door/error_exit.h"
+#include "door/run_door.h"
 #include "tests/unit/door/door_fixture.h"
 
 namespace tac::testing {

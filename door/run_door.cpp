@@ -1,4 +1,4 @@
-#include "door/error_exit.h"
+#include "door/run_door.h"
 
 #include <exception>
 

@@ -1,4 +1,4 @@
-#include "host/call_lock.h"
+#include "host/node_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
