@@ -35,19 +35,35 @@ void MakeRaw(int fd) {
   if (tcsetattr(fd, TCSANOW, &settings) != 0) ThrowErrno("cannot set the line settings of", "pty");
 }
 
+namespace {
+
+// COMn in `dir` in any letter case; true when something stands there, after checking
+// that it is a pty link gvhost may replace.
+bool CheckedPortEntry(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return false;
+  if (!S_ISLNK(info.st_mode) || !LinkTarget(path).starts_with("/dev/pts/")) {
+    throw HostError(path + " exists and is not a pty link left by gvhost; move it away " +
+                    "for a remote logon");
+  }
+  return true;
+}
+
+std::string PortPath(const std::string& dir, int16_t port) {
+  return ResolveDosName(InDir(dir, "COM" + std::to_string(port)));  // any letter case
+}
+
+}  // namespace
+
+void CheckPortFree(const std::string& dir, int16_t port) {
+  CheckedPortEntry(PortPath(dir, port));
+}
+
 PortLink::PortLink(const std::string& dir, int16_t port, const PtyPair& line)
     : target_(line.slave_path()) {
-  path_ = ResolveDosName(InDir(dir, "COM" + std::to_string(port)));  // any letter case
-  struct stat info {};
-  if (lstat(path_.c_str(), &info) == 0) {
-    std::string old = LinkTarget(path_);
-    if (!S_ISLNK(info.st_mode) || !old.starts_with("/dev/pts/")) {
-      throw HostError(path_ + " exists and is not a pty link left by gvhost; move it away " +
-                      "for a remote logon");
-    }
-    // Left by a logon that did not end cleanly: the node lock says none is running.
-    if (unlink(path_.c_str()) != 0) ThrowErrno("cannot remove", path_);
-  }
+  path_ = PortPath(dir, port);
+  // One left by a logon that did not end cleanly: the node lock says none is running.
+  if (CheckedPortEntry(path_) && unlink(path_.c_str()) != 0) ThrowErrno("cannot remove", path_);
   size_t slash = path_.find_last_of('/');
   line.LinkAs(path_.substr(0, slash), path_.substr(slash + 1));
 }

@@ -16,6 +16,10 @@ int16_t ConfiguredPort(const std::string& dir);
 // A line that passes every byte as it is, as a modem line for the door.
 void MakeRaw(int fd);
 
+// Throws a HostError unless COMn in `dir` is free for a logon's link: missing, or a pty
+// link left by a logon that did not end cleanly.
+void CheckPortFree(const std::string& dir, int16_t port);
+
 // COMn in the Tacboard directory, a symbolic link to the line's pty while the logon runs.
 // A pty link left by a logon that did not end cleanly is replaced; anything else there is
 // a HostError. The link goes when this ends, unless it was replaced meanwhile.

@@ -37,9 +37,6 @@ constexpr auto kKillGrace = std::chrono::seconds(3);
 // How long a message to a caller who is sent away may take to leave.
 constexpr std::chrono::milliseconds kBusyTextLimit{2000};
 
-constexpr const char* kBusyText =
-    "\r\nTacboard is in use on another line. Please try again later.\r\n";
-
 void CheckProgram(const std::string& path) {
   if (access(path.c_str(), X_OK) != 0) {
     throw HostError("cannot run " + path + " (build the programs, or give --bin DIR)");

@@ -60,6 +60,10 @@ int RunLogon(const LogonOptions& options);
 // gvhost's status for a call it could not serve (busy, or a failure of its own).
 inline constexpr int kNotServed = 1;
 
+// What a caller who cannot be served is told.
+inline constexpr const char* kBusyText =
+    "\r\nTacboard is in use on another line. Please try again later.\r\n";
+
 // Tells the caller Tacboard is in use on another line, waiting a little for the text to
 // leave.
 void SendBusy(transport::Transport& caller);

@@ -1,18 +1,24 @@
 #include "host/telnet_server.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <vector>
 
 #include "host/board_paths.h"
 #include "host/child_process.h"
+#include "host/com_link.h"
 #include "host/dir_path.h"
 #include "host/hangup_signals.h"
 #include "host/logon.h"
@@ -20,6 +26,7 @@
 #include "host/node_directory.h"
 #include "host/node_lock.h"
 #include "host/remote_call.h"
+#include "host/sysop_log.h"
 #include "records/file_descriptor.h"
 #include "transport/listening_socket.h"
 #include "transport/telnet_transport.h"
@@ -29,11 +36,38 @@ namespace {
 
 // How long the calls still running get to end once the server is told to stop.
 constexpr std::chrono::seconds kCallsEndLimit{15};
+// How long the server takes no caller once it has no descriptor left for one, unless a
+// call ends first.
+constexpr std::chrono::milliseconds kOutOfDescriptorsPause{100};
+
+using Clock = std::chrono::steady_clock;
 
 struct RunningCall {
   pid_t pid;
   FileDescriptor exited;  // readable once it has ended
+  std::string address;    // where the caller calls from
 };
+
+// The lowest free node that can be prepared: a node whose directory or line is broken
+// is reported and passed over. Nothing when none is left.
+std::optional<CallNode> ChooseNode(const TelnetServerOptions& options, const ConfigRecord& config,
+                                   std::optional<NodeLock>& lock) {
+  const int16_t port = ConfiguredPort(options.TacboardDir);
+  for (int n = 1; n <= options.Nodes; ++n) {
+    try {
+      std::string nodeDir = PrepareNodeDirectory(options.TacboardDir, n, config);
+      lock.emplace(nodeDir);
+      if (!lock->held()) continue;
+      CheckPortFree(nodeDir, port);
+      return CallNode{n, nodeDir, true};
+    } catch (const std::exception& error) {
+      lock.reset();
+      LogWarning("node " + std::to_string(n) + " passed over: " + error.what());
+    }
+  }
+  lock.reset();
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -47,13 +81,7 @@ int ServeTelnetCall(const TelnetServerOptions& options, FileDescriptor socket) {
   }
   ConfigRecord config = ReadBoardConfig(options.TacboardDir);
   std::optional<NodeLock> lock;
-  int node = 0;
-  std::string nodeDir;
-  for (int n = 1; n <= options.Nodes && !node; ++n) {
-    nodeDir = PrepareNodeDirectory(options.TacboardDir, n, config);
-    lock.emplace(nodeDir);
-    if (lock->held()) node = n;
-  }
+  std::optional<CallNode> node = ChooseNode(options, config, lock);
   if (!node) {
     SendBusy(caller);
     return 0;
@@ -65,14 +93,45 @@ int ServeTelnetCall(const TelnetServerOptions& options, FileDescriptor socket) {
   call.AddCaller = options.AddCaller;
   call.Charset = options.Charset;
   call.Connection = &caller;
-  call.LocalScreenLog = InDir(nodeDir, "node-local.log");
-  return RunRemoteCall(call, config, {node, nodeDir, true});
+  call.LocalScreenLog = InDir(node->Dir, "node-local.log");
+  return RunRemoteCall(call, config, *node);
 }
 
 namespace {
 
-void StartCall(const TelnetServerOptions& options, FileDescriptor socket,
-               std::vector<FileDescriptor>& listeners, std::vector<RunningCall>& calls) {
+// A caller who cannot be served now: the busy line, sent without waiting (it fits the
+// socket's empty buffer), and the connection closed.
+void TurnAway(FileDescriptor socket) {
+  send(socket.get(), kBusyText, std::strlen(kBusyText), MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+
+// Whether a caller from `address` would be one too many, on the server or from there.
+bool OverCap(const TelnetServerOptions& options, const std::vector<RunningCall>& calls,
+             const std::string& address) {
+  if (static_cast<int>(calls.size()) >= options.MaxCallers) return true;
+  long same = std::count_if(calls.begin(), calls.end(),
+                            [&](const RunningCall& call) { return call.address == address; });
+  return same >= options.MaxPerAddress;
+}
+
+// One descriptor held back, so that a caller can still be taken and told the line is
+// busy when every other descriptor is in use.
+class SpareDescriptor {
+ public:
+  SpareDescriptor() { Retake(); }
+  void Release() { fd_.close(); }
+  void Retake() {
+    if (!fd_.valid()) fd_ = FileDescriptor(open("/dev/null", O_RDONLY | O_CLOEXEC));
+  }
+  void CloseInCall() { fd_.close(); }
+
+ private:
+  FileDescriptor fd_;
+};
+
+void StartCall(const TelnetServerOptions& options, FileDescriptor socket, std::string address,
+               std::vector<FileDescriptor>& listeners, SpareDescriptor& spare,
+               std::vector<RunningCall>& calls) {
   std::fflush(nullptr);
   pid_t pid = fork();
   if (pid < 0) {
@@ -81,6 +140,7 @@ void StartCall(const TelnetServerOptions& options, FileDescriptor socket,
   }
   if (pid == 0) {
     for (FileDescriptor& listener : listeners) listener.close();
+    spare.CloseInCall();
     for (RunningCall& call : calls) call.exited.close();
     RenewHangUpSignalsAfterFork();
     int status = 1;
@@ -92,7 +152,7 @@ void StartCall(const TelnetServerOptions& options, FileDescriptor socket,
     std::fflush(nullptr);
     _exit(status);
   }
-  calls.push_back({pid, ExitNotice(pid)});
+  calls.push_back({pid, ExitNotice(pid), std::move(address)});
 }
 
 // Reaps the calls that have ended.
@@ -112,7 +172,9 @@ void EndCalls(std::vector<RunningCall>& calls) {
   auto end = std::chrono::steady_clock::now() + kCallsEndLimit;
   while (!calls.empty() && std::chrono::steady_clock::now() < end) {
     std::vector<pollfd> fds;
-    for (const RunningCall& call : calls) fds.push_back({call.exited.get(), POLLIN, 0});
+    for (const RunningCall& call : calls) {
+      if (call.exited.valid()) fds.push_back({call.exited.get(), POLLIN, 0});
+    }
     poll(fds.data(), fds.size(), 1000);
     Reap(calls);
   }
@@ -140,20 +202,65 @@ int RunTelnetServer(const TelnetServerOptions& options, std::vector<FileDescript
   std::fflush(stdout);
 
   std::vector<RunningCall> calls;
+  SpareDescriptor spare;
+  Clock::time_point pausedUntil{};  // callers wait till then: no descriptor was left for one
+  bool toldOutOfDescriptors = false;
   for (;;) {
+    Clock::time_point now = Clock::now();
+    const bool paused = now < pausedUntil;
     std::vector<pollfd> fds = {{HangUpSignalFd(), POLLIN, 0}};
-    for (const FileDescriptor& listener : listeners) fds.push_back({listener.get(), POLLIN, 0});
-    for (const RunningCall& call : calls) fds.push_back({call.exited.get(), POLLIN, 0});
-    // A call without an exit notice is looked for once a second.
+    for (const FileDescriptor& listener : listeners) {
+      fds.push_back({paused ? -1 : listener.get(), POLLIN, 0});
+    }
+    // A call without an exit notice (none could be had with the descriptors used up) is
+    // looked for once a second; only real descriptors are polled, as poll takes no more
+    // entries than the descriptor limit.
     bool unnoticed = false;
-    for (const RunningCall& call : calls) unnoticed = unnoticed || !call.exited.valid();
-    poll(fds.data(), fds.size(), unnoticed ? 1000 : -1);
+    for (const RunningCall& call : calls) {
+      if (call.exited.valid()) fds.push_back({call.exited.get(), POLLIN, 0});
+      unnoticed = unnoticed || !call.exited.valid();
+    }
+    int timeout = unnoticed ? 1000 : -1;
+    if (paused) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(pausedUntil - now).count();
+      timeout = timeout < 0 ? static_cast<int>(left) : std::min(timeout, static_cast<int>(left));
+    }
+    if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {
+      pausedUntil = Clock::now() + kOutOfDescriptorsPause;  // never a spin, whatever failed
+      continue;
+    }
     if (HangUpSignalled()) break;
+    size_t running = calls.size();
     Reap(calls);
+    if (calls.size() < running) pausedUntil = {};  // its descriptors are free again
     for (size_t i = 0; i < listeners.size(); ++i) {
       if (!(fds[1 + i].revents & POLLIN)) continue;
-      FileDescriptor socket = transport::TakeCaller(listeners[i].get());
-      if (socket.valid()) StartCall(options, std::move(socket), listeners, calls);
+      std::string address;
+      FileDescriptor socket = transport::TakeCaller(listeners[i].get(), address);
+      if (socket.valid()) {
+        toldOutOfDescriptors = false;
+        if (OverCap(options, calls, address)) {
+          TurnAway(std::move(socket));
+        } else {
+          StartCall(options, std::move(socket), std::move(address), listeners, spare, calls);
+        }
+      } else if (errno == EMFILE || errno == ENFILE) {
+        if (!toldOutOfDescriptors) {
+          LogWarning("no file descriptor left for a new caller (" +
+                     std::string(std::strerror(errno)) +
+                     "): callers are told the line is busy until calls end");
+          toldOutOfDescriptors = true;
+        }
+        // Everyone waiting is told at once; the spare makes room for one at a time.
+        spare.Release();
+        for (;;) {
+          FileDescriptor one = transport::TakeCaller(listeners[i].get(), address);
+          if (!one.valid()) break;
+          TurnAway(std::move(one));
+        }
+        spare.Retake();
+        pausedUntil = Clock::now() + kOutOfDescriptorsPause;
+      }
     }
   }
   EndCalls(calls);

@@ -16,8 +16,12 @@ struct TelnetServerOptions {
   transport::Endpoint Address;
   std::string TacboardDir = ".";
   std::string BinDir;
-  CallerDetails Caller;   // every call's caller; Node is the node the call gets
-  int Nodes = 4;          // calls at once; one more is told to try again later
+  CallerDetails Caller;  // every call's caller; Node is the node the call gets
+  int Nodes = 4;         // calls at once; one more is told to try again later
+  // Connections at once, from accept to hang-up (the name prompt included), and from one
+  // address: one more is told the line is busy and closed at once.
+  int MaxCallers = 8;
+  int MaxPerAddress = 4;
   bool AddCaller = true;  // the caller joins the user index when it lacks them
   bool AskName = false;   // each caller is asked for their name instead
   CallerCharset Charset = CallerCharset::kAuto;

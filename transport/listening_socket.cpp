@@ -10,12 +10,7 @@
 #include "transport/transport_error.h"
 
 namespace tac::transport {
-namespace {
-
-// Callers who wait for the server to take them.
-constexpr int kBacklog = 16;
-
-}  // namespace
+namespace {}  // namespace
 
 FileDescriptor Listen(const Endpoint& endpoint) {
   AddressList list = Resolve(endpoint, AI_PASSIVE);
@@ -26,7 +21,7 @@ FileDescriptor Listen(const Endpoint& endpoint) {
     int on = 1;
     if (fd.valid() && setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
         bind(fd.get(), address->ai_addr, address->ai_addrlen) == 0 &&
-        listen(fd.get(), kBacklog) == 0) {
+        listen(fd.get(), SOMAXCONN) == 0) {
       return fd;
     }
     reason = std::strerror(errno);
@@ -34,8 +29,20 @@ FileDescriptor Listen(const Endpoint& endpoint) {
   throw TransportError("cannot listen on " + Describe(endpoint) + ": " + reason);
 }
 
-FileDescriptor TakeCaller(int listener) {
-  return FileDescriptor(accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+FileDescriptor TakeCaller(int listener, std::string& address) {
+  sockaddr_storage from{};
+  socklen_t size = sizeof from;
+  FileDescriptor socket(
+      accept4(listener, reinterpret_cast<sockaddr*>(&from), &size, SOCK_CLOEXEC | SOCK_NONBLOCK));
+  const int error = errno;
+  char host[NI_MAXHOST] = "";
+  if (socket.valid() && getnameinfo(reinterpret_cast<sockaddr*>(&from), size, host, sizeof host,
+                                    nullptr, 0, NI_NUMERICHOST) != 0) {
+    host[0] = '\0';
+  }
+  address = host;
+  errno = error;
+  return socket;
 }
 
 int BoundPort(int listener) {

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "host/board_paths.h"
 #include "host/commands/command_line.h"
 #include "host/commands/commands.h"
@@ -40,6 +42,12 @@ int TelnetCommand(CommandArgs argv) {
   int16_t nodes = args.Number("--nodes", 4);
   if (nodes < 1 || nodes > kMostNodes) throw HostError("--nodes needs a number from 1 up");
   options.Nodes = nodes;
+  int16_t callers = args.Number("--max-callers", static_cast<int16_t>(std::min(2 * nodes, 32767)));
+  if (callers < 1) throw HostError("--max-callers needs a number from 1 up");
+  options.MaxCallers = callers;
+  int16_t perAddress = args.Number("--max-per-address", 4);
+  if (perAddress < 1) throw HostError("--max-per-address needs a number from 1 up");
+  options.MaxPerAddress = perAddress;
   options.AddCaller = !args.Flag("--no-add-caller");
   options.AskName = args.Flag("--ask-name");
   options.Charset = CharsetOption(args, CallerCharset::kAuto);

@@ -37,7 +37,9 @@ Usage:
       unless ADDRESS says otherwise (0.0.0.0 for every address). Each connection is
       a full logon on the lowest free node, DIR/nodes/1 to N (default 4), for the
       caller --name (default the index's first user), or with --ask-name the name
-      each caller types. Ctrl-C or SIGTERM ends it. Started by a systemd socket
+      each caller types. At most --max-callers connections at once (default twice
+      --nodes), --max-per-address from one address (default 4); beyond, the busy
+      line. Ctrl-C or SIGTERM ends it. Started by a systemd socket
       unit, it takes callers from the unit's sockets instead (no --listen).
   gvhost telnet --inetd [--dir DIR] [--nodes N] [OPTIONS]
       The same call for the one connection inetd or xinetd gives on standard input

@@ -56,10 +56,14 @@ FileDescriptor TestListener::Accept(std::chrono::milliseconds timeout) {
   return FileDescriptor(accept4(fd.get(), nullptr, nullptr, SOCK_CLOEXEC));
 }
 
-FileDescriptor ConnectTo(int port) {
+FileDescriptor ConnectTo(int port, const char* from) {
   FileDescriptor fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in address = Loopback(port);
+  sockaddr_in source = Loopback(0);
+  if (from != nullptr) inet_pton(AF_INET, from, &source.sin_addr);
   if (!fd.valid() ||
+      (from != nullptr &&
+       bind(fd.get(), reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) ||
       connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     throw std::runtime_error("cannot connect to port " + std::to_string(port) + ": " +
                              std::strerror(errno));

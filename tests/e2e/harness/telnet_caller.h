@@ -35,8 +35,9 @@ struct TestListener {
   FileDescriptor Accept(std::chrono::milliseconds timeout = std::chrono::seconds(20));
 };
 
-// A connection to 127.0.0.1:port; throws when it cannot be made.
-FileDescriptor ConnectTo(int port);
+// A connection to 127.0.0.1:port (from another loopback address when given: each of
+// 127.0.0.0/8 is a caller from somewhere else); throws when it cannot be made.
+FileDescriptor ConnectTo(int port, const char* from = nullptr);
 
 class TelnetCaller {
  public:

@@ -11,8 +11,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,6 +77,19 @@ bool WaitUntil(Condition done, std::chrono::milliseconds limit) {
   return true;
 }
 
+// The CPU time a process has used so far (user and system).
+std::chrono::milliseconds CpuTime(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  long ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i >= 14) ticks += std::stol(field);  // utime, stime
+  }
+  return std::chrono::milliseconds(ticks * 1000 / sysconf(_SC_CLK_TCK));
+}
+
 // Whether nobody holds the node: its lock can be taken (and is let go at once).
 bool NodeFree(const std::string& nodeDir) {
   FileDescriptor fd(open((nodeDir + "/gvhost.lck").c_str(), O_RDWR | O_CLOEXEC));
@@ -92,7 +107,9 @@ struct Server {
   ~Server() { close(errors); }
   std::string Errors() const { return ReadFileBytes(root.path() + "/gvhost.err"); }
 
-  explicit Server(const std::vector<std::string>& options = {}) {
+  // `launcher` runs gvhost (prlimit with a lower descriptor limit, say).
+  explicit Server(const std::vector<std::string>& options = {},
+                  const std::vector<std::string>& launcher = {}) {
     std::filesystem::create_directories(tacboard);
     e2e::WriteBoard(tacboard, {.Telegrams = true, .Users = {"annie", "Bob Ray"}});
     int out[2];
@@ -101,6 +118,7 @@ struct Server {
     spec.argv = {
         e2e::ProgramPath("gvhost"), "telnet", "--listen", "127.0.0.1:0", "--dir", tacboard};
     spec.argv.insert(spec.argv.end(), options.begin(), options.end());
+    spec.argv.insert(spec.argv.begin(), launcher.begin(), launcher.end());
     spec.stdout_fd = out[1];
     errors = open((root.path() + "/gvhost.err").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     spec.stderr_fd = errors;
@@ -302,6 +320,127 @@ TEST(TelnetServer, AHugeSubnegotiationNeverReachesTheDoor) {
   ASSERT_TRUE(caller.Press("T", "Message will be saved as a telegram")) << caller.screen().Text();
   EXPECT_FALSE(caller.screen().Contains("Thanks for calling")) << caller.screen().Text();
   EXPECT_EQ(caller.Data().find("Thanks for calling"), std::string::npos);
+}
+
+constexpr const char* kBusyLine = "Tacboard is in use on another line";
+constexpr const char* kNamePrompt = "Tacboard: your name, please:";
+
+// Every connection counts from its accept, the name prompt included: one caller too
+// many on the server, or from one address, hears the busy line and is closed at once,
+// and a caller who hangs up makes room.
+TEST(TelnetServer, CallersAreCappedOnTheServerAndPerAddress) {
+  Server server({"--ask-name", "--max-callers", "3", "--max-per-address", "2"});
+  ASSERT_NE(server.port, 0) << server.said;
+  struct Case {
+    const char* from;
+    const char* hears;
+  };
+  const Case cases[] = {
+      {"127.0.0.1", kNamePrompt}, {"127.0.0.1", kNamePrompt}, {"127.0.0.1", kBusyLine},
+      {"127.0.0.2", kNamePrompt}, {"127.0.0.3", kBusyLine},
+  };
+  std::vector<std::unique_ptr<e2e::TelnetCaller>> callers;
+  for (const Case& c : cases) {
+    callers.push_back(std::make_unique<e2e::TelnetCaller>(e2e::ConnectTo(server.port, c.from)));
+    e2e::TelnetCaller& caller = *callers.back();
+    ASSERT_TRUE(caller.WaitFor(c.hears)) << c.from << " " << c.hears << "\n"
+                                         << caller.screen().Text();
+    if (std::string(c.hears) == kBusyLine) {
+      EXPECT_TRUE(caller.WaitForEnd(5s)) << c.from;
+      EXPECT_FALSE(caller.screen().Contains(kNamePrompt)) << c.from;
+    }
+  }
+  callers[0]->HangUp();
+  ASSERT_TRUE(WaitUntil([&] { return CallsOf(server.gvhost->pid()).size() == 2; }, 20s));
+  e2e::TelnetCaller next(e2e::ConnectTo(server.port, "127.0.0.3"));
+  EXPECT_TRUE(next.WaitFor(kNamePrompt)) << next.screen().Text();
+}
+
+// How much of a core a process uses over two seconds.
+double CoreShare(pid_t pid) {
+  std::chrono::milliseconds before = CpuTime(pid);
+  Clock::time_point start = Clock::now();
+  std::this_thread::sleep_for(2s);  // the span measured, not a wait for something
+  return static_cast<double>((CpuTime(pid) - before).count()) /
+         static_cast<double>((Clock::now() - start) / 1ms);
+}
+
+// Callers held at the name prompt fill a 256-descriptor limit and more: the server
+// sleeps while they wait, and a new caller is still answered at once (a node's prompt
+// or the busy line).
+TEST(TelnetServer, ManyCallersWaitingUnderALowDescriptorLimit) {
+  Server server({"--ask-name", "--max-callers", "1000", "--max-per-address", "1000"},
+                {"prlimit", "--nofile=256", "--"});
+  ASSERT_NE(server.port, 0) << server.said;
+  std::vector<std::unique_ptr<e2e::TelnetCaller>> callers;
+  for (int i = 0; i < 300; ++i) {
+    callers.push_back(std::make_unique<e2e::TelnetCaller>(e2e::ConnectTo(server.port)));
+  }
+  int held = 0;
+  for (auto& caller : callers) {
+    ASSERT_TRUE(caller->WaitFor("Tacboard", 30s)) << caller->screen().Text();
+    if (caller->screen().Contains(kNamePrompt)) ++held;
+  }
+  double share = CoreShare(server.gvhost->pid());
+  EXPECT_LT(share, 0.05);
+  Clock::time_point called = Clock::now();
+  e2e::TelnetCaller late(e2e::ConnectTo(server.port));
+  EXPECT_TRUE(late.WaitFor("Tacboard", 2s)) << late.screen().Text();
+  std::printf(
+      "%d of 300 callers held at the name prompt; the waiting server used %.2f%% of a "
+      "core; a new caller was answered in %ld ms\n",
+      held, share * 100, static_cast<long>((Clock::now() - called) / 1ms));
+}
+
+// With no descriptor left for a caller at all, the server neither spins nor leaves the
+// caller hanging: each hears the busy line, and the sysop is told once.
+TEST(TelnetServer, OutOfDescriptorsCallersHearTheBusyLineAndNothingSpins) {
+  // Standard streams, the signal pipe, the listener and the descriptor held back.
+  Server server({}, {"prlimit", "--nofile=7", "--"});
+  ASSERT_NE(server.port, 0) << server.said;
+  for (int i = 0; i < 3; ++i) {
+    e2e::TelnetCaller caller(e2e::ConnectTo(server.port));
+    EXPECT_TRUE(caller.WaitFor(kBusyLine, 5s)) << caller.screen().Text();
+    EXPECT_TRUE(caller.WaitForEnd(5s));
+  }
+  e2e::TelnetCaller waiting(e2e::ConnectTo(server.port));
+  EXPECT_LT(CoreShare(server.gvhost->pid()), 0.05);
+  const std::string errors = server.Errors();
+  const std::string told = "no file descriptor left for a new caller";
+  EXPECT_NE(errors.find(told), std::string::npos) << errors;
+  EXPECT_EQ(errors.find(told), errors.rfind(told)) << errors;
+}
+
+// A node that cannot be prepared is passed over, and the sysop told: the caller is
+// served on the next.
+TEST(TelnetServer, ABrokenNodeIsPassedOver) {
+  struct Case {
+    const char* what;
+    std::function<void(const Server&)> breakNode;
+  };
+  const Case cases[] = {
+      {"nodes/1 a plain file",
+       [](const Server& server) {
+         std::filesystem::create_directories(server.tacboard + "/nodes");
+         testing::WriteFileBytes(server.Node(1), "not a directory");
+       }},
+      {"nodes/1/COM1 a plain file",
+       [](const Server& server) {
+         std::filesystem::create_directories(server.Node(1));
+         testing::WriteFileBytes(server.Node(1) + "/COM1", "not a line");
+       }},
+  };
+  for (const Case& c : cases) {
+    Server server;
+    ASSERT_NE(server.port, 0) << server.said;
+    c.breakNode(server);
+    e2e::TelnetCaller caller(e2e::ConnectTo(server.port));
+    ASSERT_TRUE(caller.WaitFor("Press any key to continue...")) << c.what << "\n"
+                                                                << caller.screen().Text();
+    EXPECT_EQ(ReadFileBytes(server.Node(2) + "/GVDOORS.DAT").substr(0, 3), "2\r\n") << c.what;
+    EXPECT_NE(server.Errors().find("node 1 passed over"), std::string::npos) << c.what << "\n"
+                                                                             << server.Errors();
+  }
 }
 
 }  // namespace
