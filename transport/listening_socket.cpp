@@ -45,6 +45,11 @@ FileDescriptor TakeCaller(int listener, std::string& address) {
   return socket;
 }
 
+FileDescriptor TakeCaller(int listener) {
+  std::string address;
+  return TakeCaller(listener, address);
+}
+
 int BoundPort(int listener) {
   sockaddr_storage address{};
   socklen_t size = sizeof address;

@@ -16,6 +16,7 @@ FileDescriptor Listen(const Endpoint& endpoint);
 // (without its port); an invalid descriptor when none is (or the caller gave up before
 // being taken, or no descriptor is left: errno says which).
 FileDescriptor TakeCaller(int listener, std::string& address);
+FileDescriptor TakeCaller(int listener);
 
 // The port the listener is bound to (for a port 0 given to the kernel to pick).
 int BoundPort(int listener);
