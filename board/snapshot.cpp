@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include "board/board_lock.h"
+#include "records/cp437_text.h"
 #include "records/dos_path.h"
 #include "records/dos_text.h"
 #include "records/failure.h"
@@ -64,7 +65,7 @@ Snapshot TakeSnapshot(const SnapshotRequest& request) {
     }
   }
   if (request.defaultMessage && FileExists(kDefaultMessageFileName)) {
-    snapshot.defaultMessage = ReadDosTextFile(kDefaultMessageFileName);
+    snapshot.defaultMessage = EditorTextToCp437(ReadDosTextFile(kDefaultMessageFileName));
   }
   return snapshot;
 }
@@ -74,7 +75,7 @@ std::optional<std::vector<std::string>> ReadDefaultMessage() {
     DeleteFile(kDefaultMessageFileName);
     return std::nullopt;
   }
-  return ReadDosTextFile(kDefaultMessageFileName);
+  return EditorTextToCp437(ReadDosTextFile(kDefaultMessageFileName));
 }
 
 }  // namespace tac::board

@@ -149,4 +149,28 @@ std::optional<std::string> Utf8ToCp437(std::string_view utf8) {
   return out;
 }
 
+std::vector<std::string> EditorTextToCp437(std::vector<std::string> lines) {
+  bool beyondAscii = false;
+  for (const std::string& line : lines) {
+    if (!IsUtf8(line)) return lines;
+    for (char c : line) beyondAscii = beyondAscii || static_cast<unsigned char>(c) >= 0x80;
+  }
+  if (!beyondAscii) return lines;
+  for (std::string& line : lines) {
+    std::string cp437;
+    size_t pos = 0;
+    while (pos < line.size()) {
+      const char32_t c = *NextChar(line, pos);
+      if (c < 0x80) {
+        cp437.push_back(static_cast<char>(c));
+        continue;
+      }
+      const int byte = ByteOfGlyph(c);
+      cp437.push_back(byte >= 0x80 ? static_cast<char>(byte) : '?');
+    }
+    line = std::move(cp437);
+  }
+  return lines;
+}
+
 }  // namespace tac

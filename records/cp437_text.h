@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tac {
 
@@ -25,6 +26,12 @@ std::string Cp437ToUtf8(std::string_view cp437);
 // bytes read as those bytes too); nothing for text that is not UTF-8 or holds a character
 // CP437 lacks.
 std::optional<std::string> Utf8ToCp437(std::string_view utf8);
+
+// Lines a sysop may have written in today's editors, as CP437: when they are well-formed
+// UTF-8 holding a character beyond ASCII, each such character becomes its CP437 byte ("?"
+// where CP437 has none, or only a control byte); any other text is CP437 already and
+// stays as it is.
+std::vector<std::string> EditorTextToCp437(std::vector<std::string> lines);
 
 // True when `text` is well-formed UTF-8 (no overlong forms, surrogates or values past
 // U+10FFFF).

@@ -1,5 +1,7 @@
 #include "setup/setup_program.h"
 
+#include <sys/stat.h>
+
 #include <exception>
 #include <string>
 #include <string_view>
@@ -252,8 +254,18 @@ class SetupRun {
     if (path.empty()) path = fallback;
     if (path.back() != '\\') path += '\\';
     PrintLine("Set to " + path);
+    WarnUnlessDirectory(path);
     EmptyLine();
     return FixedText(path, 60);
+  }
+
+  // A path that leads nowhere is taken as given (the directory may come later), but the
+  // sysop hears of it now rather than from the first caller.
+  void WarnUnlessDirectory(const std::string& path) {
+    const std::string real = ResolveDosName(path);
+    struct stat info {};
+    if (stat(real.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return;
+    PrintLine("Warning: no such directory yet: " + real);
   }
 
   Console& console_;

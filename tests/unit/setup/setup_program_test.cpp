@@ -89,10 +89,12 @@ const char* const kFullTranscript =
     "Enter the path to your work directory.  C:\\GV\\WORK defaults \n"
     "? \n"
     "Set to C:\\GV\\WORK\\\n"
+    "Warning: no such directory yet: /GV/WORK/\n"
     "\n"
     "Enter the path to your display directory.  C:\\GV\\DISPLAY defaults \n"
     "? D:\\BBS\\DISPLAY\n"
     "Set to D:\\BBS\\DISPLAY\\\n"
+    "Warning: no such directory yet: /BBS/DISPLAY/\n"
     "\n"
     "\n"
     "Writing Configuration files:\n"
@@ -317,9 +319,42 @@ TEST_F(SetupTest, PathRule) {
     answers.display = c.typed + "\r";
     screen.Type(answers.Keys());
     ASSERT_EQ(RunSetup(screen, clock, ""), 0);
-    EXPECT_NE(screen.transcript.find("\nSet to " + c.shown + "\n\n\n"), std::string::npos)
+    EXPECT_NE(screen.transcript.find("\nSet to " + c.shown + "\n"), std::string::npos)
         << screen.transcript;
     EXPECT_EQ(testing::ReadFileBytes("gvtacbrd.cfg").substr(176, 60), Text(c.stored, 60));
+  }
+}
+
+// A path to no directory is stored as typed, with a warning naming where it leads.
+TEST_F(SetupTest, PathsToNoDirectoryAreWarnedOfAndKept) {
+  ASSERT_EQ(mkdir("Work", 0755), 0);
+  testing::WriteFileBytes("notes", "x");
+  struct Case {
+    std::string typed;
+    std::string warning;  // empty: none
+  };
+  const std::string here = dir.path();
+  const Case cases[] = {
+      {"./", ""},
+      {"work", ""},  // letter case aside, as every program finds it
+      {"C:" + here + "\\WORK", ""},
+      {here + "/display", "Warning: no such directory yet: " + here + "/display/"},
+      {"notes", "Warning: no such directory yet: notes/"},
+      {"C:\\BBS\\GONE", "Warning: no such directory yet: /BBS/GONE/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    TranscriptConsole screen;
+    Answers answers;
+    answers.work = c.typed + "\r";
+    answers.display = here + "\r";
+    screen.Type(answers.Keys());
+    ASSERT_EQ(RunSetup(screen, clock, ""), 0);
+    const std::string block = "\nSet to " + c.typed + "\\\n" +
+                              (c.warning.empty() ? "" : c.warning + "\n") +
+                              "\nEnter the path to your display directory.";
+    EXPECT_NE(screen.transcript.find(block), std::string::npos) << screen.transcript;
+    EXPECT_EQ(Stored().WorkPath.substr(0, c.typed.size()), c.typed);
   }
 }
 

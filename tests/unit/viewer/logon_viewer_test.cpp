@@ -280,6 +280,25 @@ TEST_F(ViewerTest, DefaultMessageIsShownLineByLineInTheHeaderColour) {
   EXPECT_EQ(ReadFileBytes("gvtacbrd.dft"), art);
 }
 
+// A default message written in a UTF-8 editor shows the characters it spells: each as
+// its CP437 byte, "?" for those CP437 lacks (the dash) or has only as a control (the face).
+TEST_F(ViewerTest, DefaultMessageInUtf8IsShownInCp437) {
+  WriteConfig({});
+  WriteFileBytes("callers.tmp", "ANSI\r\n");
+  const std::string written =
+      "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 caf\xC3\xA9\n"
+      "\xE2\x80\x94 na\xC3\xAFve \xE2\x98\xBA\n";
+  WriteFileBytes("gvtacbrd.dft", written);
+  Logon logon;
+  logon.KeyAt(kAfterPause);
+  logon.Run();
+  EXPECT_TRUE(Contains(
+      logon.serial.sent,
+      "---------------------\r\n\xC9\xCD\xBB caf\x82\r\n? na\x8Bve ?\r\n" + kEsc + "20;10f"));
+  EXPECT_EQ(logon.localBeforeKey.RowBytes(2).substr(0, 8), "\xC9\xCD\xBB caf\x82");
+  EXPECT_EQ(ReadFileBytes("gvtacbrd.dft"), written);  // the sysop's file stays as written
+}
+
 TEST_F(ViewerTest, NoDefaultWantedShowsNothingBelowTheHeader) {
   for (char useDefault : {'N', '\0', 'X'}) {
     SCOPED_TRACE(static_cast<int>(useDefault));
