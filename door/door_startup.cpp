@@ -31,7 +31,11 @@ bool LoadConfiguration(ConfigRecord& config, StatusRecord& status) {
 }
 
 std::vector<std::string> LoadCurrentMessage(int16_t lineCount, int16_t maxLines) {
-  std::vector<std::string> fileLines = ReadDosTextFile(kMessageFileName);
+  return CurrentMessageLines(ReadDosTextFile(kMessageFileName), lineCount, maxLines);
+}
+
+std::vector<std::string> CurrentMessageLines(std::vector<std::string> fileLines, int16_t lineCount,
+                                             int16_t maxLines) {
   const auto bound = [](int16_t count) { return static_cast<size_t>(std::max<int16_t>(count, 0)); };
   const size_t count = std::min({bound(lineCount), bound(maxLines), fileLines.size()});
   std::vector<std::string> lines(1);

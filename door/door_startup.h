@@ -23,6 +23,9 @@ bool LoadConfiguration(ConfigRecord& config, StatusRecord& status);
 // lines the file holds and `maxLines` (the most the editor writes). Both counts come from
 // files, so neither alone sizes the table. Throws a Failure when the file cannot be read.
 std::vector<std::string> LoadCurrentMessage(int16_t lineCount, int16_t maxLines);
+// The same table from lines already read.
+std::vector<std::string> CurrentMessageLines(std::vector<std::string> fileLines, int16_t lineCount,
+                                             int16_t maxLines);
 
 // The program's arguments joined with single blanks and upper-cased.
 std::string DoorCommandLine(int argc, const char* const* argv);

@@ -1,5 +1,8 @@
 // The main screen (the current message, the menu, the save-mode notice, the time left)
 // and the loop that reads one key at a time and dispatches it.
+#include <exception>
+
+#include "board/snapshot.h"
 #include "door/door.h"
 #include "door/door_startup.h"
 #include "records/byte_fields.h"
@@ -66,11 +69,20 @@ void Door::ShowSaveMode() {
 }
 
 void Door::ReloadCurrentMessage() {
-  session.CurrentMessage = LoadCurrentMessage(session.Status.LineCount, session.Config.MaxLines);
+  // The status and the text as one snapshot under the shared files' lock: a message
+  // another node saved meanwhile is shown with its own status, never with the old one.
+  board::Snapshot snapshot = board::TakeSnapshot(
+      {.access = board::Access::kWriteIfAble, .text = board::TextWanted::kPresent});
+  session.Status = snapshot.status;
+  if (session.Status.MsgPresent != 1) return;
+  if (snapshot.textFailure) std::rethrow_exception(snapshot.textFailure);
+  session.CurrentMessage =
+      CurrentMessageLines(snapshot.text, session.Status.LineCount, session.Config.MaxLines);
 }
 
 void Door::MainMenu() {
   auto redraw = [this] {
+    ReloadCurrentMessage();
     ShowHeader();
     ShowMessageScreen(session.CurrentMessage, session.CallerLevel);
   };
@@ -88,7 +100,6 @@ void Door::MainMenu() {
       redraw();
     } else if (key == "S") {
       SaveMessage();
-      if (session.Status.MsgPresent == 1) ReloadCurrentMessage();
       redraw();
     } else if (key == "T") {
       if (session.Config.Telegrams == 'Y') {
@@ -101,7 +112,6 @@ void Door::MainMenu() {
     } else if (key == "!") {
       if (IsSysop()) {
         ReactivateMessage();
-        if (session.Status.MsgPresent == 1) ReloadCurrentMessage();
         redraw();
       }
     } else {

@@ -361,6 +361,7 @@ TEST_F(MenuTest, TypedAheadModemInputIsDropped) {
 
 TEST_F(MenuTest, SaveReloadsTheMessageWhenPresent) {
   WriteMessage({"new one", "new two"});
+  WriteSetup();
   RemoteCaller(50);
   door.session.Status.MsgPresent = 1;
   door.session.Status.LineCount = 2;
@@ -372,7 +373,34 @@ TEST_F(MenuTest, SaveReloadsTheMessageWhenPresent) {
   EXPECT_EQ(At(run.screens[2], 3, 5), "Previous Message:");
 }
 
+// A door waits at the menu over an expired message while another node saves a new one:
+// its next screen shows what is on disk, the new text with its own status.
+TEST_F(MenuTest, TheNextScreenShowsTheMessageAnotherNodeSaved) {
+  WriteMessage({"old text"});
+  status.Expired = 1;
+  WriteSetup();
+  RemoteCaller(50);
+  door.session.Status = status;
+  door.session.CurrentMessage = {"", "old text"};
+  clock.At(kStart + 0.5, [this] {
+    WriteMessage({"fresh from node 2"});
+    status.Expired = 0;
+    status.TimesShown = 0;
+    WriteSetup();
+  });
+  MenuRun run = RunMenu({"S", " ", "q"});
+  const ScreenModel& next = run.screens[2];
+  EXPECT_EQ(next.RowText(4), "fresh from node 2");
+  for (int row = 1; row <= ScreenModel::kRows; ++row) {
+    EXPECT_EQ(next.RowText(row).find("EXPIRED"), std::string::npos) << row;
+  }
+  EXPECT_EQ(door.session.Status.Expired, 0);
+}
+
 TEST_F(MenuTest, SaveWithTheMessageTextGoneIsAFailure) {
+  status.MsgPresent = 1;
+  status.LineCount = 2;
+  WriteSetup();
   RemoteCaller(50);
   door.session.Status.MsgPresent = 1;
   door.session.Status.LineCount = 2;
