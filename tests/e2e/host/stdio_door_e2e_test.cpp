@@ -16,8 +16,10 @@
 
 #include "host/child_process.h"
 #include "host/pty_pair.h"
+#include "records/file_descriptor.h"
 #include "records/status_record.h"
 #include "tests/e2e/harness/e2e_session.h"
+#include "tests/e2e/harness/telnet_caller.h"
 #include "tests/e2e/harness/vt_screen.h"
 #include "tests/e2e/host/board_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -301,6 +303,56 @@ TEST(StdioDoorEnd, EndOfInputHangsUp) {
   EXPECT_TRUE(status->exited) << host::Describe(status);
   EXPECT_TRUE(n.LinkGone());
   EXPECT_EQ(e2e::ProcessesIn(n.board), 0);
+}
+
+// gvhost killed outright (SIGKILL, no chance to restore anything) leaves the BBS's open
+// descriptions of the caller's line as it found them, blocking: the BBS's own reads and
+// writes go on as before. The caller's line is shared, as a BBS hands it over: the same
+// open pty on the door's standard streams, and the same socket by number.
+TEST(DoorKilled, TheBbsDescriptorsStayBlocking) {
+  Node node("DOOR32.SYS", Door32Sys());
+  node.gvhost.reset();  // the Node's own call is not needed: this one shares the line
+  FileDescriptor shared(open(node.line.device().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+  ASSERT_TRUE(shared.valid());
+  e2e::TestListener bbs;
+  FileDescriptor client = e2e::ConnectTo(bbs.port);
+  FileDescriptor taken = bbs.Accept();
+  const std::string socketNode = node.root.path() + "/node5";
+  std::filesystem::create_directories(socketNode);
+  WriteFileBytes(socketNode + "/DOOR32.SYS", e2e::Door32Sys(5, 2, taken.get()));
+  struct SharedLine {
+    const char* what;
+    std::string dir;
+    int line;  // the BBS's descriptor
+    bool socket;
+  };
+  const SharedLine cases[] = {{"standard streams on the BBS's pty", node.node, shared.get(), false},
+                              {"a socket handed over", socketNode, taken.get(), true}};
+  for (const SharedLine& c : cases) {
+    host::ChildSpec spec;
+    spec.argv = {e2e::ProgramPath("gvhost"), "door",  "--dropfile",
+                 c.dir + "/DOOR32.SYS",      "--dir", node.tacboard};
+    spec.cwd = c.dir;
+    spec.env = {"LC_ALL=C.UTF-8", "TERM=xterm"};
+    if (c.socket) {
+      spec.inherit_fd = c.line;
+    } else {
+      spec.stdin_fd = spec.stdout_fd = c.line;
+    }
+    host::ChildProcess gvhost(spec);
+    // Once the viewer's screen is on the line, the call is in full swing.
+    std::unique_ptr<e2e::TelnetCaller> caller;  // on the line until gvhost is killed
+    if (c.socket) {
+      caller = std::make_unique<e2e::TelnetCaller>(std::move(client));
+      ASSERT_TRUE(caller->WaitFor("Press any key")) << c.what << "\n" << caller->screen().Text();
+    } else {
+      ASSERT_TRUE(node.line.WaitFor("Press any key")) << c.what << "\n"
+                                                      << node.line.screen().Text();
+    }
+    ASSERT_EQ(kill(gvhost.pid(), SIGKILL), 0);
+    ASSERT_TRUE(gvhost.WaitExit(kDeadline).has_value());
+    EXPECT_EQ(fcntl(c.line, F_GETFL) & O_NONBLOCK, 0) << c.what;
+  }
 }
 
 }  // namespace
