@@ -46,24 +46,80 @@ struct RunningCall {
   pid_t pid;
   FileDescriptor exited;  // readable once it has ended
   std::string address;    // where the caller calls from
+  int node;               // the node the server gave it (0: none was free)
 };
 
-// The lowest free node that can be prepared: a node whose directory or line is broken
-// is reported and passed over. Nothing when none is left.
-std::optional<CallNode> ChooseNode(const TelnetServerOptions& options, const ConfigRecord& config,
-                                   std::optional<NodeLock>& lock) {
-  const int16_t port = ConfiguredPort(options.TacboardDir);
-  for (int n = 1; n <= options.Nodes; ++n) {
-    try {
-      std::string nodeDir = PrepareNodeDirectory(options.TacboardDir, n, config);
-      lock.emplace(nodeDir);
-      if (!lock->held()) continue;
-      CheckPortFree(nodeDir, port);
-      return CallNode{n, nodeDir, true};
-    } catch (const std::exception& error) {
-      lock.reset();
-      LogWarning("node " + std::to_string(n) + " passed over: " + error.what());
+// The nodes of the server's calls: which are busy, and which directories the server has
+// prepared, so a new call takes the lowest free node without touching the others, and a
+// node's directory is prepared once, when its first call comes.
+class NodeTable {
+ public:
+  explicit NodeTable(const TelnetServerOptions& options)
+      : options_(options), busy_(static_cast<size_t>(options.Nodes) + 1), prepared_(busy_.size()) {}
+  GivenNode Take() {
+    for (size_t n = 1; n < busy_.size(); ++n) {
+      if (busy_[n]) continue;
+      busy_[n] = true;
+      if (!prepared_[n]) {
+        try {
+          PrepareNodeDirectory(options_.TacboardDir, static_cast<int>(n),
+                               ReadBoardConfig(options_.TacboardDir));
+          prepared_[n] = true;
+        } catch (const std::exception&) {
+          // The call tries again itself, and passes a broken node over with a word in
+          // the sysop's log.
+        }
+      }
+      return {static_cast<int>(n), static_cast<bool>(prepared_[n])};
     }
+    return {};
+  }
+  void Free(int node) {
+    if (node > 0) busy_[static_cast<size_t>(node)] = false;
+  }
+
+ private:
+  const TelnetServerOptions& options_;
+  std::vector<char> busy_;
+  std::vector<char> prepared_;
+};
+
+// Node `n` (prepared first unless it is already), locked and checked; nothing when
+// another logon holds it or it is broken, which is reported and passed over.
+std::optional<CallNode> TryNode(const TelnetServerOptions& options, const ConfigRecord& config,
+                                std::optional<NodeLock>& lock, int n, bool prepared, int16_t port) {
+  try {
+    std::string nodeDir = prepared ? NodeDirectory(options.TacboardDir, n)
+                                   : PrepareNodeDirectory(options.TacboardDir, n, config);
+    lock.emplace(nodeDir);
+    if (!lock->held()) return std::nullopt;
+    CheckPortFree(nodeDir, port);
+    return CallNode{n, nodeDir, true};
+  } catch (const std::exception& error) {
+    lock.reset();
+    LogWarning("node " + std::to_string(n) + " passed over: " + error.what());
+    return std::nullopt;
+  }
+}
+
+// The node the server gave (nothing when it had none free) or, without one, the lowest
+// free node that can be prepared. Should the given node be held by another logon (a
+// gvhost door of the sysop's) or broken, the nodes above it are tried in turn.
+std::optional<CallNode> ChooseNode(const TelnetServerOptions& options, const ConfigRecord& config,
+                                   std::optional<NodeLock>& lock,
+                                   const std::optional<GivenNode>& given) {
+  const int16_t port = ConfiguredPort(options.TacboardDir);
+  int first = 1;
+  if (given) {
+    if (given->Number == 0) return std::nullopt;
+    std::optional<CallNode> node =
+        TryNode(options, config, lock, given->Number, given->Prepared, port);
+    if (node) return node;
+    first = given->Number + 1;
+  }
+  for (int n = first; n <= options.Nodes; ++n) {
+    std::optional<CallNode> node = TryNode(options, config, lock, n, false, port);
+    if (node) return node;
   }
   lock.reset();
   return std::nullopt;
@@ -71,7 +127,8 @@ std::optional<CallNode> ChooseNode(const TelnetServerOptions& options, const Con
 
 }  // namespace
 
-int ServeTelnetCall(const TelnetServerOptions& options, FileDescriptor socket) {
+int ServeTelnetCall(const TelnetServerOptions& options, FileDescriptor socket,
+                    std::optional<GivenNode> given) {
   transport::TelnetTransport caller(std::move(socket));
   CallerDetails details = options.Caller;
   if (options.AskName) {
@@ -81,7 +138,7 @@ int ServeTelnetCall(const TelnetServerOptions& options, FileDescriptor socket) {
   }
   ConfigRecord config = ReadBoardConfig(options.TacboardDir);
   std::optional<NodeLock> lock;
-  std::optional<CallNode> node = ChooseNode(options, config, lock);
+  std::optional<CallNode> node = ChooseNode(options, config, lock, given);
   if (!node) {
     SendBusy(caller);
     return 0;
@@ -131,11 +188,13 @@ class SpareDescriptor {
 
 void StartCall(const TelnetServerOptions& options, FileDescriptor socket, std::string address,
                std::vector<FileDescriptor>& listeners, SpareDescriptor& spare,
-               std::vector<RunningCall>& calls) {
+               std::vector<RunningCall>& calls, NodeTable& nodes) {
+  const GivenNode given = nodes.Take();
   std::fflush(nullptr);
   pid_t pid = fork();
   if (pid < 0) {
     std::perror("gvhost: cannot start a call");
+    nodes.Free(given.Number);
     return;  // the socket closes: the caller is sent away
   }
   if (pid == 0) {
@@ -145,24 +204,28 @@ void StartCall(const TelnetServerOptions& options, FileDescriptor socket, std::s
     RenewHangUpSignalsAfterFork();
     int status = 1;
     try {
-      status = ServeTelnetCall(options, std::move(socket));
+      status = ServeTelnetCall(options, std::move(socket), given);
     } catch (const std::exception& error) {
       std::fprintf(stderr, "gvhost: %s\n", error.what());
     }
     std::fflush(nullptr);
     _exit(status);
   }
-  calls.push_back({pid, ExitNotice(pid), std::move(address)});
+  calls.push_back({pid, ExitNotice(pid), std::move(address), given.Number});
 }
 
-// Reaps the calls that have ended.
-void Reap(std::vector<RunningCall>& calls) {
-  for (size_t i = 0; i < calls.size();) {
-    if (waitpid(calls[i].pid, nullptr, WNOHANG) == calls[i].pid) {
-      calls.erase(calls.begin() + static_cast<std::ptrdiff_t>(i));
-    } else {
-      ++i;
-    }
+// Reaps the calls that have ended, freeing their nodes: each asked after once, however
+// many calls are running.
+void Reap(std::vector<RunningCall>& calls, NodeTable* nodes) {
+  for (;;) {
+    const pid_t ended = waitpid(-1, nullptr, WNOHANG);
+    if (ended <= 0) return;
+    auto call = std::find_if(calls.begin(), calls.end(),
+                             [ended](const RunningCall& each) { return each.pid == ended; });
+    if (call == calls.end()) continue;
+    if (nodes != nullptr) nodes->Free(call->node);
+    *call = std::move(calls.back());
+    calls.pop_back();
   }
 }
 
@@ -176,7 +239,7 @@ void EndCalls(std::vector<RunningCall>& calls) {
       if (call.exited.valid()) fds.push_back({call.exited.get(), POLLIN, 0});
     }
     poll(fds.data(), fds.size(), 1000);
-    Reap(calls);
+    Reap(calls, nullptr);
   }
   for (const RunningCall& call : calls) kill(call.pid, SIGKILL);
   for (const RunningCall& call : calls) waitpid(call.pid, nullptr, 0);
@@ -202,6 +265,7 @@ int RunTelnetServer(const TelnetServerOptions& options, std::vector<FileDescript
   std::fflush(stdout);
 
   std::vector<RunningCall> calls;
+  NodeTable nodes(options);
   SpareDescriptor spare;
   Clock::time_point pausedUntil{};  // callers wait till then: no descriptor was left for one
   bool toldOutOfDescriptors = false;
@@ -231,7 +295,7 @@ int RunTelnetServer(const TelnetServerOptions& options, std::vector<FileDescript
     }
     if (HangUpSignalled()) break;
     size_t running = calls.size();
-    Reap(calls);
+    Reap(calls, &nodes);
     if (calls.size() < running) pausedUntil = {};  // its descriptors are free again
     for (size_t i = 0; i < listeners.size(); ++i) {
       if (!(fds[1 + i].revents & POLLIN)) continue;
@@ -242,7 +306,7 @@ int RunTelnetServer(const TelnetServerOptions& options, std::vector<FileDescript
         if (OverCap(options, calls, address)) {
           TurnAway(std::move(socket));
         } else {
-          StartCall(options, std::move(socket), std::move(address), listeners, spare, calls);
+          StartCall(options, std::move(socket), std::move(address), listeners, spare, calls, nodes);
         }
       } else if (errno == EMFILE || errno == ENFILE) {
         if (!toldOutOfDescriptors) {

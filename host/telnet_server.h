@@ -2,6 +2,7 @@
 // `gvhost telnet`: a small telnet door server for trying Tacboard without a BBS. Each
 // connection is a call of its own in a process of its own: the lowest free node, a
 // full logon (the viewer, then the door) with the connection as the caller's line.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,17 @@ struct TelnetServerOptions {
 // the exit status; throws a TransportError when it cannot listen.
 int RunTelnetServer(const TelnetServerOptions& options, std::vector<FileDescriptor> listeners = {});
 
+// The node a server gives a call: the lowest its own table of calls shows free (0 when
+// all are busy), and whether the server has prepared that node's directory already.
+struct GivenNode {
+  int Number = 0;
+  bool Prepared = false;
+};
+
 // One call on a connection already taken (inetd, or a socket unit with Accept=yes), in
-// this process; returns the exit status.
-int ServeTelnetCall(const TelnetServerOptions& options, FileDescriptor socket);
+// this process; returns the exit status. Without `given`, the call takes the lowest
+// node no other logon holds, preparing each it tries.
+int ServeTelnetCall(const TelnetServerOptions& options, FileDescriptor socket,
+                    std::optional<GivenNode> given = std::nullopt);
 
 }  // namespace tac::host
