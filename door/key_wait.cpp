@@ -10,22 +10,24 @@ constexpr const char* kIdleWarning = "You have 1 minute to press a key";
 }  // namespace
 
 std::string Door::WaitKey() {
+  Wait wait(t_, {.keys = KeyWatch::kKeysAndHotKey, .minute = true, .lookFirst = true});
   for (;;) {
-    if (t_.CarrierLost() == 1) t_.EndProgram();
-    if (t_.TimeExpired() == 1) TimeOverEnd();
-    if (t_.MinuteTick() == 1) {
-      ShowTimeLeft();
-      if (CountKeyIdle(0) == 1) QuitWithCredits();
+    WaitEvent event = wait.Next();
+    switch (event.kind) {
+      case WaitEventKind::kCarrierLost:
+        t_.EndProgram();
+      case WaitEventKind::kTimeUp:
+        TimeOverEnd();
+      case WaitEventKind::kMinute:
+        ShowTimeLeft();
+        if (CountKeyIdle(0) == 1) QuitWithCredits();
+        break;
+      case WaitEventKind::kKey:
+        CountKeyIdle(1);
+        return event.key;
+      case WaitEventKind::kPauseOver:
+        break;
     }
-    std::string key = t_.PollKey();
-    if (!key.empty()) {
-      CountKeyIdle(1);
-      return key;
-    }
-    // The read may just have found the line hung up: a hung-up line is no longer waited
-    // on, so the wait would sleep to the next minute before the loop saw it.
-    if (t_.CarrierLost() == 1) t_.EndProgram();
-    t_.WaitRound();
   }
 }
 

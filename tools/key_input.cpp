@@ -2,6 +2,7 @@
 // wait and the line editor with its word wrap.
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "tools/terminal.h"
 
@@ -30,25 +31,32 @@ bool Terminal::IsHotKey(const std::string& key) const {
   return IsExtendedKey(key) && static_cast<unsigned char>(key[1]) == settings.HotKey;
 }
 
-std::string Terminal::PollKey() {
+KeyRead Terminal::ReadKeys(bool hotKey) {
   std::string local = ReadLocalKey();
   int16_t code = serial_.SerialReadByte();
-  if (IsHotKey(local)) EndProgram();
+  if (hotKey && IsHotKey(local)) EndProgram();
   // The caller's key wins; a local key read in the same poll is dropped.
-  if (code != 0) return std::string(1, static_cast<char>(code));
-  return local;
+  if (code != 0) return {std::string(1, static_cast<char>(code)), KeySide::kCaller};
+  if (local.empty()) return {};
+  return {std::move(local), KeySide::kLocal};
+}
+
+std::string Terminal::PollKey() {
+  return ReadKeys(true).key;
 }
 
 std::string Terminal::GetKey(int16_t echo) {
+  Wait wait(*this, {.keys = KeyWatch::kKeys, .minute = true});
   std::string key;
   for (;;) {
-    key = ReadLocalKey();
-    int16_t code = serial_.SerialReadByte();
-    if (code != 0) key.assign(1, static_cast<char>(code));
-    if (CarrierLost() == 1 || TimeExpired() == 1) return "";
-    if (MinuteTick() == 1) IdleMinute();
-    if (!key.empty()) break;
-    WaitRound();
+    WaitEvent event = wait.Next();
+    if (event.kind == WaitEventKind::kMinute) {
+      IdleMinute();
+      continue;
+    }
+    if (event.kind != WaitEventKind::kKey) return "";
+    key = std::move(event.key);
+    break;
   }
   ResetIdle();
   if (echo != 0) PutText(key);
@@ -96,15 +104,15 @@ void Terminal::InputLine(std::string& text, KeyCode endKeyCode, int16_t maxLen, 
   }
   settings.CarryOver.clear();
 
+  Wait wait(*this, {.keys = KeyWatch::kKeysAndHotKey, .minute = true});
   for (;;) {
-    std::string key;
-    for (;;) {
-      key = PollKey();
-      if (CarrierLost() == 1 || TimeExpired() == 1) break;
-      if (MinuteTick() == 1) IdleMinute();
-      if (!key.empty()) break;
-      WaitRound();
+    WaitEvent event = wait.Next();
+    while (event.kind == WaitEventKind::kMinute) {
+      IdleMinute();
+      event = wait.Next();
     }
+    // A key read as the line was lost or the time ran out is still taken.
+    const std::string key = std::move(event.key);
     ResetIdle();
 
     const int code = CharacterCode(key);

@@ -15,8 +15,15 @@
 #include "tools/output_layout.h"
 #include "tools/program_end.h"
 #include "tools/terminal_settings.h"
+#include "tools/wait.h"
 
 namespace tac {
+
+// A key read from both sides at once, and whose it is.
+struct KeyRead {
+  std::string key;
+  KeySide side = KeySide::kNone;
+};
 
 class Terminal : private SendWaiter {
  public:
@@ -39,6 +46,10 @@ class Terminal : private SendWaiter {
                 Position at = kAtCursor);
 
   // Key and line input. A key is "" (none), one character, or code 0 and an extended code.
+  // ReadKeys reads the local keyboard and the line once each, never waiting; the
+  // caller's key wins, a local key read with it is dropped. With `hotKey` the sysop's hot
+  // key ends the program. PollKey is ReadKeys(true)'s key.
+  KeyRead ReadKeys(bool hotKey);
   std::string PollKey();
   // One key of the local keyboard ("" for none): those held back while a send waited
   // come first.

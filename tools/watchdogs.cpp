@@ -63,11 +63,8 @@ void Terminal::Pause(int16_t seconds) {
   const auto start = static_cast<int32_t>(RoundHalfEven(clock_.SecondsSinceMidnight()));
   // The clock counts on past midnight, so the target is reached across a day change too.
   const int32_t target = start + seconds;
-  for (;;) {
-    if (clock_.SecondsSinceMidnight() > target) return;
-    if (CarrierLost() == 1 || TimeExpired() == 1) return;
-    WaitRound(target, false);  // keys typed meanwhile stay queued for the next read
-  }
+  // Keys typed meanwhile stay queued for the next read. Any event ends the pause.
+  Wait(*this, {.keys = KeyWatch::kNone, .until = static_cast<double>(target)}).Next();
 }
 
 void Terminal::EndProgram(int status) {

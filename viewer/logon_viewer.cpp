@@ -92,15 +92,8 @@ void ShowDefaultMessage(Terminal& t) {
 
 // Any key from either side ends the wait, the caller's winning; the key is not used.
 void WaitForAnyKey(Terminal& t) {
-  for (;;) {
-    std::string key = t.ReadLocalKey();
-    const int16_t code = t.serial().SerialReadByte();
-    if (code != 0) key.assign(1, static_cast<char>(code));
-    if (t.CarrierLost() == 1) t.EndProgram();
-    if (t.TimeExpired() == 1) t.EndProgram();
-    if (!key.empty()) return;
-    t.WaitRound();
-  }
+  const WaitEvent event = Wait(t, {.keys = KeyWatch::kKeys}).Next();
+  if (event.kind != WaitEventKind::kKey) t.EndProgram();
 }
 
 }  // namespace
