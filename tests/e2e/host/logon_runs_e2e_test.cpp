@@ -20,6 +20,7 @@
 #include "tests/e2e/harness/telnet_caller.h"
 #include "tests/e2e/harness/vt_screen.h"
 #include "tests/e2e/host/board_fixture.h"
+#include "tests/support/board_files.h"
 #include "tests/support/temp_dir.h"
 
 namespace tac {
@@ -55,29 +56,32 @@ struct Board {
   std::string Errors() const { return ReadFileBytes(bbsNode + "/gvhost.err"); }
 };
 
-// One call with the caller's socket handed over in DOOR32.SYS on node 4, gvhost's
-// standard error in a file of the BBS's.
+// One call with the caller's socket handed over in DOOR32.SYS on `node` (the BBS's node
+// directory bbs-node<node>), gvhost's standard error in a file of the BBS's there.
 struct SocketCall {
   std::unique_ptr<host::ChildProcess> gvhost;
   std::unique_ptr<e2e::TelnetCaller> caller;
 
-  SocketCall(const Board& board, std::vector<std::string> extra) {
+  SocketCall(const Board& board, std::vector<std::string> extra, int node = 4,
+             const std::string& alias = "annie") {
+    const std::string bbsNode = board.root.path() + "/bbs-node" + std::to_string(node);
+    std::filesystem::create_directories(bbsNode);
     e2e::TestListener bbs;
     FileDescriptor client = e2e::ConnectTo(bbs.port);
     FileDescriptor taken = bbs.Accept();
-    WriteFileBytes(board.bbsNode + "/DOOR32.SYS", e2e::Door32Sys(4, 2, taken.get()));
-    FileDescriptor err(open((board.bbsNode + "/gvhost.err").c_str(),
-                            O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    WriteFileBytes(bbsNode + "/DOOR32.SYS", e2e::Door32Sys(node, 2, taken.get(), alias));
+    FileDescriptor err(
+        open((bbsNode + "/gvhost.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     host::ChildSpec spec;
     spec.argv = {e2e::ProgramPath("gvhost"),
                  "door",
                  "--dropfile",
-                 board.bbsNode + "/DOOR32.SYS",
+                 bbsNode + "/DOOR32.SYS",
                  "--dir",
                  board.tacboard,
                  "--utf8"};
     spec.argv.insert(spec.argv.end(), extra.begin(), extra.end());
-    spec.cwd = board.bbsNode;
+    spec.cwd = bbsNode;
     spec.env = {"LC_ALL=C.UTF-8"};
     spec.inherit_fd = taken.get();
     spec.stderr_fd = err.get();
@@ -156,6 +160,50 @@ TEST(LogonRuns, TheDoorRunCountsNothingSoALogonAndADoorCountOneShowing) {
     EXPECT_TRUE(e2e::ExitedWith(door.gvhost->WaitExit(20s), 0)) << board.Errors();
   }
   EXPECT_EQ(board.Status().TimesShown, 1);
+}
+
+// Two doors on two nodes: annie waits at the menu over an expired message while Bob saves
+// a new one; annie's next screen is what is on disk, without the old EXPIRED label.
+TEST(LogonRuns, AWaitingDoorsNextScreenShowsTheMessageAnotherNodeSaved) {
+  Board board;
+  e2e::WriteMessage(board.tacboard, "Old news", "annie");
+  StatusRecord expired = board.Status();
+  expired.Expired = 1;
+  testing::WriteStatusFile(board.tacboard + "/gvtacbrd.dat", expired);
+
+  SocketCall ann(board, {"--run", "door"}, 4, "annie");
+  ASSERT_TRUE(ann.caller->WaitFor(kMenu)) << ann.caller->screen().Text();
+  ASSERT_TRUE(ann.caller->screen().Contains("This message is EXPIRED"))
+      << ann.caller->screen().Text();
+
+  {
+    SocketCall bob(board, {"--run", "door"}, 5, "Bob Ray");
+    e2e::TelnetCaller& caller = *bob.caller;
+    ASSERT_TRUE(caller.WaitFor(kMenu)) << caller.screen().Text();
+    ASSERT_TRUE(caller.Press("E", "Line 1:")) << caller.screen().Text();
+    caller.Type("Fresh from node five\r/M\r");
+    ASSERT_TRUE(caller.WaitFor("S]  Save message")) << caller.screen().Text();
+    ASSERT_TRUE(caller.Press("S", "Do you want to save this message? (Y/N)"))
+        << caller.screen().Text();
+    caller.Type("Y");
+    ASSERT_TRUE(caller.WaitFor("Fresh from node five")) << caller.screen().Text();
+    ASSERT_TRUE(caller.WaitFor(kMenu)) << caller.screen().Text();
+    ASSERT_EQ(board.Status().Expired, 0);
+    caller.HangUp();
+    EXPECT_TRUE(bob.gvhost->WaitExit(20s).has_value());
+  }
+
+  // A key that redraws annie's menu: S with nothing written says so and waits for a key.
+  e2e::TelnetCaller& caller = *ann.caller;
+  ASSERT_TRUE(caller.Press("S", "You need a current message before saving"))
+      << caller.screen().Text();
+  caller.Type(" ");
+  ASSERT_TRUE(caller.WaitFor("Fresh from node five")) << caller.screen().Text();
+  ASSERT_TRUE(caller.WaitFor(kMenu)) << caller.screen().Text();
+  EXPECT_FALSE(caller.screen().Contains("EXPIRED")) << caller.screen().Text();
+  EXPECT_FALSE(caller.screen().Contains("Old news")) << caller.screen().Text();
+  caller.HangUp();
+  EXPECT_TRUE(ann.gvhost->WaitExit(20s).has_value());
 }
 
 // The sysop reads why in the log; the caller gets one plain line and no path.
