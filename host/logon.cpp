@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -46,8 +47,10 @@ void CheckProgram(const std::string& path) {
 // Starts one of the programs in the Tacboard directory, its standard streams on `console`
 // (our own when -1). Throws a HostError when it cannot be started.
 std::unique_ptr<ChildProcess> Start(const std::string& path, std::vector<std::string> argv,
-                                    const std::string& dir, int console) {
+                                    const std::string& dir, int console,
+                                    std::vector<std::string> env = {}) {
   ChildSpec spec;
+  spec.env = std::move(env);
   argv[0] = path;
   spec.argv = std::move(argv);
   spec.cwd = dir;
@@ -60,6 +63,9 @@ std::unique_ptr<ChildProcess> Start(const std::string& path, std::vector<std::st
     throw HostError("cannot start " + path + ": " + error.what());
   }
 }
+
+// What makes the viewer show the message without counting the showing.
+constexpr const char* kNoCount = "TACBOARD_COUNT_SHOWINGS=no";
 
 // Without an exit notice the end of a program is looked for this often.
 constexpr auto kExitCheck = std::chrono::seconds(1);
@@ -232,7 +238,10 @@ int RunRemoteLogon(const LogonOptions& options, const std::string& viewer,
   int status = 0;
   std::string ending;
   auto run = [&](const char* name, const std::string& path, std::vector<std::string> argv) {
-    ExitStatus exit = RunBridged(*Start(path, std::move(argv), dir, screenSlave.get()), bridge);
+    std::vector<std::string> env;
+    if (!options.CountShowing && std::string_view(name) == "tacshowr") env.push_back(kNoCount);
+    ExitStatus exit =
+        RunBridged(*Start(path, std::move(argv), dir, screenSlave.get(), std::move(env)), bridge);
     status = ExitCode(exit);
     ending = bridge.hungUp() ? std::string("the caller hung up") : Ending(name, exit, log);
     if (status != 0 && !bridge.hungUp()) LogError(call + " in " + dir + ": " + ending);

@@ -44,6 +44,7 @@ struct LogonOptions {
   std::string TelegramFile;
   bool HangUpKey = false;  // Ctrl-] from the caller hangs up (an interactive logon)
   CallerCharset Charset = CallerCharset::kCp437;  // what the caller's terminal shows
+  bool CountShowing = true;  // the viewer counts the showing (not for a trial caller)
 };
 
 // The byte that hangs up an interactive remote logon: Ctrl-].

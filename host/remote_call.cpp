@@ -25,6 +25,7 @@ LogonOptions RemoteLogonOptions(const RemoteCall& call, const CallNode& node) {
   logon.Connection = call.Connection;
   logon.ConnectionName = call.ConnectionName;
   logon.Charset = call.Charset;
+  logon.CountShowing = call.CountShowing;
   logon.Run = call.Run;
   return logon;
 }

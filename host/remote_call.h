@@ -19,6 +19,7 @@ struct RemoteCall {
   CallerDetails Caller;   // Node and Local are set by the call
   bool AddCaller = true;  // the caller joins the user index when it lacks them
   CallerCharset Charset = CallerCharset::kAuto;
+  bool CountShowing = true;  // the viewer counts the showing
   transport::Transport* Connection = nullptr;
   std::string ConnectionName = "a connection";  // for the sysop's log: "telnet socket"
   std::string LocalScreenLog;                   // the node's call log

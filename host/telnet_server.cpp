@@ -149,6 +149,7 @@ int ServeTelnetCall(const TelnetServerOptions& options, FileDescriptor socket,
   call.Caller = details;
   call.AddCaller = options.AddCaller;
   call.Charset = options.Charset;
+  call.CountShowing = options.CountShowings || options.AskName;
   call.Connection = &caller;
   call.LocalScreenLog = InDir(node->Dir, "node-local.log");
   return RunRemoteCall(call, config, *node);

@@ -26,6 +26,9 @@ struct TelnetServerOptions {
   bool AddCaller = true;  // the caller joins the user index when it lacks them
   bool AskName = false;   // each caller is asked for their name instead
   CallerCharset Charset = CallerCharset::kAuto;
+  // Whether a caller's showing of the message counts; a caller asked for a name always
+  // counts, as a user of their own.
+  bool CountShowings = true;
 };
 
 // Listens on options.Address (or takes callers from `listeners`, the sockets systemd

@@ -1,5 +1,8 @@
 #include "viewer/logon_viewer.h"
 
+#include <cstdlib>
+#include <string_view>
+
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -65,6 +68,7 @@ void ShowCurrentMessage(Terminal& t, ViewerState& state) {
   // a negative count that would never pass the limit again.
   board::CheckCountCanGoOn(status);
   state.shown = true;
+  if (!state.counts) return;
   // Counted at once, so that of callers shown the message together exactly one, the one
   // whose count sets FirstSeen under the lock, is told it was the first.
   StopPoint("count");
@@ -118,6 +122,8 @@ ViewerState StartViewer(Terminal& t) {
   state.status = snapshot.status;
   state.text = std::move(snapshot.text);
   state.textFailure = snapshot.textFailure;
+  const char* counting = std::getenv(kNoCountVariable);
+  state.counts = counting == nullptr || std::string_view(counting) != "no";
 
   // A callers.tmp that is missing or cannot be read leaves what was found so far.
   const CallerFlags caller = ScanCallerFile(kCallersFileName);
@@ -154,7 +160,7 @@ bool CountShowing(const ViewerState& state) {
 }
 
 void FinishViewer(Terminal& t, const ViewerState& state) {
-  if (!state.counted) {
+  if (!state.counted && state.counts) {
     StopPoint("count");
     CountShowing(state);
   }

@@ -28,7 +28,14 @@ struct ViewerState {
   std::exception_ptr textFailure;
   bool shown = false;    // the current message was shown: this logon counts
   bool counted = false;  // the status has been written for this logon
+  // Whether this logon counts its showing at all: not for a caller of a trial server
+  // who gave no name (kNoCountVariable set to "no" by gvhost).
+  bool counts = true;
 };
+
+// The environment variable that, set to "no", makes the logon show the message without
+// counting the showing (nor writing the status at all).
+inline constexpr const char* kNoCountVariable = "TACBOARD_COUNT_SHOWINGS";
 
 // Fills the terminal settings and the state from the clock, gvtacbrd.cfg, gvtacbrd.dat
 // (both created when missing), gvtacbrd.txt (for a current message; the three read

@@ -51,6 +51,12 @@ int TelnetCommand(CommandArgs argv) {
   options.AddCaller = !args.Flag("--no-add-caller");
   options.AskName = args.Flag("--ask-name");
   options.Charset = CharsetOption(args, CallerCharset::kAuto);
+  if (std::optional<std::string> count = args.Value("--count-showings")) {
+    if (*count != "yes" && *count != "no") {
+      throw HostError("--count-showings needs yes or no, not \"" + *count + "\"");
+    }
+    options.CountShowings = *count == "yes";
+  }
   options.Caller = CallerOptions(args);
   if (!args.Rest().empty()) throw HostError("telnet takes no file names");
   ConfigRecord config = ReadBoardConfig(options.TacboardDir);

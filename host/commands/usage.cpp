@@ -39,7 +39,8 @@ Usage:
       caller --name (default the index's first user), or with --ask-name the name
       each caller types. At most --max-callers connections at once (default twice
       --nodes), --max-per-address from one address (default 4); beyond, the busy
-      line. Ctrl-C or SIGTERM ends it. Started by a systemd socket
+      line. --count-showings no: a caller's showing of the message is not counted
+      (callers of --ask-name always are). Ctrl-C or SIGTERM ends it. Started by a systemd socket
       unit, it takes callers from the unit's sockets instead (no --listen).
   gvhost telnet --inetd [--dir DIR] [--nodes N] [OPTIONS]
       The same call for the one connection inetd or xinetd gives on standard input

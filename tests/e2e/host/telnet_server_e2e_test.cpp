@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <regex>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@
 
 #include "host/child_process.h"
 #include "host/user_index_file.h"
+#include "records/status_record.h"
 #include "tests/e2e/harness/e2e_session.h"
 #include "tests/e2e/harness/telnet_caller.h"
 #include "tests/e2e/host/board_fixture.h"
@@ -440,6 +442,43 @@ TEST(TelnetServer, ABrokenNodeIsPassedOver) {
     EXPECT_EQ(ReadFileBytes(server.Node(2) + "/GVDOORS.DAT").substr(0, 3), "2\r\n") << c.what;
     EXPECT_NE(server.Errors().find("node 1 passed over"), std::string::npos) << c.what << "\n"
                                                                              << server.Errors();
+  }
+}
+
+// An open trial server may keep its anonymous callers from counting showings (and so
+// from expiring the message); a caller who gives a name counts as usual.
+TEST(TelnetServer, CountShowingsNoLeavesTheAnonymousCallersUncounted) {
+  struct Case {
+    std::vector<std::string> options;
+    int callers;
+    int16_t timesShown;
+  };
+  const Case cases[] = {
+      {{}, 1, 1},
+      {{"--count-showings", "no"}, 4, 0},
+      {{"--count-showings", "no", "--ask-name"}, 1, 1},
+  };
+  for (const Case& c : cases) {
+    const std::string what = ::testing::PrintToString(c.options);
+    Server server(c.options);
+    ASSERT_NE(server.port, 0) << server.said;
+    e2e::WriteMessage(server.tacboard, "Counted or not");
+    for (int i = 0; i < c.callers; ++i) {
+      e2e::TelnetCaller caller(e2e::ConnectTo(server.port));
+      if (c.options.size() == 3) {
+        ASSERT_TRUE(caller.WaitFor(kNamePrompt)) << caller.screen().Text();
+        caller.Type("Dee Dot\r\n");
+      }
+      ASSERT_TRUE(caller.WaitFor("Press any key to continue...")) << what << caller.screen().Text();
+      EXPECT_TRUE(caller.screen().Contains("Counted or not")) << what << caller.screen().Text();
+      caller.HangUp();
+      ASSERT_TRUE(WaitUntil([&] { return CallsOf(server.gvhost->pid()).empty(); }, 20s));
+    }
+    const std::string dat = ReadFileBytes(server.tacboard + "/gvtacbrd.dat");
+    ASSERT_GE(dat.size(), StatusRecord::kSize);
+    StatusRecord status =
+        DecodeStatus(std::span(reinterpret_cast<const uint8_t*>(dat.data()), StatusRecord::kSize));
+    EXPECT_EQ(status.TimesShown, c.timesShown) << what;
   }
 }
 
