@@ -1,6 +1,7 @@
 // The door's key wait, which watches the carrier, the time limit and the caller's
 // inactivity while it waits.
 #include "door/door.h"
+#include "tools/idle_minutes.h"
 
 namespace tac {
 namespace {
@@ -41,9 +42,9 @@ int16_t Door::CountKeyIdle(int16_t argument) {
     KeyIdleCount = 0;
     return 0;
   }
-  ++KeyIdleCount;
-  const int16_t limit = session.Config.IdleMinutes;
-  if (KeyIdleCount == limit - 1) {
+  const IdleStep step =
+      CountIdleMinute(KeyIdleCount, session.Config.IdleMinutes, IdleRule::kWarnBeforeLimit);
+  if (step == IdleStep::kWarn) {
     t_.PutText(kIdleWarning, OutputMode::kNewLineFirst, Position{23, 1});
     t_.Pause(2);
     // Written again in black on black: blanked on an ANSI screen, never sent without.
@@ -51,7 +52,7 @@ int16_t Door::CountKeyIdle(int16_t argument) {
     t_.PutText(kIdleWarning, OutputMode::kNewLineFirst, Position{23, 1});
     t_.SetColour(PcColour::kWhite, PcColour::kBlack);
   }
-  return KeyIdleCount >= limit ? 1 : 0;
+  return step == IdleStep::kEnd ? 1 : 0;
 }
 
 }  // namespace tac

@@ -8,6 +8,9 @@
 //                              editor (key_input.cpp), the session watchdogs: carrier,
 //                              time limit, idle minutes, pauses, the program's end and
 //                              the wait round every wait sleeps in (watchdogs.cpp)
+//   tools/wait.h               Wait: the one wait loop's events (a key and its side, the
+//                              line lost, the time up, the minute, a pause's end)
+//   tools/idle_minutes.h       the idle-minute count and its two rules (door, toolkit)
 //   tools/output_layout.h      OutputMode and Position: how one PutText call lays out
 //   tools/line_input.h         LineMode and KeyCode: what the line editor accepts
 //   console/pc_colour.h        PcColour: the sixteen colours of the PC text screen
@@ -21,9 +24,11 @@
 // line) and console/console.h (the local screen and keyboard).
 #include "console/pc_colour.h"
 #include "tools/clock.h"
+#include "tools/idle_minutes.h"
 #include "tools/line_input.h"
 #include "tools/number_text.h"
 #include "tools/output_layout.h"
 #include "tools/program_end.h"
 #include "tools/terminal.h"
 #include "tools/terminal_settings.h"
+#include "tools/wait.h"

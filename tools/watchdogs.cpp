@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "console/end_signals.h"
+#include "tools/idle_minutes.h"
 #include "tools/number_text.h"
 #include "tools/program_end.h"
 #include "tools/terminal.h"
@@ -40,9 +41,9 @@ int16_t Terminal::MinuteTick() {
 }
 
 void Terminal::IdleMinute() {
-  if (settings.IdleLimit == 0) return;
-  ++settings.IdleCount;
-  if (settings.IdleCount == settings.IdleLimit) {
+  const IdleStep step =
+      CountIdleMinute(settings.IdleCount, settings.IdleLimit, IdleRule::kBellsAtLimit);
+  if (step == IdleStep::kWarn) {
     const char bell = 7;
     const std::string_view ring(&bell, 1);
     PutText(ring);
@@ -50,7 +51,7 @@ void Terminal::IdleMinute() {
     PutText(ring);
     Pause(1);
     PutText(ring);
-  } else if (settings.IdleCount > settings.IdleLimit) {
+  } else if (step == IdleStep::kEnd) {
     EndProgram();
   }
 }
