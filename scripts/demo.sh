@@ -73,8 +73,15 @@ if [ ! -f "$demo/gvtacbrd.cfg" ]; then
 fi
 
 if [ "$remote" = yes ]; then
-  echo "Tacboard demo: you call the demo BBS as the caller Ann Lee (Ctrl-] hangs up)."
-  exec "$bin/gvhost" logon --remote --dir "$demo" --name "Ann Lee" --level 10 --minutes 30
+  # Node 2, a directory of its own with links to the demo BBS's shared files, the user
+  # index and the telegram directory: the call goes on beside the sysop's local logon.
+  node="$demo/nodes/2"
+  mkdir -p "$node"
+  for f in gvtacbrd.cfg gvtacbrd.dat gvtacbrd.txt gvtacbrd.dft GVUSERS.PTR telegrams; do
+    [ -L "$node/$f" ] || ln -s "../../$f" "$node/$f"
+  done
+  echo "Tacboard demo: you call the demo BBS as the caller Ann Lee on node 2 (Ctrl-] hangs up)."
+  exec "$bin/gvhost" logon --remote --dir "$node" --node 2 --name "Ann Lee" --level 10 --minutes 30
 fi
 
 # A local logon, as the BBS runs one for the sysop at its own keyboard. The sysop's level

@@ -28,6 +28,17 @@ for p in "${programs[@]}"; do
   test -x "$root/usr/bin/$p" || fail "package lacks usr/bin/$p"
   test -f "$root/usr/share/man/man1/$p.1.gz" || fail "package lacks $p.1.gz"
 done
+# Every manual page says how the program ends and shows it at work; the documents it names
+# under /usr/share/doc/ are where it says.
+for p in "${programs[@]}"; do
+  page=$(zcat "$root/usr/share/man/man1/$p.1.gz")
+  for section in 'EXIT STATUS' EXAMPLES; do
+    grep -q "^\.SH $section\$" <<<"$page" || fail "$p(1) has no $section section"
+  done
+  while IFS= read -r named; do
+    test -e "$root$named" || fail "$p(1) names $named, which the package lacks"
+  done < <(grep -o '/usr/share/doc/[^ )]*' <<<"$page" | sed 's/[.,]$//')
+done
 doc="$root/usr/share/doc/tacboard"
 for f in README.md sysop-guide.md copyright changelog.Debian.gz; do
   test -f "$doc/$f" || fail "package lacks usr/share/doc/tacboard/$f"

@@ -81,6 +81,44 @@ TEST_P(DemoLogon, ShowsTheSysopKeysThenTheViewerThenTheDoorForTheSysop) {
   }
 }
 
+// The README's second terminal: scripts/demo.sh --remote while the sysop's local logon
+// runs reaches the door as Ann Lee on another node, and a message saved there is the one
+// the sysop's door shows next.
+TEST(DemoRemote, CallsWhileTheSysopIsLoggedOn) {
+  testing::TempDir dir;
+  e2e::E2eSession local(DemoOptions(dir));
+  LogOnToTheDoor(local);
+  if (HasFatalFailure()) return;
+
+  e2e::E2eOptions options = DemoOptions(dir);
+  options.args = {"--remote"};
+  e2e::E2eSession remote(options);
+  ASSERT_TRUE(remote.WaitForLocal(kViewerPrompt)) << remote.Dump();
+  remote.TypeLocal("x");
+  ASSERT_TRUE(remote.WaitForLocal(kMenu)) << remote.Dump();
+  EXPECT_FALSE(remote.LocalScreen().Contains("in use on another line")) << remote.Dump();
+  const std::string doorInfo = testing::ReadFileBytes(dir.path() + "/demo/nodes/2/GVDOORS.DAT");
+  EXPECT_NE(doorInfo.find("Ann Lee"), std::string::npos) << e2e::Printable(doorInfo);
+
+  remote.TypeLocal("E");
+  ASSERT_TRUE(remote.WaitForLocal("Line 1:")) << remote.Dump();
+  remote.TypeLocal("Hello from node 2\r");
+  ASSERT_TRUE(remote.WaitForLocal("Line 2:")) << remote.Dump();
+  remote.TypeLocal("/M\r");
+  ASSERT_TRUE(remote.WaitForLocal("S]  Save message")) << remote.Dump();
+  remote.TypeLocal("S");
+  ASSERT_TRUE(remote.WaitForLocal("(Y/N)")) << remote.Dump();
+  remote.TypeLocal("Y");
+  ASSERT_TRUE(remote.WaitForLocal("do you wish to do so? (Y/N)")) << remote.Dump();
+  remote.TypeLocal("N");
+  ASSERT_TRUE(remote.WaitForLocal("Hello from node 2")) << remote.Dump();
+  EXPECT_EQ(testing::ReadFileBytes(dir.path() + "/demo/gvtacbrd.txt"), "Hello from node 2\r\n");
+  remote.TypeLocal("Q");
+  EXPECT_TRUE(e2e::ExitedWith(remote.WaitExit(std::chrono::seconds(30)), 0)) << remote.Dump();
+  local.TypeLocal("q");
+  EXPECT_TRUE(e2e::ExitedWith(local.WaitExit(std::chrono::seconds(30)), 0)) << local.Dump();
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, DemoLogon,
                          ::testing::Values(WayOut{"Quit", "q",
                                                   "Returning you to Tacboard Demo BBS"},
