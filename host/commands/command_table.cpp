@@ -9,6 +9,7 @@ std::span<const Command> Commands() {
       Command{"users", UsersCommand},     Command{"doorinfo", DoorInfoCommand},
       Command{"callers", CallersCommand}, Command{"logon", LogonCommand},
       Command{"door", DoorCommand},       Command{"telnet", TelnetCommand},
+      Command{"message", MessageCommand},
   };
   return kCommands;
 }

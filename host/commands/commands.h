@@ -27,5 +27,6 @@ int CallersCommand(CommandArgs args);
 int LogonCommand(CommandArgs args);
 int DoorCommand(CommandArgs args);
 int TelnetCommand(CommandArgs args);
+int MessageCommand(CommandArgs args);
 
 }  // namespace tac::host

@@ -1,14 +1,46 @@
 #include "tests/e2e/host/board_fixture.h"
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 
 #include "host/user_index_file.h"
 #include "records/config_record.h"
 #include "records/status_record.h"
+#include "tests/e2e/harness/e2e_session.h"
 #include "tests/support/board_files.h"
 #include "tests/support/temp_dir.h"
 
 namespace tac::e2e {
+
+Outcome RunGvhost(const std::vector<std::string>& args, const std::string& asUser) {
+  int out = open("gvhost.out", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int err = open("gvhost.err", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  host::ChildSpec spec;
+  if (!asUser.empty()) {
+    // The user's own group, by number: a group of the user's name need not exist.
+    const passwd* user = getpwnam(asUser.c_str());
+    const std::string group = user ? std::to_string(user->pw_gid) : asUser;
+    spec.argv = {"/usr/bin/setpriv", "--reuid=" + asUser, "--regid=" + group, "--clear-groups"};
+  }
+  spec.argv.push_back(ProgramPath("gvhost"));
+  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+  spec.stdout_fd = out;
+  spec.stderr_fd = err;
+  Outcome run;
+  {
+    host::ChildProcess gvhost(spec);
+    run.status = gvhost.WaitExit(std::chrono::seconds(10));
+  }
+  close(out);
+  close(err);
+  run.out = testing::ReadFileBytes("gvhost.out");
+  run.err = testing::ReadFileBytes("gvhost.err");
+  return run;
+}
 
 void WriteBoard(const std::string& dir, const BoardSetup& setup) {
   ConfigRecord config;

@@ -1,8 +1,11 @@
 #pragma once
 // A small Tacboard directory for gvhost's end-to-end tests, and the drop files a BBS
 // writes for it.
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "host/child_process.h"
 
 namespace tac::e2e {
 
@@ -24,6 +27,17 @@ void WriteMessage(const std::string& dir, const std::string& line,
 // (given in seconds), ANSI, on the connection of `commType` with `handle`.
 std::string Door32Sys(int node = 4, int commType = 2, int handle = -1,
                       const std::string& alias = "annie");
+
+struct Outcome {
+  std::optional<host::ExitStatus> status;
+  std::string out;
+  std::string err;
+};
+
+// gvhost with `args` in the current directory, standard input from /dev/null; with
+// `asUser`, run through setpriv as that unprivileged user. Its output goes through
+// gvhost.out and gvhost.err in the current directory.
+Outcome RunGvhost(const std::vector<std::string>& args, const std::string& asUser = "");
 
 // How many processes run in `dir`: none may be left in a directory once gvhost has ended.
 int ProcessesIn(const std::string& dir);

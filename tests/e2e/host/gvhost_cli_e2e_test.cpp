@@ -22,37 +22,13 @@
 namespace tac {
 namespace {
 
+using e2e::Outcome;
+using e2e::RunGvhost;
+
 using namespace std::chrono_literals;
 using testing::ReadFileBytes;
 using testing::TempDir;
 using testing::WriteFileBytes;
-
-struct Outcome {
-  std::optional<host::ExitStatus> status;
-  std::string out;
-  std::string err;
-};
-
-// gvhost with `args` in the current directory, standard input from /dev/null.
-Outcome RunGvhost(const std::vector<std::string>& args) {
-  int out = open("gvhost.out", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  int err = open("gvhost.err", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  host::ChildSpec spec;
-  spec.argv = {e2e::ProgramPath("gvhost")};
-  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-  spec.stdout_fd = out;
-  spec.stderr_fd = err;
-  Outcome run;
-  {
-    host::ChildProcess gvhost(spec);
-    run.status = gvhost.WaitExit(10s);
-  }
-  close(out);
-  close(err);
-  run.out = ReadFileBytes("gvhost.out");
-  run.err = ReadFileBytes("gvhost.err");
-  return run;
-}
 
 void WriteSetup() {
   ConfigRecord config;

@@ -1,0 +1,175 @@
+// gvhost message: the sysop's commands on the public message, from the shell.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+#include "board/operations.h"
+#include "board/snapshot.h"
+#include "host/commands/command_line.h"
+#include "host/commands/commands.h"
+#include "host/host_error.h"
+#include "host/message_export.h"
+#include "records/byte_fields.h"
+#include "records/change_source.h"
+#include "records/cp437_text.h"
+#include "records/history_file.h"
+#include "records/shared_files.h"
+
+namespace tac::host {
+namespace {
+
+constexpr const char* kSecretMark = "??????????";
+
+// The history of the message in the current directory, its broken lines told once.
+HistoryContents ReadBoardHistory() {
+  const HistoryContents history = ReadHistory(LocateSharedFiles().history);
+  if (history.BrokenLines > 0) std::cerr << "gvhost: " << BrokenHistoryNote(history) << "\n";
+  return history;
+}
+
+// The sysop's changes are entered under gvhost and the configuration's sysop name.
+void ChangesBySysop() {
+  const board::Snapshot snapshot = board::TakeSnapshot({.text = board::TextWanted::kNone});
+  std::string name = TrimTrailingBlanks(std::string(snapshot.config.SysopName.c_str()));
+  SetChangeSource({"gvhost", std::nullopt, name.empty() ? "sysop" : name});
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  return UpperCase(TrimTrailingBlanks(TrimLeadingBlanks(a))) ==
+         UpperCase(TrimTrailingBlanks(TrimLeadingBlanks(b)));
+}
+
+// One entry a line: ID, time, node, author, shown or secret, the change, the first line.
+std::string HistoryLine(const HistoryEntry& entry) {
+  char head[64];
+  std::snprintf(head, sizeof head, "%-6lld %s  %-7s ", static_cast<long long>(entry.Id),
+                entry.Time.c_str(),
+                entry.Node ? ("node " + std::to_string(*entry.Node)).c_str() : "-");
+  std::string line = head;
+  line += Cp437GlyphsToUtf8(entry.Author.empty() ? std::string("(none)") : entry.Author);
+  line += entry.NameShown ? "  shown  " : "  secret  ";
+  line += ChangeName(entry.Change);
+  if (!entry.Lines.empty()) line += "  " + Cp437GlyphsToUtf8(entry.Lines.front());
+  return line;
+}
+
+int Show(Arguments& args) {
+  const std::string dir = Directory(args);
+  MessageFormat format = MessageFormat::kText;
+  if (std::optional<std::string> name = args.Value("--format")) {
+    std::optional<MessageFormat> parsed = ParseMessageFormat(*name);
+    if (!parsed) throw HostError("--format needs text, json or html, not \"" + *name + "\"");
+    format = *parsed;
+  }
+  std::optional<std::string> output = args.Value("--output");
+  if (!args.Rest().empty()) throw HostError("message show takes no file names");
+  const std::string bytes = RenderMessage(ReadPublicMessage(dir), format);
+  if (output) {
+    WriteFileAtomically(*output, bytes);
+  } else {
+    std::cout << bytes;
+  }
+  return 0;
+}
+
+int History(Arguments& args) {
+  const std::string dir = Directory(args);
+  int16_t last = args.Number("--last", 0);
+  if (last < 0) throw HostError("--last needs a number of entries, 1 or more");
+  std::optional<std::string> author = args.Value("--author");
+  if (!args.Rest().empty()) throw HostError("message history takes no file names");
+  std::filesystem::current_path(dir);
+  std::vector<HistoryEntry> entries;
+  {
+    // Read under the lock, so a change in progress is either all there or not at all.
+    const board::BoardLock lock = board::BoardLock::Reader();
+    entries = ReadBoardHistory().Entries;
+  }
+  if (author) {
+    std::erase_if(entries, [&](const HistoryEntry& e) { return !SameName(e.Author, *author); });
+  }
+  const size_t from = last > 0 && entries.size() > static_cast<size_t>(last)
+                          ? entries.size() - static_cast<size_t>(last)
+                          : 0;
+  for (size_t i = from; i < entries.size(); ++i) std::cout << HistoryLine(entries[i]) << "\n";
+  return 0;
+}
+
+int Remove(Arguments& args) {
+  std::filesystem::current_path(Directory(args));
+  if (!args.Rest().empty()) throw HostError("message remove takes no file names");
+  ChangesBySysop();
+  std::optional<StatusRecord> removed = board::Remove();
+  if (!removed) {
+    std::cerr << "gvhost: there is no message to remove; nothing was changed\n";
+    return 1;
+  }
+  const std::string author = TrimTrailingBlanks(std::string(removed->Author.c_str()));
+  std::cout << "removed the message of "
+            << (removed->NameShown == 1 ? Cp437GlyphsToUtf8(author)
+                                        : Cp437GlyphsToUtf8(author) + " (secret)")
+            << "; callers see the default message\n";
+  return 0;
+}
+
+int Restore(Arguments& args) {
+  std::filesystem::current_path(Directory(args));
+  std::vector<std::string> rest = args.Rest();
+  if (rest.size() != 1) throw HostError("message restore needs one ID from message history");
+  char* end = nullptr;
+  const long long id = std::strtoll(rest[0].c_str(), &end, 10);
+  const HistoryContents history = ReadBoardHistory();
+  auto found = std::find_if(history.Entries.begin(), history.Entries.end(),
+                            [&](const HistoryEntry& e) { return e.Id == id; });
+  if (rest[0].empty() || *end != '\0' || found == history.Entries.end() || found->Lines.empty()) {
+    std::cerr << "gvhost: the history holds no message with ID " << rest[0]
+              << "; nothing was changed\n";
+    return 1;
+  }
+  ChangesBySysop();
+  StatusRecord status =
+      board::TakeSnapshot({.text = board::TextWanted::kNone}).status;  // its other bytes stay
+  status.Author = FixedText(found->Author, 30);
+  status.NameShown = found->NameShown ? 1 : 0;
+  status.Expired = 0;
+  status.TimesShown = 0;
+  status.FirstSeen = 0;
+  status.MsgPresent = 1;
+  status.LineCount = static_cast<int16_t>(found->Lines.size());
+  board::Restore(status, found->Lines);
+  std::cout << "restored message " << id << " of " << Cp437GlyphsToUtf8(found->Author)
+            << (found->NameShown ? "" : " (secret)") << ", shown from its first time\n";
+  return 0;
+}
+
+int Revive(Arguments& args) {
+  std::filesystem::current_path(Directory(args));
+  if (!args.Rest().empty()) throw HostError("message revive takes no file names");
+  if (board::TakeSnapshot({.text = board::TextWanted::kNone}).status.MsgPresent != 1) {
+    std::cerr << "gvhost: there is no message to revive; nothing was changed\n";
+    return 1;
+  }
+  ChangesBySysop();
+  board::Revive();
+  std::cout << "revived: the message is shown again from its first time\n";
+  return 0;
+}
+
+}  // namespace
+
+int MessageCommand(CommandArgs argv) {
+  if (argv.empty()) throw HostError("message needs show, history, remove, restore or revive");
+  const std::string action = argv[0];
+  Arguments args(std::vector<std::string>(argv.begin() + 1, argv.end()));
+  if (action == "show") return Show(args);
+  if (action == "history") return History(args);
+  if (action == "remove") return Remove(args);
+  if (action == "restore") return Restore(args);
+  if (action == "revive") return Revive(args);
+  throw HostError("message needs show, history, remove, restore or revive, not " + action);
+}
+
+}  // namespace tac::host
