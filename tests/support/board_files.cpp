@@ -1,5 +1,7 @@
 #include "tests/support/board_files.h"
 
+#include <filesystem>
+
 #include "tests/support/temp_dir.h"
 
 namespace tac::testing {
@@ -47,6 +49,18 @@ StatusRecord PresentMessage(const std::string& author, bool nameShown, int16_t l
   status.MsgPresent = 1;
   status.LineCount = lines;
   return status;
+}
+
+std::string LocalNodeDirectory(const std::string& parent, int n) {
+  const std::string node = parent + "/node" + std::to_string(n);
+  if (!std::filesystem::exists(node)) {
+    std::filesystem::create_directory(node);
+    for (const char* name : {"gvtacbrd.cfg", "gvtacbrd.dat", "gvtacbrd.txt", "gvtacbrd.dft"}) {
+      std::filesystem::create_symlink(std::string("../shared/") + name, node + "/" + name);
+    }
+    WriteFileBytes(node + "/callers.tmp", "LOCAL\r\n");
+  }
+  return node;
 }
 
 }  // namespace tac::testing

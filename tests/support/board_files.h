@@ -30,4 +30,9 @@ StatusRecord ReadStatusFile(const std::string& path = "gvtacbrd.dat");
 // A status naming a present message by `author` (blank-padded), shown or secret.
 StatusRecord PresentMessage(const std::string& author, bool nameShown, int16_t lines);
 
+// Node n's directory beside `shared`, made when missing: links to the shared files (the
+// text perhaps not there yet) and a callers.tmp for a caller at the BBS machine, so the
+// viewer opens no line. Returns its path.
+std::string LocalNodeDirectory(const std::string& parent, int n);
+
 }  // namespace tac::testing

@@ -52,17 +52,7 @@ class MessageCommandE2e : public ::testing::Test {
   }
 
   // Node n's directory: links to the shared files, a caller at the BBS machine.
-  std::string Node(int n) {
-    const std::string node = dir.path() + "/node" + std::to_string(n);
-    if (!std::filesystem::exists(node)) {
-      std::filesystem::create_directory(node);
-      for (const char* name : {"gvtacbrd.cfg", "gvtacbrd.dat", "gvtacbrd.txt", "gvtacbrd.dft"}) {
-        std::filesystem::create_symlink(std::string("../shared/") + name, node + "/" + name);
-      }
-      WriteFileBytes(node + "/callers.tmp", "LOCAL\r\n");
-    }
-    return node;
-  }
+  std::string Node(int n) { return testing::LocalNodeDirectory(dir.path(), n); }
 
   // A caller on node `node`, at the BBS machine's keyboard, saves a one-line message.
   void Save(int node, const std::string& caller, const std::string& line, bool secret) {

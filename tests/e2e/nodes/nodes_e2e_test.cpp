@@ -140,17 +140,7 @@ class NodesE2e : public ::testing::Test {
 
   // Node n's directory: links to the shared files (the text perhaps not there yet) and a
   // callers.tmp for a caller at the BBS machine, so the viewer opens no line.
-  std::string Node(int n) {
-    const std::string node = dir.path() + "/node" + std::to_string(n);
-    if (!std::filesystem::exists(node)) {
-      std::filesystem::create_directory(node);
-      for (const char* name : {"gvtacbrd.cfg", "gvtacbrd.dat", "gvtacbrd.txt", "gvtacbrd.dft"}) {
-        std::filesystem::create_symlink(std::string("../shared/") + name, node + "/" + name);
-      }
-      WriteFileBytes(node + "/callers.tmp", "LOCAL\r\n");
-    }
-    return node;
-  }
+  std::string Node(int n) { return testing::LocalNodeDirectory(dir.path(), n); }
 
   static void WritePair(const Pair& pair) {
     StatusRecord r;
