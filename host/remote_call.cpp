@@ -41,7 +41,18 @@ int RunRemoteCall(const RemoteCall& call, const ConfigRecord& config, const Call
       LogWarning("no telegrams for " + call.Caller.Name + ": " + error.what());
     }
   }
-  return RunLogon(logon);
+  const int status = RunLogon(logon);
+  UpdateExports(call.TacboardDir, call.Exports);
+  return status;
+}
+
+void UpdateExports(const std::string& tacboardDir, const MessageExports& exports) {
+  if (!exports.any()) return;
+  try {
+    WriteMessageExports(tacboardDir, exports);
+  } catch (const std::exception& error) {
+    LogError(std::string("the message's export could not be written: ") + error.what());
+  }
 }
 
 int ServeCaller(transport::Transport& connection, std::string_view what,

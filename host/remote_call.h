@@ -8,6 +8,7 @@
 
 #include "host/door_info_file.h"
 #include "host/logon.h"
+#include "host/message_export.h"
 #include "records/config_record.h"
 #include "transport/transport.h"
 
@@ -24,6 +25,7 @@ struct RemoteCall {
   std::string ConnectionName = "a connection";  // for the sysop's log: "telnet socket"
   std::string LocalScreenLog;                   // the node's call log
   LogonRun Run = LogonRun::kBoth;
+  MessageExports Exports;  // rewritten once the call has ended
 };
 
 // Where the call runs: node `node`, whose directory PrepareNodeDirectory made.
@@ -37,13 +39,17 @@ struct CallNode {
 LogonOptions RemoteLogonOptions(const RemoteCall& call, const CallNode& node);
 
 // Adds the caller to the board's index (when the call asks for it) and runs the logon on
-// `node`; returns the exit status for gvhost.
+// `node`, then brings the call's exports up to date; returns the exit status for gvhost.
 int RunRemoteCall(const RemoteCall& call, const ConfigRecord& config, const CallNode& node);
 
 // Runs `serve`, which serves the caller on `connection`. A failure of gvhost's own (no
 // configuration, a program that cannot be started, a node directory that cannot be
 // made) goes to the sysop's log with `what` (the call it was) and the caller is told
 // only that Tacboard is not available; the status is then kNotServed.
+// Writes the exports of the message in `tacboardDir`; a failure only goes to the sysop's
+// log, as the call itself is done.
+void UpdateExports(const std::string& tacboardDir, const MessageExports& exports);
+
 int ServeCaller(transport::Transport& connection, std::string_view what,
                 const std::function<int()>& serve);
 

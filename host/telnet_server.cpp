@@ -150,6 +150,7 @@ int ServeTelnetCall(const TelnetServerOptions& options, FileDescriptor socket,
   call.AddCaller = options.AddCaller;
   call.Charset = options.Charset;
   call.CountShowing = options.CountShowings || options.AskName;
+  call.Exports = options.Exports;
   call.Connection = &caller;
   call.LocalScreenLog = InDir(node->Dir, "node-local.log");
   return RunRemoteCall(call, config, *node);

@@ -8,6 +8,7 @@
 
 #include "host/door_info_file.h"
 #include "host/logon.h"
+#include "host/message_export.h"
 #include "records/file_descriptor.h"
 #include "transport/endpoint.h"
 
@@ -29,6 +30,7 @@ struct TelnetServerOptions {
   // Whether a caller's showing of the message counts; a caller asked for a name always
   // counts, as a user of their own.
   bool CountShowings = true;
+  MessageExports Exports;  // rewritten after each call
 };
 
 // Listens on options.Address (or takes callers from `listeners`, the sockets systemd

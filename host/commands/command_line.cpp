@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "host/host_error.h"
 
@@ -119,6 +120,17 @@ CallerCharset CharsetOption(Arguments& args, CallerCharset fallback) {
 
 std::string BinDirectory(Arguments& args) {
   return args.Value("--bin").value_or(OwnDirectory());
+}
+
+MessageExports ExportOptions(Arguments& args) {
+  MessageExports exports;
+  if (std::optional<std::string> html = args.Value("--export-html")) {
+    exports.Html = std::filesystem::absolute(*html).string();
+  }
+  if (std::optional<std::string> json = args.Value("--export-json")) {
+    exports.Json = std::filesystem::absolute(*json).string();
+  }
+  return exports;
 }
 
 }  // namespace tac::host

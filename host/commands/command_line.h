@@ -8,6 +8,7 @@
 
 #include "host/door_info_file.h"
 #include "host/logon.h"
+#include "host/message_export.h"
 
 namespace tac::host {
 
@@ -41,6 +42,9 @@ CallerDetails CallerOptions(Arguments& args);
 // --charset auto|cp437|utf8 (or --utf8, --cp437) for the caller's terminal, else the
 // given default.
 CallerCharset CharsetOption(Arguments& args, CallerCharset fallback);
+
+// --export-html FILE and --export-json FILE, as absolute paths.
+MessageExports ExportOptions(Arguments& args);
 
 // --bin DIR, else gvhost's own directory.
 std::string BinDirectory(Arguments& args);

@@ -101,6 +101,7 @@ int DoorCommand(CommandArgs argv) {
   call.TacboardDir = Directory(args);
   call.BinDir = BinDirectory(args);
   call.Charset = CharsetOption(args, CallerCharset::kAuto);
+  call.Exports = ExportOptions(args);
   if (std::optional<std::string> run = args.Value("--run")) {
     std::optional<LogonRun> chosen = ParseLogonRun(*run);
     if (!chosen) throw HostError("--run needs viewer, door or both, not \"" + *run + "\"");

@@ -7,6 +7,7 @@
 #include "host/host_error.h"
 #include "host/logon.h"
 #include "host/node_directory.h"
+#include "host/remote_call.h"
 #include "host/telnet_server.h"
 #include "host/user_index_file.h"
 #include "transport/endpoint.h"
@@ -57,6 +58,7 @@ int TelnetCommand(CommandArgs argv) {
     }
     options.CountShowings = *count == "yes";
   }
+  options.Exports = ExportOptions(args);
   options.Caller = CallerOptions(args);
   if (!args.Rest().empty()) throw HostError("telnet takes no file names");
   ConfigRecord config = ReadBoardConfig(options.TacboardDir);
@@ -66,6 +68,8 @@ int TelnetCommand(CommandArgs argv) {
     options.Caller.Name = contents.Users[0].Name;
   }
   CheckPrograms(options.BinDir);
+  // The page is there before the first call.
+  UpdateExports(options.TacboardDir, options.Exports);
   if (inetd) {
     InstallHangUpSignals();
     return ServeTelnetCall(options, std::move(connection));

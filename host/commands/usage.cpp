@@ -45,6 +45,17 @@ Usage:
   gvhost telnet --inetd [--dir DIR] [--nodes N] [OPTIONS]
       The same call for the one connection inetd or xinetd gives on standard input
       and output, or a systemd socket unit with Accept=yes passes.
+  gvhost message show [--dir DIR] [--format text|json|html] [--output FILE]
+      The message as callers see it now; --output writes it to FILE atomically.
+      Needs only read access to DIR.
+  gvhost message history [--dir DIR] [--last N] [--author NAME]
+      One line for each change of the message in DIR/gvtacbrd.his, its ID first.
+  gvhost message remove [--dir DIR]
+      Take the message down: callers see the default message, as after expiry.
+  gvhost message restore [--dir DIR] ID
+      Make the message of history entry ID current again, shown from 0.
+  gvhost message revive [--dir DIR]
+      What the door's ! does: the message is shown again from its first time.
 
 Options for doorinfo and logon:
   --name NAME        the caller's name (logon: default the index's first user)
@@ -58,6 +69,9 @@ Options for doorinfo and logon:
   --node N           node number (default 1)
 
 Options for a remote caller (logon --remote, door, telnet):
+  --export-html FILE, --export-json FILE
+                     (door, telnet) keep FILE holding the message's web page or its
+                     JSON, rewritten after each call that changed the message
   --charset auto|cp437|utf8
                      the caller's terminal shows UTF-8 (the door's CP437 characters are
                      translated both ways) or CP437 bytes as they are; auto asks the

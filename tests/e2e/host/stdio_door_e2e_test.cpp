@@ -17,6 +17,7 @@
 #include "host/child_process.h"
 #include "host/pty_pair.h"
 #include "records/file_descriptor.h"
+#include "records/history_file.h"
 #include "records/status_record.h"
 #include "tests/e2e/harness/e2e_session.h"
 #include "tests/e2e/harness/telnet_caller.h"
@@ -141,8 +142,17 @@ struct Node {
     e2e::WriteBoard(tacboard);
     WriteFileBytes(node + "/" + dropFile, contents);
     host::ChildSpec spec;
-    spec.argv = {e2e::ProgramPath("gvhost"), "door",  "--dropfile",
-                 node + "/" + dropFile,      "--dir", tacboard};
+    spec.argv = {e2e::ProgramPath("gvhost"),
+                 "door",
+                 "--dropfile",
+                 node + "/" + dropFile,
+                 "--dir",
+                 tacboard,
+                 "--export-html",
+                 root.path() + "/www/message.html",
+                 "--export-json",
+                 root.path() + "/www/message.json"};
+    std::filesystem::create_directories(root.path() + "/www");
     spec.cwd = node;
     spec.terminal = line.device();
     spec.env = {"LC_ALL=C.UTF-8", "TERM=xterm"};
@@ -212,6 +222,26 @@ TEST_P(StdioDoor, ACallerSavesAMessageAndHangsUp) {
   EXPECT_EQ(saved.MsgPresent, 1);
   EXPECT_EQ(saved.LineCount, 1);
   EXPECT_EQ(saved.TimesShown, 0);
+
+  // The save is in the history under the node the drop file named, and the web's page
+  // and JSON were rewritten once the call had ended.
+  const std::vector<HistoryEntry> history = ReadHistory(n.tacboard + "/gvtacbrd.his").Entries;
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].Node, 4);
+  EXPECT_EQ(history[0].By, "annie");
+  EXPECT_EQ(history[0].Lines, std::vector<std::string>{"Hello from node four"});
+  const std::string page = ReadFileBytes(n.root.path() + "/www/message.html");
+  EXPECT_NE(page.find("<pre class=\"message\">Hello from node four</pre>"), std::string::npos)
+      << page;
+  EXPECT_NE(page.find("This message was sent by: <span class=\"author\">annie</span>"),
+            std::string::npos)
+      << page;
+  EXPECT_EQ(ReadFileBytes(n.root.path() + "/www/message.json"),
+            "{\"state\":\"current\",\"author\":\"annie\",\"secret\":false,"
+            "\"lines\":[\"Hello from node four\"],\"default\":false,\"showings\":0,"
+            "\"show_limit\":3,\"bbs\":\"Test BBS\"}\n");
+  EXPECT_EQ(testing::ListDirectory(n.root.path() + "/www"),
+            (std::vector<std::string>{"message.html", "message.json"}));
 
   // The door's local screen went to the node's call log as plain text under one heading,
   // and the line's link is gone.
