@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   try {
     t.OpenModem(0, 1);
     serial.SerialSend("READY\r\n");
-    while (t.CarrierLost() == 0 && t.TimeExpired() == 0) {
+    while (!t.CarrierLost() && !t.TimeExpired()) {
       if (mode == "getkey") {
         t.GetKey(1);
       } else {

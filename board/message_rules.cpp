@@ -8,6 +8,14 @@
 
 namespace tac::board {
 
+bool HoldsMessage(const StatusRecord& status) {
+  return status.MsgPresent == 1;
+}
+
+bool IsExpired(const StatusRecord& status) {
+  return status.Expired == 1;
+}
+
 bool ShowsAuthor(const StatusRecord& status) {
   return status.NameShown == 1;
 }

@@ -9,6 +9,11 @@
 
 namespace tac::board {
 
+// The status holds a message (expired or not), and it has expired: the record's flags
+// count only as exactly 1.
+bool HoldsMessage(const StatusRecord& status);
+bool IsExpired(const StatusRecord& status);
+
 // The author's name is shown (else the secret author's question marks).
 bool ShowsAuthor(const StatusRecord& status);
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include "board/board_lock.h"
+#include "board/message_rules.h"
 #include "records/cp437_text.h"
 #include "records/dos_path.h"
 #include "records/dos_text.h"
@@ -42,7 +43,7 @@ BoardLock Hold(Access access) {
 }  // namespace
 
 bool HoldsCurrentMessage(const StatusRecord& status) {
-  return status.MsgPresent == 1 && status.Expired == 0;
+  return HoldsMessage(status) && status.Expired == 0;
 }
 
 Snapshot TakeSnapshot(const SnapshotRequest& request) {
@@ -54,7 +55,7 @@ Snapshot TakeSnapshot(const SnapshotRequest& request) {
   if (request.status == WhenMissing::kCreate) OpenStatusForUpdate();
   snapshot.status =
       DecodeStatus(ReadRecordBytes(kStatusFileName, StatusRecord::kSize, request.status));
-  const bool wanted = request.text == TextWanted::kPresent   ? snapshot.status.MsgPresent == 1
+  const bool wanted = request.text == TextWanted::kPresent   ? HoldsMessage(snapshot.status)
                       : request.text == TextWanted::kCurrent ? HoldsCurrentMessage(snapshot.status)
                                                              : false;
   if (wanted) {

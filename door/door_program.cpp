@@ -1,4 +1,5 @@
 // The door's start-up, from the configuration to the first screen and the main menu.
+#include "board/message_rules.h"
 #include "door/door.h"
 #include "door/door_startup.h"
 #include "records/byte_fields.h"
@@ -30,7 +31,7 @@ void Door::Run(const std::string& commandLine) {
   }
   AskAnsi();
 
-  if (session.Status.MsgPresent == 1) ReloadCurrentMessage();
+  if (board::HoldsMessage(session.Status)) ReloadCurrentMessage();
   ArmSessionLimits();
 
   ShowHeader();

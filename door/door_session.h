@@ -19,8 +19,8 @@ struct DoorSession {
   int16_t MinutesLeft = 0;
   int16_t DoorPort = 0;
   int16_t HardwareFlow = 0;
-  int16_t TelegramMode = 0;  // 0: a save goes to the public, 1: it is sent as a telegram
-  int16_t MessageSaved = 0;  // 1 after a public save in this session
+  bool TelegramMode = false;  // a save is sent as a telegram, not to the public
+  bool MessageSaved = false;  // a public save was made in this session
   // The current public message (element 0 unused): as many lines as LoadCurrentMessage
   // takes.
   std::vector<std::string> CurrentMessage;

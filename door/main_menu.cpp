@@ -2,6 +2,7 @@
 // and the loop that reads one key at a time and dispatches it.
 #include <exception>
 
+#include "board/message_rules.h"
 #include "board/snapshot.h"
 #include "door/door.h"
 #include "door/door_startup.h"
@@ -26,11 +27,11 @@ void Door::ShowMessageScreen(const std::vector<std::string>& lines, int16_t leve
   t_.PutText("", OutputMode::kNewLineFirst);
   t_.PutText("Previous Message:", OutputMode::kNewLineFirst, Position{3, 5});
   t_.SetColour(PcColour::kCyan, PcColour::kBlack);
-  if (status.MsgPresent == 1) {
+  if (board::HoldsMessage(status)) {
     for (int i = 1; i <= status.LineCount && static_cast<size_t>(i) < lines.size(); ++i) {
       t_.PutText(lines[static_cast<size_t>(i)], OutputMode::kNewLineFirst);
     }
-    if (status.Expired == 1) t_.PutText("This message is EXPIRED", OutputMode::kNewLineFirst);
+    if (board::IsExpired(status)) t_.PutText("This message is EXPIRED", OutputMode::kNewLineFirst);
     const std::string author =
         "Sysop info: Message author is " + ShownName(TrimTrailingBlanks(status.Author));
     // The caller's screen names the author only for the sysop; the local one always.
@@ -58,7 +59,7 @@ void Door::ShowMessageScreen(const std::vector<std::string>& lines, int16_t leve
 
 void Door::ShowSaveMode() {
   // The old notice first in black on black, which blanks it on an ANSI screen.
-  const bool telegram = session.TelegramMode == 1;
+  const bool telegram = session.TelegramMode;
   t_.SetColour(PcColour::kBlack, PcColour::kBlack);
   t_.PutText(telegram ? kPublicNotice : kTelegramNotice, OutputMode::kPlain,
              Position{kNoticeRow, kNoticeCol});
@@ -74,7 +75,7 @@ void Door::ReloadCurrentMessage() {
   board::Snapshot snapshot = board::TakeSnapshot(
       {.access = board::Access::kWriteIfAble, .text = board::TextWanted::kPresent});
   session.Status = snapshot.status;
-  if (session.Status.MsgPresent != 1) return;
+  if (!board::HoldsMessage(session.Status)) return;
   if (snapshot.textFailure) std::rethrow_exception(snapshot.textFailure);
   session.CurrentMessage =
       CurrentMessageLines(snapshot.text, session.Status.LineCount, session.Config.MaxLines);
@@ -103,7 +104,7 @@ void Door::MainMenu() {
       redraw();
     } else if (key == "T") {
       if (session.Config.Telegrams == 'Y') {
-        session.TelegramMode = session.TelegramMode == 1 ? 0 : 1;
+        session.TelegramMode = !session.TelegramMode;
         ShowSaveMode();
       }
     } else if (key == "O") {

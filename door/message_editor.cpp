@@ -56,7 +56,7 @@ void Door::EditMessage() {
     slots.resize(static_cast<size_t>(maxLines) + 1);
   // An int: a 16-bit counter running to a MaxLines of 32767 would wrap before the end.
   for (int i = 1; i <= maxLines; ++i) slots[static_cast<size_t>(i)].clear();
-  session.MessageSaved = 0;
+  session.MessageSaved = false;
 
   ShowTimeLeft();
   t_.SetColour(PcColour::kYellow, PcColour::kBlack);
@@ -86,9 +86,9 @@ void Door::EditMessage() {
       slots[0] = CountText(n);
       return;
     }
-    if (t_.MinuteTick() == 1) ShowTimeLeft();
-    if (t_.CarrierLost() == 1) t_.EndProgram();
-    if (t_.TimeExpired() == 1) TimeOverEnd();
+    if (t_.MinuteTick()) ShowTimeLeft();
+    if (t_.CarrierLost()) t_.EndProgram();
+    if (t_.TimeExpired()) TimeOverEnd();
   }
   slots[0] = CountText(maxLines);
 }

@@ -23,7 +23,7 @@ std::vector<std::string> EnteredLines(const std::vector<std::string>& slots, int
 void Door::SaveMessage() {
   t_.PutText("", OutputMode::kClearScreenFirst);
   ShowHeader();
-  if (session.TelegramMode != 1 && session.MessageSaved == 1) {
+  if (!session.TelegramMode && session.MessageSaved) {
     t_.PutText("Message saved", OutputMode::kNewLineFirst, Position{10, 30});
     t_.Pause(1);
     return;
@@ -38,7 +38,7 @@ void Door::SaveMessage() {
     WaitAnyKey();
     return;
   }
-  if (session.TelegramMode == 1) {
+  if (session.TelegramMode) {
     SendTelegram(n);
     return;
   }
@@ -62,7 +62,7 @@ void Door::SaveMessage() {
   // The session takes the new status only once both files hold it.
   session.Status = board::SavePublic(session.Status, session.CallerName, nameShown,
                                      EnteredLines(session.MessageLines, n));
-  session.MessageSaved = 1;
+  session.MessageSaved = true;
 
   t_.PutText("Message saved", OutputMode::kNewLineFirst, Position{10, 30});
   t_.Pause(1);

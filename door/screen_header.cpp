@@ -31,7 +31,7 @@ void Door::ShowTimeLeft() {
   // (0 in the last minute, the minutes past the end after it).
   const std::string minutes =
       IntText(static_cast<int16_t>(t_.MinutesNow() - t_.settings.SessionEnd));
-  if (t_.settings.AnsiOn == 0) {
+  if (!t_.settings.AnsiOn) {
     t_.PutRemote("Time Left:" + minutes, OutputMode::kNewLineFirst);
   } else {
     t_.PutRemote("TL:" + minutes, OutputMode::kNewLineFirst, Position{2, 69});

@@ -23,9 +23,9 @@ constexpr int16_t kNameLength = 30;
 
 void Door::HostStart(const std::string& doorInfoFile) {
   TerminalSettings& s = t_.settings;
-  s.EchoOn = 1;
-  session.MessageSaved = 0;
-  s.LocalOn = session.Config.LocalDisplay == 'Y' ? 1 : 0;
+  s.EchoOn = true;
+  session.MessageSaved = false;
+  s.LocalOn = session.Config.LocalDisplay == 'Y';
 
   const int16_t count = CountLines(doorInfoFile);
   if (count == 0) {
@@ -58,7 +58,7 @@ void Door::HostStart(const std::string& doorInfoFile) {
   if (cap != 0 && cap < session.MinutesLeft) session.MinutesLeft = cap;
   s.SessionEnd = t_.MinutesNow() + session.MinutesLeft;
 
-  if (s.LocalOn == 1) {
+  if (s.LocalOn) {
     t_.console().ClearScreen();
     t_.console().MoveCursor(1, 1);
     t_.console().ShowCursor(true);
@@ -69,10 +69,10 @@ void Door::HostStart(const std::string& doorInfoFile) {
 void Door::HandStart() {
   TerminalSettings& s = t_.settings;
   s.SessionEnd = t_.MinutesNow() + kHandStartMinutes;
-  s.LocalMode = 1;
-  s.LocalOn = 1;
-  s.AnsiOn = 1;
-  s.EchoOn = 1;
+  s.LocalMode = true;
+  s.LocalOn = true;
+  s.AnsiOn = true;
+  s.EchoOn = true;
   session.CallerLevel = session.Config.SysopLevel;
   t_.console().MoveCursor(1, 1);
   t_.console().ShowCursor(true);
@@ -93,14 +93,14 @@ void Door::HandStart() {
 }
 
 void Door::AskAnsi() {
-  if (t_.settings.AnsiOn != 0) return;
+  if (t_.settings.AnsiOn) return;
   t_.PutText("This program runs best with the use of ansi.", OutputMode::kNewLineFirst);
   t_.PutText("Press <A> to use ANSI or <C> to continue without ANSI.", OutputMode::kNewLineFirst);
   t_.PutText("Any other key will quit Tacboard.", OutputMode::kNewLineFirst);
   t_.PutText("", OutputMode::kNewLineFirst);
   const std::string key = UpperCase(WaitKey());
   if (key == "A") {
-    t_.settings.AnsiOn = 1;
+    t_.settings.AnsiOn = true;
   } else if (key != "C") {
     QuitWithCredits();
   }

@@ -85,7 +85,7 @@ void Terminal::InputLine(std::string& text, KeyCode endKeyCode, int16_t maxLen, 
   int wordStart = 0;
   bool wordSeen = false;
   auto echo = [&](std::string_view shown, OutputMode echoMode) {
-    if (settings.EchoOn != 0) PutText(shown, echoMode);
+    if (settings.EchoOn) PutText(shown, echoMode);
   };
   auto positions = [&](int first, int last) {
     return last < first
@@ -190,7 +190,7 @@ void Terminal::InputLine(std::string& text, KeyCode endKeyCode, int16_t maxLen, 
     }
     // Anything else (code 127, other control codes, local two-character keys): ignored.
 
-    if (CarrierLost() == 1 || TimeExpired() == 1) return;
+    if (CarrierLost() || TimeExpired()) return;
   }
 }
 

@@ -36,9 +36,9 @@ void Terminal::SetColour(PcColour foreground, PcColour background) {
   const int fg = ColourNumber(foreground);
   const int bg = ColourNumber(background);
   if (fg < 0 || fg > 31 || bg < 0 || bg > 7) return;
-  settings.RemoteMuted = (fg == 0 && bg == 0 && settings.AnsiOn == 0) ? 1 : 0;
-  if (settings.LocalOn != 0) console_.SetColour(foreground, background);
-  if (settings.AnsiOn != 0) {
+  settings.RemoteMuted = (fg == 0 && bg == 0 && !settings.AnsiOn);
+  if (settings.LocalOn) console_.SetColour(foreground, background);
+  if (settings.AnsiOn) {
     std::string sequence(kEsc);
     sequence += kColourPrefix[fg / 8];
     sequence += IntText(settings.AnsiColour[static_cast<size_t>(fg % 8)]);
@@ -56,12 +56,12 @@ void Terminal::PutText(std::string_view text, OutputMode mode, Position at) {
 }
 
 void Terminal::PutRemote(std::string_view text, OutputMode mode, Position at) {
-  if (settings.RemoteMuted == 1) return;
+  if (settings.RemoteMuted) return;
   std::string out;
   std::string_view tail;
   switch (mode) {
     case OutputMode::kClearScreenFirst:
-      out = settings.AnsiOn != 0 ? kAnsiClear : kPlainClear;
+      out = settings.AnsiOn ? kAnsiClear : kPlainClear;
       break;
     case OutputMode::kNewLineFirst:
       out = kLineEnd;
@@ -75,7 +75,7 @@ void Terminal::PutRemote(std::string_view text, OutputMode mode, Position at) {
     default:
       break;
   }
-  if (at.row != 0 && at.col != 0 && settings.AnsiOn == 1) {
+  if (at.row != 0 && at.col != 0 && settings.AnsiOn) {
     out += kEsc;
     out += IntText(at.row);
     out += ';';
@@ -89,7 +89,7 @@ void Terminal::PutRemote(std::string_view text, OutputMode mode, Position at) {
 }
 
 void Terminal::PutLocal(std::string_view text, OutputMode mode, Position at) {
-  if (settings.LocalOn == 0) return;
+  if (!settings.LocalOn) return;
   switch (mode) {
     case OutputMode::kClearScreenFirst:
       console_.ClearScreen();
@@ -105,7 +105,7 @@ void Terminal::PutLocal(std::string_view text, OutputMode mode, Position at) {
     default:
       break;
   }
-  if (settings.AnsiOn != 0 && at.row >= 1 && at.row <= settings.ScreenRows && at.col >= 1 &&
+  if (settings.AnsiOn && at.row >= 1 && at.row <= settings.ScreenRows && at.col >= 1 &&
       at.col <= settings.ScreenCols) {
     console_.MoveCursor(at.row, at.col);
   }

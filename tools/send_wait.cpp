@@ -31,9 +31,9 @@ bool Terminal::WaitForRoom(int fd, double stalledSeconds, double seconds) {
     heldLocalKeys_.push_back(std::move(key));
   }
   const bool watchKeys = heldLocalKeys_.size() < kMostHeldKeys;
-  if (CarrierLost() == 1) return false;
+  if (CarrierLost()) return false;
   double timeout = seconds;
-  if (TimeExpired() == 1) {
+  if (TimeExpired()) {
     if (stalledSeconds >= kTimeOverStallSeconds) return false;
     timeout = std::min(timeout, kTimeOverStallSeconds - stalledSeconds);
   } else {

@@ -60,9 +60,9 @@ class Terminal : private SendWaiter {
 
   // Session watchdogs.
   void OpenModem(int16_t hardwareFlow, int16_t port);
-  int16_t CarrierLost();
-  int16_t TimeExpired();
-  int16_t MinuteTick();
+  bool CarrierLost();
+  bool TimeExpired();
+  bool MinuteTick();
   void IdleMinute();
   void ResetIdle();
   void Pause(int16_t seconds);

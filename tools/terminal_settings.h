@@ -9,21 +9,21 @@
 namespace tac {
 
 struct TerminalSettings {
-  int16_t AnsiOn = 0;     // 1: the caller's terminal takes ANSI sequences
-  int16_t LocalOn = 0;    // 1: output is also shown on the local screen
-  int16_t LocalMode = 0;  // 1: local session, no serial port, the carrier is never lost
+  bool AnsiOn = false;     // the caller's terminal takes ANSI sequences
+  bool LocalOn = false;    // output is also shown on the local screen
+  bool LocalMode = false;  // a local session, no serial port, the carrier is never lost
   std::array<int16_t, 8> AnsiColour{};  // ANSI foreground code of colours 0-7
   int32_t SessionEnd = 0;               // minute after which the session's time is up
-  int16_t EchoOn = 0;                   // 1: InputLine echoes what is typed
+  bool EchoOn = false;                  // InputLine echoes what is typed
   int16_t HotKey = 0;      // extended code of the local key that ends the program at once
   int16_t IdleLimit = 0;   // idle minutes allowed in the toolkit's waits, 0 = no limit
   int16_t ScreenRows = 0;  // rows of the local screen PutLocal may position to
   int16_t ScreenCols = 0;  // columns of the local screen PutLocal may position to
 
-  int16_t RemoteMuted = 0;  // 1: PutRemote sends nothing (black on black without ANSI)
-  int16_t IdleCount = 0;    // idle minutes counted so far
-  std::string CarryOver;    // start of the next line after a word wrap
-  int32_t LastMinute = 0;   // minute seen by the previous MinuteTick
+  bool RemoteMuted = false;  // PutRemote sends nothing (black on black without ANSI)
+  int16_t IdleCount = 0;     // idle minutes counted so far
+  std::string CarryOver;     // start of the next line after a word wrap
+  int32_t LastMinute = 0;    // minute seen by the previous MinuteTick
 };
 
 // ANSI foreground codes of the PC colours 0-7: black, blue, green, cyan, red, magenta,

@@ -13,7 +13,7 @@
 namespace tac {
 void Terminal::OpenModem(int16_t hardwareFlow, int16_t port) {
   const int16_t flow = hardwareFlow != 0 ? 2 : 0;
-  if (settings.LocalMode == 0) {
+  if (!settings.LocalMode) {
     // Speed 0 keeps the line settings the BBS left on the port.
     serial_.SerialOpen(port, 0, 0, 0, 0, flow);
     serial_.SerialCarrierWatch(1);
@@ -23,19 +23,19 @@ void Terminal::OpenModem(int16_t hardwareFlow, int16_t port) {
   }
 }
 
-int16_t Terminal::CarrierLost() {
+bool Terminal::CarrierLost() {
   // SIGTERM and SIGHUP end a session the same way a dropped line does.
-  if (EndSignalReceived()) return 1;
-  return settings.LocalMode == 0 && serial_.SerialNoCarrier() != 0 ? 1 : 0;
+  if (EndSignalReceived()) return true;
+  return !settings.LocalMode && serial_.SerialNoCarrier() != 0;
 }
 
-int16_t Terminal::TimeExpired() {
-  return MinutesNow() > settings.SessionEnd ? 1 : 0;
+bool Terminal::TimeExpired() {
+  return MinutesNow() > settings.SessionEnd;
 }
 
-int16_t Terminal::MinuteTick() {
+bool Terminal::MinuteTick() {
   const int32_t now = MinutesNow();
-  const int16_t changed = now != settings.LastMinute ? 1 : 0;
+  const bool changed = now != settings.LastMinute;
   settings.LastMinute = now;
   return changed;
 }

@@ -127,13 +127,13 @@ ViewerState StartViewer(Terminal& t) {
 
   // A callers.tmp that is missing or cannot be read leaves what was found so far.
   const CallerFlags caller = ScanCallerFile(kCallersFileName);
-  if (caller.ansi) s.AnsiOn = 1;
-  if (caller.local) s.LocalMode = 1;
+  if (caller.ansi) s.AnsiOn = true;
+  if (caller.local) s.LocalMode = true;
 
-  s.EchoOn = 1;
-  s.LocalOn = IsYes(state.config.LocalDisplay) ? 1 : 0;
+  s.EchoOn = true;
+  s.LocalOn = IsYes(state.config.LocalDisplay);
 
-  if (s.LocalMode == 0) {
+  if (!s.LocalMode) {
     // Speed 0 keeps the line settings the BBS left on the port.
     t.serial().SerialOpen(state.config.ComPort, 0, 8, 0, 0, 3);
     t.serial().SerialCarrierWatch(1);
