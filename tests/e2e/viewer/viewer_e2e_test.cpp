@@ -1,6 +1,7 @@
 // tacshowr run as the BBS runs it at logon: the console on a pty, the caller on COM1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -135,6 +136,32 @@ TEST(TacshowrE2e, MessageShownAtTwoLogonsThenTheDefaultThenTheBuiltInText) {
 
 // A BBS leaves the caller's cursor wherever its logon text ended; every clear the viewer
 // sends takes it home, so the screen starts on row 1 of a VT100-style terminal.
+// A sysop's terminal whose locale is not UTF-8 gets ASCII alone: the art's frame drawn
+// with + - |, while the caller still gets the CP437 bytes.
+TEST(TacshowrE2e, ALocaleWithoutUtf8GetsTheBoxLinesInAscii) {
+  testing::TempDir dir;
+  WriteConfig(1, 'Y');
+  WriteFileBytes("callers.tmp", "ANSI\r\n");
+  WriteFileBytes("gvtacbrd.dft", "\xC9\xCD\xCD\xBB\n\xBA caf\x82 \xBA\n\xC8\xCD\xCD\xBC\n");
+  for (const char* locale : {"C", "POSIX", "en_US.ISO-8859-1"}) {
+    SCOPED_TRACE(locale);
+    e2e::E2eOptions options = ViewerOptions(dir);
+    options.env = {std::string("LC_ALL=") + locale};
+    e2e::E2eSession s(options);
+    ASSERT_TRUE(s.WaitForLocal(kPrompt)) << s.Dump();
+    EXPECT_TRUE(s.LocalScreen().Contains("+--+")) << s.Dump();
+    EXPECT_TRUE(s.LocalScreen().Contains("| caf? |")) << s.Dump();
+    const std::string local = s.LocalRaw();
+    EXPECT_EQ(std::count_if(local.begin(), local.end(),
+                            [](char c) { return static_cast<unsigned char>(c) >= 0x80; }),
+              0)
+        << e2e::Printable(local);
+    EXPECT_TRUE(Has(s.RemoteRaw(), "\r\n\xBA caf\x82 \xBA\r\n")) << s.Dump();
+    s.TypeRemote("x");
+    EXPECT_TRUE(e2e::ExitedWith(s.WaitExit(), 0)) << s.Dump();
+  }
+}
+
 TEST(TacshowrE2e, EveryClearSendsTheCursorHome) {
   testing::TempDir dir;
   WriteConfig(3, 'N');

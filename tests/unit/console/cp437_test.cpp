@@ -26,9 +26,14 @@ TEST(Cp437Test, GlyphsDrawAsTheirUnicodeCharacters) {
   }
 }
 
-TEST(Cp437Test, WithoutUtf8BytesGoOutRawAndControlsNever) {
+TEST(Cp437Test, WithoutUtf8OnlyAsciiGoesOut) {
   EXPECT_EQ(DrawGlyph('z', false), "z");
-  EXPECT_EQ(DrawGlyph(0xC9, false), "\xC9");
+  std::string box;  // a double frame, a single one with a joint, blocks, letters
+  for (int byte : {0xC9, 0xCD, 0xBB, 0xBA, 0xC8, 0xBC, 0xDA, 0xC4, 0xC2, 0xB3, 0xC5, 0xB1, 0xDB,
+                   0xFE, 0x82, 0xE1, 0xFF}) {
+    box += DrawGlyph(static_cast<uint8_t>(byte), false);
+  }
+  EXPECT_EQ(box, "+-+|+++-+|+###???");
   EXPECT_EQ(DrawGlyph(0x1B, false), "?");
   EXPECT_EQ(DrawGlyph(0x09, false), "?");
   EXPECT_EQ(DrawGlyph(0x7F, false), "?");

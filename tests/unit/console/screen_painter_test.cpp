@@ -57,8 +57,9 @@ TEST(ScreenPainterTest, WrapAtColumn80MovesOnAtOnce) {
 TEST(ScreenPainterTest, GlyphsFollowTheLocale) {
   ScreenPainter utf8(Target::kTerminal, true);
   EXPECT_EQ(utf8.Write("\xC9\xCD\xBB\x03\x1B"), "\u2554\u2550\u2557\u2665\u2190");
-  ScreenPainter raw(Target::kTerminal, false);
-  EXPECT_EQ(raw.Write("\xC9\xCD\xBB\x03\x1B"), "\xC9\xCD\xBB??");
+  ScreenPainter ascii(Target::kTerminal, false);
+  EXPECT_EQ(ascii.Write("\xC9\xCD\xBB\x03\x1B"), "+-+??");
+  EXPECT_EQ(ascii.Screen().RowBytes(1).substr(0, 3), "\xC9\xCD\xBB");  // the model keeps CP437
 }
 
 TEST(ScreenPainterTest, PlainTextTargetGetsTheTextAlone) {
