@@ -1,10 +1,11 @@
 #include "host/board_paths.h"
 
 #include <cctype>
-#include <iostream>
+#include <exception>
 
 #include "host/dir_path.h"
 #include "host/host_error.h"
+#include "host/sysop_log.h"
 #include "host/user_index_file.h"
 #include "records/byte_fields.h"
 #include "records/dos_path.h"
@@ -48,14 +49,15 @@ std::string BoardUserIndexPath(const std::string& tacboardDir, const ConfigRecor
   return UserIndexPath(ResolveDosName(TrimTrailingBlanks(config.WorkPath)));
 }
 
-void AddCallerToBoard(const std::string& tacboardDir, const ConfigRecord& config,
-                      const std::string& name) {
+int CallerOnBoard(const std::string& tacboardDir, const ConfigRecord& config,
+                  const std::string& name, bool add) {
   std::string index = BoardUserIndexPath(tacboardDir, config);
   try {
-    AddCallerIfNew(index, name);
-  } catch (const Failure& failure) {
-    std::cerr << "gvhost: " << name << " not added to " << index << ": " << failure.what() << "\n";
+    return CallerNumber(index, name, add);
+  } catch (const std::exception& error) {
+    LogWarning(name + " not looked up in " + index + ": " + error.what());
   }
+  return 0;
 }
 
 }  // namespace tac::host

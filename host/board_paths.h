@@ -21,10 +21,10 @@ ConfigRecord ReadBoardConfig(const std::string& tacboardDir);
 // The user index the door reads for callers of this Tacboard directory.
 std::string BoardUserIndexPath(const std::string& tacboardDir, const ConfigRecord& config);
 
-// A caller joins the board's user index (AddCallerIfNew), so that other callers can send
-// them telegrams. A caller is served even when the index cannot be changed: that only
-// costs a message on standard error.
-void AddCallerToBoard(const std::string& tacboardDir, const ConfigRecord& config,
-                      const std::string& name);
+// The caller's number in the board's user index, found (and with `add`, the caller added
+// when missing) in one pass over it; 0 when the caller has none. A caller is served even
+// when the index cannot be read or changed: that only costs a line in the sysop's log.
+int CallerOnBoard(const std::string& tacboardDir, const ConfigRecord& config,
+                  const std::string& name, bool add);
 
 }  // namespace tac::host

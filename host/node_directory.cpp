@@ -60,22 +60,16 @@ std::string TargetOf(const std::string& tacboardDir, const std::string& inside,
 // What a relative work or display directory needs in the node: its first part linked,
 // or for the Tacboard directory itself the files the door opens there.
 void LinkConfigured(const std::string& tacboardDir, const std::string& nodeDir,
-                    const std::optional<std::string>& inside, bool telegrams,
-                    const ConfigRecord& config) {
+                    const std::optional<std::string>& inside, bool telegrams) {
   if (!inside) return;
   if (!inside->empty()) {
     std::string first = inside->substr(0, inside->find('/'));
     Link(nodeDir, first, TargetOf(tacboardDir, "", first));
     return;
   }
-  if (!telegrams) {
-    Link(nodeDir, kUserIndexName, TargetOf(tacboardDir, "", kUserIndexName));
-    return;
-  }
-  for (const UserEntry& user : ReadUserIndex(BoardUserIndexPath(tacboardDir, config)).Users) {
-    std::string name = std::to_string(user.Number) + ".BBS";  // the door's telegram file
-    Link(nodeDir, name, TargetOf(tacboardDir, "", name));
-  }
+  // The door writes telegrams in the node, and the host passes them on when the call
+  // ends (node_telegrams.h): no link for each user's file.
+  if (!telegrams) Link(nodeDir, kUserIndexName, TargetOf(tacboardDir, "", kUserIndexName));
 }
 
 }  // namespace
@@ -90,8 +84,8 @@ std::string PrepareNodeDirectory(const std::string& tacboardDir, int node,
   std::string nodeDir = NodeDirectory(tacboardDir, node);
   MakeDirectory(nodeDir);
   for (const char* name : board::kBoardFiles) Link(nodeDir, name, TargetOf(tacboardDir, "", name));
-  LinkConfigured(tacboardDir, nodeDir, InsideBoard(config.WorkPath), false, config);
-  LinkConfigured(tacboardDir, nodeDir, InsideBoard(config.DisplayPath), true, config);
+  LinkConfigured(tacboardDir, nodeDir, InsideBoard(config.WorkPath), false);
+  LinkConfigured(tacboardDir, nodeDir, InsideBoard(config.DisplayPath), true);
   return nodeDir;
 }
 

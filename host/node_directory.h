@@ -18,8 +18,10 @@ std::string NodeDirectory(const std::string& tacboardDir, int node);
 // Makes the node's directory when missing and links in it, beside the node's own files:
 // gvtacbrd.cfg, .dat, .txt and .dft of the Tacboard directory (a link may wait for a file
 // not written yet); and where the configuration's work or display directory is relative,
-// what the door looks for there: the directory itself, or for the Tacboard directory, the
-// user index and every user's telegram file. A link already right is kept, an old one
+// what the door looks for there: the directory itself, or for the Tacboard directory as
+// the work directory, the user index (telegrams the door writes in the node for a display
+// directory that is the Tacboard directory are passed on by PassOnNodeTelegrams). A link
+// already right is kept, an old one
 // replaced; anything else of that name is the sysop's and left alone. Returns the path.
 std::string PrepareNodeDirectory(const std::string& tacboardDir, int node,
                                  const ConfigRecord& config);

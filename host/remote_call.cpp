@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/board_paths.h"
+#include "host/node_telegrams.h"
 #include "host/sysop_log.h"
 #include "host/telegram_delivery.h"
 #include "records/failure.h"
@@ -31,17 +32,23 @@ LogonOptions RemoteLogonOptions(const RemoteCall& call, const CallNode& node) {
 }
 
 int RunRemoteCall(const RemoteCall& call, const ConfigRecord& config, const CallNode& node) {
-  if (call.AddCaller) AddCallerToBoard(call.TacboardDir, config, call.Caller.Name);
+  // One pass over the user index, however many users it holds.
+  const int number = CallerOnBoard(call.TacboardDir, config, call.Caller.Name, call.AddCaller);
   LogonOptions logon = RemoteLogonOptions(call, node);
-  if (call.Run != LogonRun::kDoor) {
+  if (call.Run != LogonRun::kDoor && number != 0) {
     try {
-      logon.TelegramFile =
-          TelegramFileOf(call.TacboardDir, config, call.Caller.Name).value_or(std::string());
+      logon.TelegramFile = TelegramFileFor(call.TacboardDir, config, number);
     } catch (const std::exception& error) {
       LogWarning("no telegrams for " + call.Caller.Name + ": " + error.what());
     }
   }
+  // Telegrams the door writes in the node reach the Tacboard directory's files when the
+  // call ends; those of a call cut short, before this one.
+  const std::optional<std::string> display = InsideBoard(config.DisplayPath);
+  const bool passOn = display && display->empty();
+  if (passOn) PassOnNodeTelegrams(node.Dir, call.TacboardDir);
   const int status = RunLogon(logon);
+  if (passOn) PassOnNodeTelegrams(node.Dir, call.TacboardDir);
   UpdateExports(call.TacboardDir, call.Exports);
   return status;
 }

@@ -72,21 +72,16 @@ bool WaitForKey(const TelegramReader& reader) {
 
 }  // namespace
 
-std::optional<std::string> TelegramFileOf(const std::string& tacboardDir,
-                                          const ConfigRecord& config, const std::string& name) {
-  const std::string wanted = UpperCase(TrimTrailingBlanks(name));
-  UserIndexContents index = ReadUserIndex(BoardUserIndexPath(tacboardDir, config));
-  for (const UserEntry& user : index.Users) {
-    if (UpperCase(TrimTrailingBlanks(user.Name)) != wanted) continue;
-    // The door writes them where the programs run; a relative display directory is
-    // taken inside the Tacboard directory, as the node's links make it.
-    std::string file = std::to_string(user.Number) + ".BBS";
-    std::optional<std::string> inside = InsideBoard(config.DisplayPath);
-    std::string dir = inside ? InDir(tacboardDir, *inside)
-                             : ResolveDosName(TrimTrailingBlanks(config.DisplayPath));
-    return ResolveDosName(InDir(dir, file));
-  }
-  return std::nullopt;
+std::string TelegramFileFor(const std::string& tacboardDir, const ConfigRecord& config,
+                            int number) {
+  // The door writes them where the programs run; a relative display directory is taken
+  // inside the Tacboard directory, where the node's links (or, for the Tacboard
+  // directory itself, the passing on of the node's telegrams) lead.
+  std::string file = std::to_string(number) + ".BBS";
+  std::optional<std::string> inside = InsideBoard(config.DisplayPath);
+  std::string dir =
+      inside ? InDir(tacboardDir, *inside) : ResolveDosName(TrimTrailingBlanks(config.DisplayPath));
+  return ResolveDosName(InDir(dir, file));
 }
 
 std::optional<WaitingTelegrams> ReadTelegrams(const std::string& path) {

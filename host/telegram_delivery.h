@@ -13,10 +13,8 @@
 
 namespace tac::host {
 
-// The caller's telegram file for this Tacboard directory; nothing when the index does
-// not hold the caller.
-std::optional<std::string> TelegramFileOf(const std::string& tacboardDir,
-                                          const ConfigRecord& config, const std::string& name);
+// The telegram file of user `number` for this Tacboard directory.
+std::string TelegramFileFor(const std::string& tacboardDir, const ConfigRecord& config, int number);
 
 // The telegrams waiting in `path`, read under the file's lock: their lines, the way the
 // caller sees them (the end mark, byte 16, and other control bytes left out), and how

@@ -27,6 +27,20 @@ std::string Trimmed(std::string_view text) {
   return TrimLeadingBlanks(TrimTrailingBlanks(text));
 }
 
+// Whether the stored name, blanks around it aside, is `upper` (in upper case) but for
+// letter case; no copy is made, as it runs once for every user of the index.
+bool IsName(std::string_view stored, std::string_view upper) {
+  while (!stored.empty() && stored.front() == ' ') stored.remove_prefix(1);
+  while (!stored.empty() && stored.back() == ' ') stored.remove_suffix(1);
+  if (stored.size() != upper.size()) return false;
+  for (size_t i = 0; i < stored.size(); ++i) {
+    char c = stored[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != upper[i]) return false;
+  }
+  return true;
+}
+
 void Append(const std::string& path, const std::string& records) {
   FileDescriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
   if (!fd.valid()) ThrowErrno("cannot open", path);
@@ -79,18 +93,64 @@ std::string UserIndexLockPath(const std::string& path) {
   return Beside(path, kUserIndexLockName);
 }
 
+UserSearch SearchUserIndex(const std::string& path, std::string_view name) {
+  const std::string wanted = UpperCase(Trimmed(name));
+  UserSearch search;
+  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.valid()) {
+    if (errno == ENOENT) return search;
+    ThrowErrno("cannot open", path);
+  }
+  // Whole records a read; a record cut by a short read is completed by the next.
+  std::string buffer(kUserRecordSize * 2048, '\0');
+  size_t held = 0;
+  for (;;) {
+    const ssize_t got = read(fd.get(), buffer.data() + held, buffer.size() - held);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno("cannot read", path);
+    }
+    if (got == 0) break;
+    held += static_cast<size_t>(got);
+    const size_t full = held / kUserRecordSize;
+    for (size_t i = 0; i < full; ++i) {
+      const char* record = buffer.data() + i * kUserRecordSize;
+      ++search.Records;
+      if (search.Number != 0) continue;
+      const size_t length = std::min<size_t>(static_cast<unsigned char>(record[0]), kUserNameWidth);
+      if (IsName(std::string_view(record + 1, length), wanted)) {
+        search.Number = search.Records;
+      }
+    }
+    held -= full * kUserRecordSize;
+    std::copy_n(buffer.data() + full * kUserRecordSize, held, buffer.data());
+  }
+  search.TrailingBytes = held;
+  return search;
+}
+
+int CallerNumber(const std::string& path, const std::string& name, bool add) {
+  std::string trimmed = Trimmed(name);
+  if (!add) return SearchUserIndex(path, trimmed).Number;
+  if (!CheckUserName(trimmed).empty()) return SearchUserIndex(path, trimmed).Number;
+  FileLock lock(UserIndexLockPath(path));
+  const UserSearch search = SearchUserIndex(path, trimmed);
+  if (search.Number != 0) return search.Number;
+  if (search.TrailingBytes != 0) return 0;  // new records would not line up
+  auto record = EncodeUserRecord(trimmed);
+  Append(path, std::string(reinterpret_cast<const char*>(record.data()), record.size()));
+  return search.Records + 1;
+}
+
 int AddCallerIfNew(const std::string& path, const std::string& name) {
   std::string trimmed = Trimmed(name);
   if (!CheckUserName(trimmed).empty()) return 0;
   FileLock lock(UserIndexLockPath(path));
-  UserIndexContents contents = ReadUserIndex(path);
-  if (contents.TrailingBytes != 0) return 0;  // new records would not line up
-  for (const UserEntry& user : contents.Users) {
-    if (UpperCase(user.Name) == UpperCase(trimmed)) return 0;
-  }
+  const UserSearch search = SearchUserIndex(path, trimmed);
+  if (search.Number != 0 || search.TrailingBytes != 0) return 0;
   auto record = EncodeUserRecord(trimmed);
   Append(path, std::string(reinterpret_cast<const char*>(record.data()), record.size()));
-  return static_cast<int>(contents.Users.size()) + 1;
+  return search.Records + 1;
 }
 
 std::vector<int> AddUsers(const std::string& path, const std::vector<std::string>& names) {

@@ -53,4 +53,19 @@ std::string UserIndexLockPath(const std::string& path);
 // or it is one the index cannot hold (too long, a control character).
 int AddCallerIfNew(const std::string& path, const std::string& name);
 
+// Where a name stands in the index, read a piece at a time (memory stays the same
+// whatever its size): the number of the first user of that name (letter case and blanks
+// around it aside), 0 when none; and the index's full records and partial last bytes.
+struct UserSearch {
+  int Number = 0;
+  int Records = 0;
+  size_t TrailingBytes = 0;
+};
+UserSearch SearchUserIndex(const std::string& path, std::string_view name);
+
+// The caller's user number in one pass over the index: the number the index holds the
+// name under or, with `add` and a name the index can hold, the number it joins under.
+// 0 when the caller has none.
+int CallerNumber(const std::string& path, const std::string& name, bool add);
+
 }  // namespace tac::host

@@ -122,11 +122,12 @@ TEST_P(SocketDoor, ATelnetCallerCorrectsALineSavesItAndSendsATelegram) {
   ASSERT_TRUE(caller.WaitFor("Continue (y/n)")) << caller.screen().Text();
   caller.Type("y");
   ASSERT_TRUE(caller.WaitFor("Telegram saved...")) << caller.screen().Text();
-  EXPECT_NE(ReadFileBytes(board.tacboard + "/2.BBS").find("See you at noon"), std::string::npos);
 
   ASSERT_TRUE(caller.Press("Q", "Thanks for calling")) << caller.screen().Text();
   EXPECT_TRUE(caller.WaitForEnd()) << "the connection stays open after the door has ended";
   EXPECT_TRUE(e2e::ExitedWith(call.gvhost->WaitExit(10s), 0));
+  // Written in the node, passed on to Bob's file as the call ended.
+  EXPECT_NE(ReadFileBytes(board.tacboard + "/2.BBS").find("See you at noon"), std::string::npos);
   EXPECT_EQ(e2e::ProcessesIn(board.Node(4)), 0);
 }
 
@@ -186,12 +187,13 @@ TEST(Nodes, ANewCallerJoinsTheIndexOnceAndGetsATelegramFromAnotherNode) {
   ASSERT_TRUE(caller.WaitFor("Continue (y/n)")) << caller.screen().Text();
   caller.Type("y");
   ASSERT_TRUE(caller.WaitFor("Telegram saved...")) << caller.screen().Text();
-  EXPECT_NE(ReadFileBytes(board.tacboard + "/3.BBS").find("Welcome aboard, Cy"), std::string::npos);
   EXPECT_TRUE(e2e::ProcessesIn(board.Node(1)) >= 1) << "node 1's call ended meanwhile";
   caller.HangUp();
   cy.caller->HangUp();
   EXPECT_TRUE(ann.gvhost->WaitExit(10s).has_value());
   EXPECT_TRUE(cy.gvhost->WaitExit(10s).has_value());
+  // Written in Ann's node, passed on to Cy's file as her call ended.
+  EXPECT_NE(ReadFileBytes(board.tacboard + "/3.BBS").find("Welcome aboard, Cy"), std::string::npos);
 
   // Cy calls again: the index already has them.
   Call again(board, Way::kHandedOver, 1, "Cy New");

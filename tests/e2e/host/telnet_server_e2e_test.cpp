@@ -169,7 +169,6 @@ TEST(TelnetServer, TwoCallersAtOnceOnTwoNodes) {
   ASSERT_TRUE(second.WaitFor("Continue (y/n)")) << second.screen().Text();
   second.Type("y");
   ASSERT_TRUE(second.WaitFor("Telegram saved...")) << second.screen().Text();
-  EXPECT_NE(ReadFileBytes(server.tacboard + "/2.BBS").find("Lunch at one?"), std::string::npos);
 
   // Meanwhile the first saves the public message, with a correction.
   ASSERT_TRUE(first.Press("E", "Line 1:")) << first.screen().Text();
@@ -184,6 +183,9 @@ TEST(TelnetServer, TwoCallersAtOnceOnTwoNodes) {
 
   ASSERT_TRUE(second.Press("Q", "Thanks for calling")) << second.screen().Text();
   EXPECT_TRUE(second.WaitForEnd());
+  // The telegram the door wrote in its node reaches Bob's file when the call ends.
+  EXPECT_NE(ReadFileBytes(server.tacboard + "/2.BBS").find("Lunch at one?"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(server.Node(2) + "/2.BBS"));
 
   // Stopping the server hangs up the call still running.
   server.gvhost->Kill(SIGTERM);

@@ -109,6 +109,32 @@ TEST(UserIndexFile, ACallerIsAddedOnceAndOnlyWhenTheIndexCanHoldTheName) {
   EXPECT_EQ(AddCallerIfNew(path, "Di Old"), 0);  // new records would not line up
 }
 
+// A caller's number in one pass over a large index, read a piece at a time: a name near
+// the end (past the first pieces) is found, a new caller joins after the last user, a
+// known one keeps their number, and a partial last record adds nobody.
+TEST(UserIndexFile, ACallersNumberComesFromOnePassOverALargeIndex) {
+  TempDir dir;
+  std::string path = UserIndexPath(".");
+  std::vector<std::string> names;
+  for (int i = 1; i <= 5000; ++i) names.push_back("User " + std::to_string(i));
+  AddUsers(path, names);
+  EXPECT_EQ(CallerNumber(path, "user 4097", false), 4097);
+  EXPECT_EQ(CallerNumber(path, "  USER 5000 ", true), 5000);
+  EXPECT_EQ(CallerNumber(path, "Cy New", false), 0);
+  EXPECT_EQ(CallerNumber(path, "Cy New", true), 5001);
+  EXPECT_EQ(CallerNumber(path, "cy new", true), 5001);
+  EXPECT_EQ(ReadFileBytes("GVUSERS.PTR").size(), 5001 * kUserRecordSize);
+  EXPECT_EQ(FindUser("./", "CY NEW"), 5001);
+
+  WriteFileBytes("GVUSERS.PTR", ReadFileBytes("GVUSERS.PTR") + "part");
+  const UserSearch search = SearchUserIndex(path, "Di Old");
+  EXPECT_EQ(search.Number, 0);
+  EXPECT_EQ(search.Records, 5001);
+  EXPECT_EQ(search.TrailingBytes, 4u);
+  EXPECT_EQ(CallerNumber(path, "Di Old", true), 0);
+  EXPECT_EQ(CallerNumber(path, "User 2", true), 2);
+}
+
 TEST(DoorInfoFile, TheDoorReadsBackWhatWasWritten) {
   std::vector<CallerDetails> cases;
   CallerDetails remote;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/board_paths.h"
+#include "host/node_telegrams.h"
 #include "host/user_index_file.h"
 #include "tests/support/temp_dir.h"
 
@@ -69,15 +70,32 @@ TEST(NodeDirectory, LinksTheSharedFilesAndARelativeTelegramFolder) {
   EXPECT_EQ(ReadFileBytes("nodes/3/GVUSERS.PTR"), ReadFileBytes("GVUSERS.PTR"));
 }
 
-// Telegrams in the Tacboard directory itself: each user's telegram file is linked, so a
-// telegram sent from a node lands beside the others, where the sweeper finds it.
-TEST(NodeDirectory, LinksEveryUsersTelegramFileWhenTelegramsStayInTheBoard) {
+// Telegrams in the Tacboard directory itself: the node gets no link for each user's
+// file; what the door wrote in the node is passed on to the Tacboard directory's files,
+// after the telegrams already there, where the sweeper and the next logon find it.
+TEST(NodeDirectory, TelegramsWrittenInANodeArePassedOnToTheBoard) {
   TempDir dir;
   AddUsers(UserIndexPath("."), {"Ann Lee", "Bob Ray"});
-  PrepareNodeDirectory(".", 1, Config("./", "./"));
-  EXPECT_EQ(Target("nodes/1/1.BBS"), "../../1.BBS");
-  EXPECT_EQ(Target("nodes/1/2.BBS"), "../../2.BBS");
-  EXPECT_FALSE(fs::exists("nodes/1/3.BBS"));
+  const std::string node = PrepareNodeDirectory(".", 1, Config("./", "./"));
+  for (const auto& entry : fs::directory_iterator(node)) {
+    EXPECT_NE(entry.path().extension(), ".BBS") << entry.path();
+  }
+  WriteFileBytes("2.BBS", "earlier\r\n");
+  WriteFileBytes("nodes/1/2.BBS", "new telegram\r\n");
+  WriteFileBytes("nodes/1/7.bbs", "for seven\r\n");
+  WriteFileBytes("nodes/1/notes.BBS", "the sysop's");
+  WriteFileBytes("1.BBS", "one's\r\n");
+  fs::create_symlink("../../1.BBS", "nodes/1/1.BBS");  // an earlier version's link
+
+  EXPECT_EQ(PassOnNodeTelegrams(node, "."), 2);
+  EXPECT_EQ(ReadFileBytes("2.BBS"), "earlier\r\nnew telegram\r\n");
+  EXPECT_EQ(ReadFileBytes("7.bbs"), "for seven\r\n");
+  EXPECT_EQ(ReadFileBytes("1.BBS"), "one's\r\n");
+  EXPECT_FALSE(fs::exists("nodes/1/2.BBS"));
+  EXPECT_FALSE(fs::exists("nodes/1/7.bbs"));
+  EXPECT_TRUE(fs::is_symlink("nodes/1/1.BBS"));
+  EXPECT_EQ(ReadFileBytes("nodes/1/notes.BBS"), "the sysop's");
+  EXPECT_EQ(PassOnNodeTelegrams(node, "."), 0);  // nothing twice
 }
 
 TEST(NodeDirectory, KeepsTheSysopsOwnFilesAndMendsOldLinks) {
