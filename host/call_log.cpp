@@ -59,8 +59,9 @@ std::string LogTimeStamp() {
   return text;
 }
 
-CallLog::CallLog(const std::string& path, std::string_view title)
-    : path_(path), screen_([this](std::string_view text) { Write(std::string(text) + "\n"); }) {
+CallLog::CallLog(const std::string& path, std::string_view title, bool utf8Screen)
+    : path_(path),
+      screen_([this](std::string_view text) { Write(std::string(text) + "\n"); }, utf8Screen) {
   constexpr int kFlags = O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW;
   fd_ = FileDescriptor(open(path.c_str(), kFlags, 0640));
   if (fd_.valid()) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/cp437.h"
 #include "host/screen_text.h"
 #include "records/file_descriptor.h"
 
@@ -20,9 +21,10 @@ inline constexpr const char* kCallLogName = "tacboard-calls.log";
 class CallLog {
  public:
   // Opens the log at `path` (made when missing; a symbolic link is not followed) and
-  // writes the heading "=== YYYY-MM-DD HH:MM:SS `title` ===". Throws a HostError when
+  // writes the heading; `utf8Screen`: the programs, sharing gvhost's locale, draw their
+  // screens in UTF-8. Then "=== YYYY-MM-DD HH:MM:SS `title` ===". Throws a HostError when
   // the file cannot be opened.
-  CallLog(const std::string& path, std::string_view title);
+  CallLog(const std::string& path, std::string_view title, bool utf8Screen = LocaleIsUtf8());
   ~CallLog();
   CallLog(const CallLog&) = delete;
   CallLog& operator=(const CallLog&) = delete;

@@ -31,7 +31,8 @@ int Param(std::string_view params, size_t index) {
 
 }  // namespace
 
-ScreenText::ScreenText(std::function<void(std::string_view)> shown) : shown_(std::move(shown)) {
+ScreenText::ScreenText(std::function<void(std::string_view)> shown, bool utf8)
+    : shown_(std::move(shown)), utf8Screen_(utf8) {
   for (auto& row : cells_) row.fill(" ");
 }
 
@@ -96,7 +97,7 @@ void ScreenText::Byte(unsigned char byte) {
     // The bell and other controls show nothing.
   } else if (byte < 128) {
     Put(std::string(1, static_cast<char>(byte)));
-  } else if (size_t length = Utf8Length(byte)) {
+  } else if (size_t length = utf8Screen_ ? Utf8Length(byte) : 0) {
     utf8_.assign(1, static_cast<char>(byte));
     utf8Length_ = length;
   } else {

@@ -1,7 +1,7 @@
 #pragma once
 // The text of the door's local screen, read back from what its console sends to its
-// terminal: cursor moves, clears, line ends and letters (UTF-8, or CP437 bytes when the
-// programs run without a UTF-8 locale); colours and other settings are passed over.
+// terminal: cursor moves, clears, line ends and letters (UTF-8 when the programs run in
+// a UTF-8 locale, else CP437 bytes); colours and other settings are passed over.
 // Each screen, when it is cleared or left and at the end, becomes plain lines of UTF-8
 // text for the node's call log.
 #include <array>
@@ -18,7 +18,9 @@ class ScreenText {
 
   // `shown` gets each finished screen's rows, trailing blank rows left out, each line
   // without trailing blanks and ended with '\n'.
-  explicit ScreenText(std::function<void(std::string_view)> shown);
+  // `utf8`: the programs draw their CP437 as UTF-8 (a byte that begins no UTF-8 character
+  // still reads as CP437); else every byte is a CP437 character.
+  ScreenText(std::function<void(std::string_view)> shown, bool utf8);
 
   void Feed(std::string_view bytes);
   // Hands over the screen as it stands (nothing when it is blank) and starts a blank one.
@@ -36,6 +38,7 @@ class ScreenText {
   std::string Screen() const;
 
   std::function<void(std::string_view)> shown_;
+  bool utf8Screen_;
   std::array<std::array<std::string, kCols>, kRows> cells_{};
   int row_ = 0;  // from 0
   int col_ = 0;

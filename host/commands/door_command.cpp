@@ -62,9 +62,15 @@ std::unique_ptr<transport::Transport> DoorConnection(const DropInfo& drop,
     bool handedOver = drop.Handle && transport::IsOpenSocket(*drop.Handle);
     if (handedOver || !StandardInputCarriesACaller()) {
       if (!drop.Handle) throw HostError("the drop file names a telnet caller but no socket");
-      name = "telnet socket " + std::to_string(*drop.Handle);
-      return std::make_unique<transport::TelnetTransport>(transport::InheritedSocket(*drop.Handle));
+      name = (raw ? "raw socket " : "telnet socket ") + std::to_string(*drop.Handle);
+      FileDescriptor socket = transport::InheritedSocket(*drop.Handle);
+      // A BBS that does the telnet itself hands over a socket of plain bytes.
+      if (raw) return std::make_unique<transport::PlainSocketTransport>(std::move(socket));
+      return std::make_unique<transport::TelnetTransport>(std::move(socket));
     }
+  }
+  if (raw) {
+    throw HostError("--raw goes with --connect or a socket handed over in DOOR32.SYS");
   }
   name = "standard input and output";
   // The BBS reads the caller's line there; standard error on the same line would reach
@@ -94,7 +100,6 @@ int DoorCommand(CommandArgs argv) {
   std::optional<std::string> nodeDir = args.Value("--node-dir");
   std::optional<std::string> connect = args.Value("--connect");
   bool raw = args.Flag("--raw");
-  if (raw && !connect) throw HostError("--raw goes with --connect");
   RemoteCall call;
   call.AddCaller = !args.Flag("--no-add-caller");
   bool useAlias = args.Flag("--alias");

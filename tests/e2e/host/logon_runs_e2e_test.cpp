@@ -63,7 +63,7 @@ struct SocketCall {
   std::unique_ptr<e2e::TelnetCaller> caller;
 
   SocketCall(const Board& board, std::vector<std::string> extra, int node = 4,
-             const std::string& alias = "annie") {
+             const std::string& alias = "annie", bool raw = false) {
     const std::string bbsNode = board.root.path() + "/bbs-node" + std::to_string(node);
     std::filesystem::create_directories(bbsNode);
     e2e::TestListener bbs;
@@ -86,7 +86,8 @@ struct SocketCall {
     spec.inherit_fd = taken.get();
     spec.stderr_fd = err.get();
     gvhost = std::make_unique<host::ChildProcess>(spec);
-    caller = std::make_unique<e2e::TelnetCaller>(std::move(client));
+    caller = std::make_unique<e2e::TelnetCaller>(std::move(client),
+                                                 e2e::TelnetCallerOptions{.Telnet = !raw});
   }
 };
 
@@ -160,6 +161,16 @@ TEST(LogonRuns, TheDoorRunCountsNothingSoALogonAndADoorCountOneShowing) {
     EXPECT_TRUE(e2e::ExitedWith(door.gvhost->WaitExit(20s), 0)) << board.Errors();
   }
   EXPECT_EQ(board.Status().TimesShown, 1);
+}
+
+// A BBS that does the telnet itself and hands over a socket of plain bytes: --raw.
+TEST(LogonRuns, ARawSocketHandedOverCarriesNoTelnet) {
+  Board board;
+  SocketCall call(board, {"--run", "door", "--raw"}, 4, "annie", true);
+  ASSERT_TRUE(call.caller->WaitFor(kMenu)) << call.caller->screen().Text();
+  EXPECT_EQ(call.caller->Data().find('\xff'), std::string::npos) << "no telnet command";
+  call.caller->HangUp();
+  EXPECT_TRUE(e2e::ExitedWith(call.gvhost->WaitExit(20s), 0)) << board.Errors();
 }
 
 // Two doors on two nodes: annie waits at the menu over an expired message while Bob saves
@@ -319,6 +330,16 @@ TEST(LogonRuns, ANodeOutsideTheBbssNodesOrASocketNoCallerIsOnRunsNothing) {
     Board board;
     Outcome run = RunDoor(board, "DOOR32.SYS", e2e::Door32Sys(251, 2, -1), {"--nodes", "300"});
     EXPECT_EQ(run.err.find("names node"), std::string::npos) << "--nodes 300 allows 251";
+  }
+
+  {
+    // --raw with the caller on gvhost's own streams: nothing there to be raw about.
+    Board board;
+    Outcome run =
+        RunDoor(board, "DOOR.SYS",
+                "COM1:\r\n38400\r\n8\r\n4\r\n" + std::string(5, '\n') + "Ann Lee\r\n", {"--raw"});
+    EXPECT_TRUE(e2e::ExitedWith(run.status, 1)) << host::Describe(run.status);
+    EXPECT_NE(run.err.find("--raw goes with --connect or a socket"), std::string::npos) << run.err;
   }
 
   Board board;
