@@ -77,8 +77,8 @@ void Door::SendTelegram(int16_t lineCount) {
   t_.InputLine(name, KeyCode::kEnter, 30, 0, LineMode::kPrintable);
   t_.PutText("Searching for " + name + ":", OutputMode::kNewLineFirst);
 
-  const int16_t user = FindUser(TrimTrailingBlanks(session.Config.WorkPath), name);
-  if (user < 0) {
+  const FoundUser user = LookUpUser(TrimTrailingBlanks(session.Config.WorkPath), name);
+  if (user.Outcome == UserSearch::kUnreadable || user.Outcome == UserSearch::kNoIndex) {
     t_.PutText(
         "Please tell your sysop the path configuration is incorrect... "
         "telegram",
@@ -87,7 +87,7 @@ void Door::SendTelegram(int16_t lineCount) {
     t_.Pause(2);
     return;
   }
-  if (user == 0) {
+  if (!user.found()) {
     t_.PutText("Cannot find " + name + " please try again", OutputMode::kNewLineFirst);
     t_.Pause(2);
     return;
@@ -103,7 +103,7 @@ void Door::SendTelegram(int16_t lineCount) {
   // The date and time are read as the telegram is written; the notice follows
   // only once the file is closed.
   const CalendarNow now = t_.clock().Calendar();
-  AppendTelegram(TelegramFileName(session.Config.DisplayPath, user),
+  AppendTelegram(TelegramFileName(session.Config.DisplayPath, user.Number),
                  TelegramLines(now.date, now.time, session.CallerName,
                                EnteredLines(session.MessageLines, lineCount)));
   t_.PutText("Telegram saved...", OutputMode::kNewLineFirst);

@@ -84,7 +84,7 @@ void Door::HandStart() {
   // like any other: a name the index does not hold is told so before the door ends.
   t_.InputLine(session.CallerName, KeyCode::kEnter, kNameLength, 0, LineMode::kPrintable);
 
-  if (FindUser(session.Config.WorkPath, session.CallerName) < 1) {
+  if (!LookUpUser(session.Config.WorkPath, session.CallerName).found()) {
     t_.console().LeaveOwnScreen();  // the refusal stays after the door ends
     t_.PutLocal("You must be a valid user on the BBS...", OutputMode::kNewLineFirst);
     t_.EndProgram(kFailedEnd);

@@ -23,9 +23,9 @@ constexpr const char* kIndexName = "GVUSERS.PTR";
 constexpr size_t kRecordSize = 31;
 constexpr size_t kNameWidth = 30;
 constexpr size_t kRecordsPerRead = 1024;
-constexpr int16_t kNotFound = 0;
-constexpr int16_t kUnreadable = -1;
-constexpr int16_t kNoRecords = -2;
+constexpr FoundUser kNotFound{UserSearch::kNoMatch, 0};
+constexpr FoundUser kUnreadable{UserSearch::kUnreadable, 0};
+constexpr FoundUser kNoRecords{UserSearch::kNoIndex, 0};
 
 bool IsDirectory(const std::string& path) {
   struct stat st;
@@ -57,7 +57,7 @@ bool ReadAt(int fd, std::vector<uint8_t>& bytes, off_t offset) {
 
 }  // namespace
 
-int16_t FindUser(std::string_view workPath, std::string_view name) {
+FoundUser LookUpUser(std::string_view workPath, std::string_view name) {
   std::string dosName = TrimTrailingBlanks(workPath) + kIndexName;
   if (dosName.find('\0') != std::string::npos) return kUnreadable;
   std::string path = ResolveDosName(dosName);
@@ -88,10 +88,27 @@ int16_t FindUser(std::string_view workPath, std::string_view name) {
       const size_t nameLength = std::min<size_t>(record[0], kNameWidth);
       if (nameLength != key.size()) continue;
       std::string stored(reinterpret_cast<const char*>(record + 1), nameLength);
-      if (UpperCase(stored) == key) return static_cast<int16_t>(first + i + 1);
+      if (UpperCase(stored) == key) {
+        return {UserSearch::kFound, static_cast<int16_t>(first + i + 1)};
+      }
     }
   }
   return kNotFound;
+}
+
+int16_t FindUser(std::string_view workPath, std::string_view name) {
+  const FoundUser user = LookUpUser(workPath, name);
+  switch (user.Outcome) {
+    case UserSearch::kFound:
+      return user.Number;
+    case UserSearch::kNoMatch:
+      return 0;
+    case UserSearch::kUnreadable:
+      return -1;
+    case UserSearch::kNoIndex:
+      break;
+  }
+  return -2;
 }
 
 }  // namespace tac

@@ -6,13 +6,27 @@
 
 namespace tac {
 
-// The number of the first record whose name equals `name` (its trailing blanks dropped,
-// letters a to z folded to upper case on both sides), looked up in
-// TrimTrailingBlanks(workPath) + "GVUSERS.PTR".
-// Results: 1 or more the user number; 0 no match (also when the file is too short to
-// hold one record); -1 the index cannot be opened or read (the work path names no
-// directory, the index is a directory, no permission); -2 the index is absent or empty.
-// The index is opened read-only: it is never created, changed or deleted.
+enum class UserSearch {
+  kFound,       // Number is the user's
+  kNoMatch,     // no record holds the name (also a file too short to hold one record)
+  kUnreadable,  // the index cannot be opened or read: the work path names no directory,
+                // the index is a directory, no permission
+  kNoIndex,     // the index is absent or empty
+};
+
+struct FoundUser {
+  UserSearch Outcome = UserSearch::kNoMatch;
+  int16_t Number = 0;  // 1 or more when found
+  bool found() const { return Outcome == UserSearch::kFound; }
+};
+
+// The first record whose name equals `name` (its trailing blanks dropped, letters a to z
+// folded to upper case on both sides), looked up in TrimTrailingBlanks(workPath) +
+// "GVUSERS.PTR". The index is opened read-only: it is never created, changed or deleted.
+FoundUser LookUpUser(std::string_view workPath, std::string_view name);
+
+// The same search as one number, as the host's tools count it: the user number (1 or
+// more), 0 for no match, -1 for an unreadable index, -2 for an absent or empty one.
 int16_t FindUser(std::string_view workPath, std::string_view name);
 
 }  // namespace tac
