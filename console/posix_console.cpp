@@ -1,6 +1,7 @@
 #include "console/posix_console.h"
 
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "console/resize_signal.h"
 
 namespace tac {
 namespace {
@@ -33,6 +35,27 @@ std::string TooSmallLine(int cols, int rows) {
          std::to_string(rows) + ".\r\n";
 }
 
+// One descriptor for the waits that turns readable on a key or a change of size, where
+// standard input can be watched that way (not a plain file).
+int KeysOrResize(int inFd) {
+  InstallResizeSignal();
+  if (ResizeDescriptor() < 0) return -1;
+  const int both = epoll_create1(EPOLL_CLOEXEC);
+  if (both < 0) return -1;
+  epoll_event keys{};
+  keys.events = EPOLLIN;
+  keys.data.fd = inFd;
+  epoll_event resize{};
+  resize.events = EPOLLIN;
+  resize.data.fd = ResizeDescriptor();
+  if (epoll_ctl(both, EPOLL_CTL_ADD, inFd, &keys) != 0 ||
+      epoll_ctl(both, EPOLL_CTL_ADD, ResizeDescriptor(), &resize) != 0) {
+    close(both);
+    return -1;
+  }
+  return both;
+}
+
 bool HungUp(int fd) {
   pollfd p{fd, POLLOUT, 0};
   return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
@@ -50,10 +73,15 @@ PosixConsole::PosixConsole(int inFd, int outFd, ScreenUse use)
       painter_(TargetOf(outFd), LocaleIsUtf8()) {
   // The terminal's own erase character (127 on today's terminals) is the PC's Backspace.
   if (rawInput_.active()) keys_.SetEraseKey(rawInput_.EraseCharacter());
+  // A picture of its own follows the terminal's size.
+  if (use_ == ScreenUse::kOwn && painter_.target() == ScreenPainter::Target::kTerminal) {
+    wakeFd_ = KeysOrResize(inFd_);
+  }
 }
 
 PosixConsole::~PosixConsole() {
   Restore();
+  if (wakeFd_ >= 0) close(wakeFd_);
 }
 
 void PosixConsole::Restore() {
@@ -188,7 +216,26 @@ void PosixConsole::TakeInput() {
   }
 }
 
+void PosixConsole::FollowResize() {
+  if (drawing_ != Drawing::kPicture && drawing_ != Drawing::kTooSmall) return;
+  if (outputGone_) return;
+  winsize size{};
+  if (ioctl(outFd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return;
+  if (size.ws_row < ScreenModel::kRows || size.ws_col < ScreenModel::kCols) {
+    // Back on the terminal's own screen, where the line stays, as at a start that small.
+    if (drawing_ == Drawing::kPicture) Send(painter_.EndOwnScreen());
+    Send(TooSmallLine(size.ws_col, size.ws_row));
+    drawing_ = Drawing::kTooSmall;
+    return;
+  }
+  std::string picture = drawing_ == Drawing::kTooSmall ? painter_.BeginOwnScreen() : "";
+  picture += painter_.Repaint();
+  Send(picture);
+  drawing_ = Drawing::kPicture;
+}
+
 std::string PosixConsole::ReadKey() {
+  if (wakeFd_ >= 0 && TakeResize()) FollowResize();
   TakeInput();
   return keys_.Next(SteadySeconds());
 }
@@ -199,7 +246,8 @@ double PosixConsole::SecondsToHeldKey() const {
 
 int PosixConsole::WaitDescriptor() const {
   // At the end of the input poll() would report it for ever: offer nothing to wait on.
-  return inputEnded_ ? -1 : inFd_;
+  if (inputEnded_) return -1;
+  return wakeFd_ >= 0 ? wakeFd_ : inFd_;
 }
 
 }  // namespace tac

@@ -68,9 +68,14 @@ class PosixConsole : public Console {
   void Send(const std::string& bytes);
   // Moves whatever input has arrived into the decoder; never waits.
   void TakeInput();
+  // After a change of the terminal's size: the picture again, or the size line when the
+  // terminal has become too small for it.
+  void FollowResize();
 
   int inFd_;
   int outFd_;
+  // Wakes on keys and on a change of the terminal's size (-1: keys alone, on inFd_).
+  int wakeFd_ = -1;
   ScreenUse use_;
   RawInputMode rawInput_;
   ScreenPainter painter_;

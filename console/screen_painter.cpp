@@ -45,6 +45,30 @@ std::string ScreenPainter::EndOwnScreen() {
   return out;
 }
 
+std::string ScreenPainter::Repaint() {
+  if (!terminal()) return "";
+  std::string out(ansi::kScrollRows1To25);
+  for (int row = 1; row <= ScreenModel::kRows; ++row) {
+    out += ansi::CursorTo(row, 1);
+    for (int col = 1; col <= ScreenModel::kCols; ++col) {
+      const Cell& cell = model_.At(row, col);
+      if (cell.fg != drawnFg_ || cell.bg != drawnBg_) {
+        drawnFg_ = cell.fg;
+        drawnBg_ = cell.bg;
+        out += ansi::Attributes(drawnFg_, drawnBg_);
+      }
+      // The last column leaves the terminal's cursor waiting there: no wrap, no scroll.
+      out += DrawGlyph(cell.glyph, utf8_);
+    }
+  }
+  drawnFg_ = model_.fg();
+  drawnBg_ = model_.bg();
+  out += ansi::Attributes(drawnFg_, drawnBg_);
+  out += ansi::CursorTo(model_.row(), model_.col());
+  out += model_.cursorVisible() ? ansi::kShowCursor : ansi::kHideCursor;
+  return out;
+}
+
 std::string ScreenPainter::ClearScreen() {
   model_.Clear();
   if (!terminal()) return "";

@@ -34,6 +34,9 @@ class ScreenPainter {
   // blank rather than with the picture behind the shell's prompt.
   std::string BeginOwnScreen();
   std::string EndOwnScreen();
+  // The whole picture drawn again from the model (after the terminal changed its size),
+  // the cursor, its visibility and the colour as the model has them.
+  std::string Repaint();
 
   std::string ClearScreen();
   std::string SetColour(int fg, int bg);

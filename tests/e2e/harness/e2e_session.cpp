@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -369,6 +370,16 @@ std::string E2eSession::Dump() const {
     out += "--- last remote bytes ---\n" + tail(remote_.Raw()) + "\n";
   }
   return out;
+}
+
+void E2eSession::ResizeConsole(unsigned short rows, unsigned short cols) {
+  winsize size{};
+  size.ws_row = rows;
+  size.ws_col = cols;
+  std::lock_guard<std::mutex> lock(fd_mutex_);
+  if (console_slave_ >= 0 && ioctl(console_slave_, TIOCSWINSZ, &size) != 0) {
+    ThrowErrno("TIOCSWINSZ");
+  }
 }
 
 void E2eSession::HangUp() {

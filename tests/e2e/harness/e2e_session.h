@@ -106,6 +106,9 @@ class E2eSession {
 
   // The carrier drops: the caller's end of the line is closed.
   void HangUp();
+  // The console's terminal takes another size, as a window does when the sysop drags it:
+  // the program gets SIGWINCH (the screen read back stays 25 x 80).
+  void ResizeConsole(unsigned short rows, unsigned short cols);
   // Waits for the end; on an end, everything the program wrote has reached the screens.
   std::optional<host::ExitStatus> WaitExit(std::chrono::milliseconds timeout = kWait);
   void Kill(int sig);  // to the program's process group

@@ -162,6 +162,43 @@ TEST(TacshowrE2e, ALocaleWithoutUtf8GetsTheBoxLinesInAscii) {
   }
 }
 
+// The sysop's terminal changes size while the viewer waits: grown to 80 x 25 the picture
+// appears, grown further it is drawn again whole, and shrunk below 80 x 25 the size line
+// takes its place.
+TEST(TacshowrE2e, ATerminalThatChangesSizeIsDrawnAgain) {
+  testing::TempDir dir;
+  WriteConfig(1, 'Y');
+  WriteFileBytes("callers.tmp", "ANSI\r\n");
+  WriteMessage("Ann Lee", 1);
+  e2e::E2eOptions options = ViewerOptions(dir);
+  options.console_rows = 20;
+  options.console_cols = 60;
+  e2e::E2eSession s(options);
+  ASSERT_TRUE(s.WaitForRemote(kPrompt)) << s.Dump();
+  ASSERT_TRUE(s.WaitForLocal("Tacboard needs a terminal of 80 x 25; this one is 60 x 20."))
+      << s.Dump();
+  EXPECT_FALSE(s.LocalScreen().Contains("Meeting on Friday")) << s.Dump();
+
+  s.ResizeConsole(25, 80);
+  ASSERT_TRUE(s.WaitForLocal("Meeting on Friday")) << s.Dump();
+  EXPECT_TRUE(s.LocalScreen().Contains(kPrompt)) << s.Dump();
+  EXPECT_TRUE(s.LocalScreen().Contains("Tacboard for Gavelin BBS!]---")) << s.Dump();
+
+  const size_t drawn = s.LocalRaw().size();
+  s.ResizeConsole(30, 100);
+  EXPECT_TRUE(s.WaitUntil([&] {
+    const std::string raw = s.LocalRaw();
+    return raw.find("Meeting on Friday", drawn) != std::string::npos &&
+           raw.find(kPrompt, drawn) != std::string::npos;
+  })) << s.Dump();
+
+  s.ResizeConsole(24, 80);
+  ASSERT_TRUE(s.WaitForLocal("this one is 80 x 24.")) << s.Dump();
+  EXPECT_FALSE(s.LocalScreen().Contains("Meeting on Friday")) << s.Dump();
+  s.TypeRemote("x");
+  EXPECT_TRUE(e2e::ExitedWith(s.WaitExit(), 0)) << s.Dump();
+}
+
 TEST(TacshowrE2e, EveryClearSendsTheCursorHome) {
   testing::TempDir dir;
   WriteConfig(3, 'N');

@@ -114,6 +114,8 @@ int AnsiIndex(int pc) {
 
 // Long lines, wraps at column 80, scrolling at row 25, moves, colours and clears: the
 // terminal shows exactly the model's 25 x 80 cells, cursor included.
+void ExpectPicture(EmulatedTerminal& term, const ScreenModel& model);
+
 TEST(ScreenPainterTest, TerminalPictureMatchesTheModel) {
   ScreenPainter painter(Target::kTerminal, true);
   EmulatedTerminal term;
@@ -135,6 +137,18 @@ TEST(ScreenPainterTest, TerminalPictureMatchesTheModel) {
 
   const ScreenModel& model = painter.Screen();
   ASSERT_GT(model.scrolls(), 0);
+  // The picture as drawn, then drawn again whole on a terminal that showed something else
+  // (as after a change of size).
+  EmulatedTerminal other;
+  other.Feed("\033[0;5;33;41mleft over\033[12;40Hmore\033[?25l");
+  other.Feed(painter.Repaint());
+  for (EmulatedTerminal* shown : {&term, &other}) {
+    SCOPED_TRACE(shown == &term ? "drawn" : "repainted");
+    ExpectPicture(*shown, model);
+  }
+}
+
+void ExpectPicture(EmulatedTerminal& term, const ScreenModel& model) {
   for (int row = 1; row <= ScreenModel::kRows; ++row) {
     for (int col = 1; col <= ScreenModel::kCols; ++col) {
       SCOPED_TRACE(std::to_string(row) + "," + std::to_string(col));
