@@ -42,15 +42,20 @@ bool SendNow(transport::Transport& caller, std::string_view bytes,
 
 Bridge::Bridge(transport::Transport& caller, const BridgeOptions& options, PtyPair& line,
                PtyPair& screen, CallLog* log)
-    : caller_(caller), options_(options), line_(line), screen_(screen), log_(log) {}
+    : caller_(caller),
+      options_(options),
+      terminal_(options.Utf8),
+      line_(line),
+      screen_(screen),
+      log_(log) {}
 
 void Bridge::Round(int wake, std::optional<Clock::time_point> deadline) {
   Clock::time_point now = Clock::now();
   if (!hungUp_) {
-    if (std::string released = keys_.Release(now); !released.empty()) Typed(released);
+    if (std::string released = terminal_.Release(now); !released.empty()) Typed(released);
   }
   std::optional<Clock::time_point> until = deadline;
-  std::optional<Clock::time_point> held = hungUp_ ? std::nullopt : keys_.HeldUntil();
+  std::optional<Clock::time_point> held = hungUp_ ? std::nullopt : terminal_.HeldUntil();
   if (held && (!until || *held < *until)) until = held;
 
   std::vector<pollfd> fds;
@@ -123,13 +128,13 @@ void Bridge::TypedAhead(std::string_view bytes) {
 
 void Bridge::TakeCallerBytes(std::string_view bytes, Clock::time_point now) {
   size_t key = options_.HangUpKey ? bytes.find(kHangUpKey) : std::string_view::npos;
-  Typed(keys_.Normalise(bytes.substr(0, key), now));
+  Typed(terminal_.Typed(bytes.substr(0, key), now));
   if (key != std::string_view::npos) HangUp();
 }
 
 void Bridge::Typed(std::string_view keys) {
   if (keys.empty()) return;
-  toLine_.Append(options_.Utf8 ? charset_.FromCaller(keys) : std::string(keys));
+  toLine_.Append(keys);
   ToLine();
 }
 
@@ -143,7 +148,7 @@ bool Bridge::FromLine() {
   ssize_t n = read(line_.master(), buffer, sizeof buffer);
   if (n <= 0) return false;
   std::string_view bytes(buffer, static_cast<size_t>(n));
-  caller_.Send(options_.Utf8 ? charset_.ToCaller(bytes) : std::string(bytes));
+  caller_.Send(terminal_.Shown(bytes));
   if (!caller_.Flush()) HangUp();
   return true;
 }

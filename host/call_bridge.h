@@ -14,10 +14,9 @@
 #include <string_view>
 
 #include "host/call_log.h"
-#include "host/caller_charset.h"
+#include "host/caller_terminal.h"
 #include "host/pty_pair.h"
 #include "transport/byte_queue.h"
-#include "transport/key_normaliser.h"
 #include "transport/transport.h"
 
 namespace tac::host {
@@ -73,8 +72,7 @@ class Bridge {
 
   transport::Transport& caller_;
   BridgeOptions options_;
-  Utf8Caller charset_;
-  transport::KeyNormaliser keys_;
+  CallerTerminal terminal_;
   PtyPair& line_;
   PtyPair& screen_;
   CallLog* log_;

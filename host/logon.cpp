@@ -26,7 +26,6 @@
 #include "host/telegram_delivery.h"
 #include "records/failure.h"
 #include "records/file_descriptor.h"
-#include "transport/charset_probe.h"
 
 namespace tac::host {
 namespace {
@@ -214,24 +213,19 @@ int RunRemoteLogon(const LogonOptions& options, const std::string& viewer,
 
   CallLog log(options.LocalScreenLog, "call on " + call + " (" + options.ConnectionName + ")");
 
-  bool utf8 = options.Charset == CallerCharset::kUtf8;
-  std::string typedAhead;
-  std::string charset = utf8 ? "utf8" : "cp437";
-  if (options.Charset == CallerCharset::kAuto) {
-    transport::ProbeResult probe = transport::ProbeCharset(*options.Connection, HangUpSignalFd());
-    if (probe.Ended) {
-      log.End("the caller hung up");
-      LogInfo("call end: " + call + ": the caller hung up before the logon");
-      return 0;
-    }
-    utf8 = probe.Found == transport::Charset::kUtf8;
-    typedAhead = std::move(probe.Typed);
-    charset = utf8 ? "utf8 (asked)" : "cp437 (asked)";
+  const CharsetChoice charset =
+      ChooseCharset(options.Charset, *options.Connection, HangUpSignalFd());
+  if (charset.Ended) {
+    log.End("the caller hung up");
+    LogInfo("call end: " + call + ": the caller hung up before the logon");
+    return 0;
   }
-  LogInfo("call start: " + call + ", " + options.ConnectionName + ", charset " + charset +
+  const std::string charsetName =
+      std::string(charset.Utf8 ? "utf8" : "cp437") + (charset.Asked ? " (asked)" : "");
+  LogInfo("call start: " + call + ", " + options.ConnectionName + ", charset " + charsetName +
           ", run " + LogonRunName(options.Run) + ", in " + dir);
-  Bridge bridge(*options.Connection, {options.HangUpKey, utf8}, line, screen, &log);
-  bridge.TypedAhead(typedAhead);
+  Bridge bridge(*options.Connection, {options.HangUpKey, charset.Utf8}, line, screen, &log);
+  bridge.TypedAhead(charset.TypedAhead);
 
   // The programs in turn; the last one run gives the status, and when it failed the
   // caller is told so in one plain line.
@@ -249,7 +243,8 @@ int RunRemoteLogon(const LogonOptions& options, const std::string& viewer,
   if (RunsViewer(options.Run)) {
     run("tacshowr", viewer, {"tacshowr"});
     if (!bridge.hungUp() && !options.TelegramFile.empty()) {
-      if (!DeliverTelegrams(options.TelegramFile, {options.Connection, caller.Ansi, utf8}, call)) {
+      if (!DeliverTelegrams(options.TelegramFile, {options.Connection, caller.Ansi, charset.Utf8},
+                            call)) {
         bridge.HangUp();
         ending = "the caller hung up";
       }

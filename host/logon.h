@@ -6,14 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "host/caller_terminal.h"
 #include "host/door_info_file.h"
 #include "transport/transport.h"
 
 namespace tac::host {
-
-// The caller's character set: the door's own CP437, UTF-8 (translated both ways), or
-// whichever a probe at the start of the call finds (transport/charset_probe.h).
-enum class CallerCharset { kCp437, kUtf8, kAuto };
 
 // What a logon runs: the logon viewer alone (a BBS that shows the message at logon and
 // offers the door on a menu), the door alone, or the viewer and then the door.
