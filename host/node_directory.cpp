@@ -1,18 +1,26 @@
 #include "host/node_directory.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <optional>
 
 #include "board/board_files.h"
 #include "host/board_paths.h"
 #include "host/dir_path.h"
+#include "host/door_info_file.h"
+#include "host/host_error.h"
 #include "host/user_index_file.h"
 #include "records/dos_path.h"
 #include "records/failure.h"
+#include "records/file_descriptor.h"
 #include "records/real_file.h"
 
 namespace tac::host {
@@ -21,45 +29,112 @@ namespace {
 // From nodes/N back to the Tacboard directory, so the links hold when it moves.
 constexpr const char* kUp = "../../";
 
-void MakeDirectory(const std::string& path) {
-  if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) ThrowErrno("cannot create", path);
+// The files gvhost writes in a node directory itself (the door information file,
+// callers.tmp, the node lock, the call log): never written through a link.
+constexpr const char* kOwnFiles[] = {kDoorInfoName, kCallersName, "gvhost.lck", "node-local.log"};
+
+// A node directory and what it stands in: `name` in the directory `parent`, made when
+// missing and opened without following a link. It must be a real directory owned by the
+// user gvhost runs as: one that someone else made, or a link, could lead gvhost's writes
+// anywhere. Throws a HostError otherwise.
+FileDescriptor OwnDirectory(int parent, const std::string& name, const std::string& path) {
+  if (mkdirat(parent, name.c_str(), 0755) != 0 && errno != EEXIST) {
+    ThrowErrno("cannot create", path);
+  }
+  FileDescriptor fd(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.valid()) {
+    throw HostError(path + " is no directory of gvhost's own (a symbolic link or a file?): " +
+                    std::strerror(errno));
+  }
+  struct stat info {};
+  if (fstat(fd.get(), &info) != 0) ThrowErrno("cannot read", path);
+  if (info.st_uid != geteuid()) {
+    throw HostError(path +
+                    " belongs to another user; gvhost uses only node directories of its "
+                    "own");
+  }
+  return fd;
 }
 
-std::string LinkTarget(const std::string& path) {
+std::string LinkTarget(int dir, const std::string& name) {
   char buffer[4096];
-  ssize_t n = readlink(path.c_str(), buffer, sizeof buffer - 1);
+  ssize_t n = readlinkat(dir, name.c_str(), buffer, sizeof buffer - 1);
   return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
 }
 
-// nodeDir/name -> target, unless something that is no link stands there. The link is
+// A node directory open for its links, and its path for messages.
+struct NodeDir {
+  FileDescriptor fd;
+  std::string path;
+};
+
+// name -> target in the node, unless something that is no link stands there. The link is
 // made under a name of this process's own and renamed into place, so two calls that
 // prepare a node at once both find it right.
-void Link(const std::string& nodeDir, const std::string& name, const std::string& target) {
-  std::string path = InDir(nodeDir, name);
+void Link(const NodeDir& node, const std::string& name, const std::string& target) {
+  std::string path = InDir(node.path, name);
   struct stat info {};
-  if (lstat(path.c_str(), &info) == 0 && (!S_ISLNK(info.st_mode) || LinkTarget(path) == target)) {
+  if (fstatat(node.fd.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+      (!S_ISLNK(info.st_mode) || LinkTarget(node.fd.get(), name) == target)) {
     return;
   }
-  std::string scratch = path + ".new-" + std::to_string(getpid());
-  unlink(scratch.c_str());
-  if (symlink(target.c_str(), scratch.c_str()) != 0) ThrowErrno("cannot link", path);
-  if (rename(scratch.c_str(), path.c_str()) != 0) {
-    unlink(scratch.c_str());
+  std::string scratch = name + ".new-" + std::to_string(getpid());
+  unlinkat(node.fd.get(), scratch.c_str(), 0);
+  if (symlinkat(target.c_str(), node.fd.get(), scratch.c_str()) != 0) {
+    ThrowErrno("cannot link", path);
+  }
+  if (renameat(node.fd.get(), scratch.c_str(), node.fd.get(), name.c_str()) != 0) {
+    unlinkat(node.fd.get(), scratch.c_str(), 0);
     ThrowErrno("cannot link", path);
   }
 }
 
+// Removes every symbolic link in the node that stands where gvhost writes its own files
+// (in any letter case, as the files are found): gvhost's own file takes its place.
+void RemoveLinksToOwnFiles(const NodeDir& node) {
+  int fd = fcntl(node.fd.get(), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) ThrowErrno("cannot read", node.path);
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(fd), closedir);
+  if (!dir) {
+    close(fd);
+    ThrowErrno("cannot read", node.path);
+  }
+  std::vector<std::string> links;
+  while (dirent* entry = readdir(dir.get())) {
+    for (const char* own : kOwnFiles) {
+      if (strcasecmp(entry->d_name, own) == 0 && entry->d_type != DT_DIR)
+        links.emplace_back(entry->d_name);
+    }
+  }
+  for (const std::string& name : links) {
+    struct stat info {};
+    if (fstatat(node.fd.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(info.st_mode) && unlinkat(node.fd.get(), name.c_str(), 0) != 0) {
+      ThrowErrno("cannot remove", InDir(node.path, name));
+    }
+  }
+}
+
 // The name `name` goes by in the Tacboard directory's `inside` (any letter case), as a
-// link target from a node directory.
+// link target from a node directory. The node links only to the Tacboard directory's own
+// files: a symbolic link standing there (which anyone who may write the directory could
+// make) would lead the programs' writes elsewhere, so it is a HostError.
 std::string TargetOf(const std::string& tacboardDir, const std::string& inside,
                      const std::string& name) {
   std::string dir = inside.empty() ? tacboardDir : InDir(tacboardDir, inside);
-  return kUp + (inside.empty() ? "" : inside + "/") + BaseName(ResolveDosName(InDir(dir, name)));
+  std::string real = ResolveDosName(InDir(dir, name));
+  struct stat info {};
+  if (lstat(real.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    throw HostError(real +
+                    " is a symbolic link; the nodes link only to the Tacboard "
+                    "directory's own files");
+  }
+  return kUp + (inside.empty() ? "" : inside + "/") + BaseName(real);
 }
 
 // What a relative work or display directory needs in the node: its first part linked,
 // or for the Tacboard directory itself the files the door opens there.
-void LinkConfigured(const std::string& tacboardDir, const std::string& nodeDir,
+void LinkConfigured(const std::string& tacboardDir, const NodeDir& nodeDir,
                     const std::optional<std::string>& inside, bool telegrams) {
   if (!inside) return;
   if (!inside->empty()) {
@@ -80,13 +155,18 @@ std::string NodeDirectory(const std::string& tacboardDir, int node) {
 
 std::string PrepareNodeDirectory(const std::string& tacboardDir, int node,
                                  const ConfigRecord& config) {
-  MakeDirectory(InDir(tacboardDir, kNodesDirName));
-  std::string nodeDir = NodeDirectory(tacboardDir, node);
-  MakeDirectory(nodeDir);
+  FileDescriptor board(open(tacboardDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!board.valid()) ThrowErrno("cannot open", tacboardDir);
+  const std::string nodesPath = InDir(tacboardDir, kNodesDirName);
+  FileDescriptor nodes = OwnDirectory(board.get(), kNodesDirName, nodesPath);
+  NodeDir nodeDir;
+  nodeDir.path = NodeDirectory(tacboardDir, node);
+  nodeDir.fd = OwnDirectory(nodes.get(), std::to_string(node), nodeDir.path);
+  RemoveLinksToOwnFiles(nodeDir);
   for (const char* name : board::kBoardFiles) Link(nodeDir, name, TargetOf(tacboardDir, "", name));
   LinkConfigured(tacboardDir, nodeDir, InsideBoard(config.WorkPath), false);
   LinkConfigured(tacboardDir, nodeDir, InsideBoard(config.DisplayPath), true);
-  return nodeDir;
+  return nodeDir.path;
 }
 
 }  // namespace tac::host

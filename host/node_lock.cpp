@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "host/dir_path.h"
 #include "records/failure.h"
@@ -15,7 +18,12 @@ constexpr const char* kLockName = "gvhost.lck";
 
 NodeLock::NodeLock(const std::string& dir) {
   std::string path = InDir(dir, kLockName);
-  fd_ = FileDescriptor(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  // Never through a link: one standing there is replaced by gvhost's own lock file.
+  constexpr int kFlags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
+  fd_ = FileDescriptor(open(path.c_str(), kFlags, 0644));
+  if (!fd_.valid() && errno == ELOOP && unlink(path.c_str()) == 0) {
+    fd_ = FileDescriptor(open(path.c_str(), kFlags, 0644));
+  }
   if (!fd_.valid()) ThrowErrno("cannot open", path);
   held_ = flock(fd_.get(), LOCK_EX | LOCK_NB) == 0;
 }

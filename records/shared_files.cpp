@@ -233,6 +233,20 @@ std::vector<std::string> MarkedTargets(const SharedFiles& files,
   return targets;
 }
 
+// A file a marker names outside the lock's own directory, where no change of these files
+// ever puts one: such a marker was planted, not written by a change.
+std::optional<std::string> ForeignTarget(const SharedFiles& files,
+                                         const std::vector<std::string>& lines) {
+  const std::filesystem::path own =
+      std::filesystem::absolute(files.marker).lexically_normal().parent_path();
+  for (size_t i = 1; i < lines.size(); ++i) {
+    if (IsPlainFilePath(lines[i]) && std::filesystem::path(lines[i]).parent_path() != own) {
+      return lines[i];
+    }
+  }
+  return std::nullopt;
+}
+
 // Puts the marker with `text` in place, complete or not at all. A short one is a symbolic
 // link holding the text (never followed, only read): made whole in one step and kept by
 // the file system with the names in the directory, inside its inode, so it needs no flush
@@ -260,6 +274,15 @@ void FinishMarkedChange(const SharedFiles& files) {
   std::vector<std::string> lines = SplitDosLines(*marker);
   // A marker is put in place whole by a rename; one that holds no pid was never a
   // finished one (a disk that lost it), so its change is undone like an unmarked one.
+  if (std::optional<std::string> foreign = ForeignTarget(files, lines)) {
+    // Refused whole and removed, so that it renames nothing and blocks nobody.
+    syslog(LOG_WARNING,
+           "tacboard: a save marker naming %s, outside the directory of %s, was "
+           "refused and removed",
+           foreign->c_str(), files.marker.c_str());
+    DeleteFile(files.marker);
+    return;
+  }
   if (!lines.empty() && AllDigits(lines.front())) {
     const std::string pid = lines.front();
     std::vector<std::string> targets = MarkedTargets(files, lines);

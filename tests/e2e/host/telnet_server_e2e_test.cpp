@@ -484,5 +484,75 @@ TEST(TelnetServer, CountShowingsNoLeavesTheAnonymousCallersUncounted) {
   }
 }
 
+// Someone who may write the Tacboard directory (the shared group) plants symbolic links
+// where gvhost and the programs work: none is followed out of it. A node directory that
+// is a link is passed over, a link standing for one of gvhost's own files is replaced by
+// the file, a node's link to a shared file that leads elsewhere is put right, and a
+// shared file that is itself a link is no file of the Tacboard directory's: no node is
+// prepared with it. Nothing outside the Tacboard directory is written.
+TEST(TelnetServer, NoPlantedLinkLeadsAWriteOutOfTheTacboardDirectory) {
+  namespace fs = std::filesystem;
+  using Plant = std::function<void(const Server&, const std::string&)>;
+  auto linkInNode = [](const char* name) -> Plant {
+    return [name](const Server& server, const std::string& victim) {
+      fs::create_directories(server.Node(1));
+      fs::create_symlink(victim, server.Node(1) + "/" + name);
+    };
+  };
+  struct Case {
+    const char* what;
+    Plant plant;
+    int node;  // the node the caller is served on; 0: none, the busy line
+  };
+  const Case cases[] = {
+      {"nodes a link",
+       [](const Server& server, const std::string& victim) {
+         fs::create_directory_symlink(fs::path(victim).parent_path(), server.tacboard + "/nodes");
+       },
+       0},
+      {"nodes/1 a link",
+       [](const Server& server, const std::string& victim) {
+         fs::create_directories(server.tacboard + "/nodes");
+         fs::create_directory_symlink(fs::path(victim).parent_path(), server.Node(1));
+       },
+       2},
+      {"GVDOORS.DAT a link", linkInNode("GVDOORS.DAT"), 1},
+      {"callers.tmp a link in another letter case", linkInNode("CALLERS.TMP"), 1},
+      {"the node lock a link", linkInNode("gvhost.lck"), 1},
+      {"the call log a link", linkInNode("node-local.log"), 1},
+      {"the node's message link leads elsewhere", linkInNode("gvtacbrd.txt"), 1},
+      {"the Tacboard directory's message a link",
+       [](const Server& server, const std::string& victim) {
+         fs::create_symlink(victim, server.tacboard + "/gvtacbrd.txt");
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    Server server;
+    ASSERT_NE(server.port, 0) << server.said;
+    const std::string elsewhere = server.root.path() + "/elsewhere";
+    fs::create_directories(elsewhere);
+    const std::string victim = elsewhere + "/victim";
+    testing::WriteFileBytes(victim, "the user's own");
+    c.plant(server, victim);
+    {
+      e2e::TelnetCaller caller(e2e::ConnectTo(server.port));
+      ASSERT_TRUE(caller.WaitFor(c.node ? "Press any key to continue..." : kBusyLine))
+          << c.what << "\n"
+          << caller.screen().Text() << server.Errors();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return CallsOf(server.gvhost->pid()).empty(); }, 20s)) << c.what;
+    EXPECT_EQ(testing::ListDirectory(elsewhere), std::vector<std::string>{"victim"}) << c.what;
+    EXPECT_EQ(ReadFileBytes(victim), "the user's own") << c.what;
+    if (c.node) {
+      EXPECT_EQ(ReadFileBytes(server.Node(c.node) + "/GVDOORS.DAT").substr(0, 3),
+                std::to_string(c.node) + "\r\n")
+          << c.what;
+      EXPECT_EQ(fs::read_symlink(server.Node(c.node) + "/gvtacbrd.txt"), "../../gvtacbrd.txt")
+          << c.what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tac

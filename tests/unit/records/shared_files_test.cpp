@@ -213,6 +213,29 @@ TEST_F(SharedFilesTest, AMarkerNamingOddPathsStillFinishesOnlyItsOwnChange) {
   EXPECT_FALSE(std::filesystem::exists(Shared("gvtacbrd.sav")));
 }
 
+// A marker naming files in another directory (as one planted by someone who may write
+// the shared directory would) is refused whole: nothing is renamed anywhere, the marker
+// goes, and the next change is not held up.
+TEST_F(SharedFilesTest, AMarkerNamingAnotherDirectoryRenamesNothingAndBlocksNothing) {
+  std::filesystem::create_directory(dir.path() + "/elsewhere");
+  const std::string profile = dir.path() + "/elsewhere/.profile";
+  WriteFileBytes(profile, "the user's own");
+  WriteFileBytes(profile + ".new-4242", "planted");
+  WriteFileBytes(Shared("gvtacbrd.txt.new-4242"), kNewText);
+  WriteFileBytes(Shared("gvtacbrd.sav"), "4242\n" + profile + "\ngvtacbrd.txt\n");
+  { const SharedFilesLock lock; }
+  EXPECT_EQ(ReadFileBytes(profile), "the user's own");
+  EXPECT_EQ(ReadFileBytes(profile + ".new-4242"), "planted");
+  EXPECT_EQ(ReadFileBytes(Shared("gvtacbrd.txt")), kOldText);
+  EXPECT_FALSE(std::filesystem::exists(Shared("gvtacbrd.sav")));
+  {
+    const SharedFilesLock lock;
+    ReplaceFiles(lock, {{lock.files().message, kNewText}, {lock.files().status, kNewStatus}});
+  }
+  EXPECT_EQ(ReadFileBytes(Shared("gvtacbrd.txt")), kNewText);
+  EXPECT_EQ(ReadFileBytes(Shared("gvtacbrd.dat")), kNewStatus);
+}
+
 // The marker as a change leaves it: a symbolic link whose text names the pid and the
 // files, those beside it by their names alone.
 TEST_F(SharedFilesTest, ALinkMarkerFinishesItsChange) {
