@@ -13,6 +13,7 @@
 #include <memory>
 #include <string_view>
 
+#include "records/byte_fields.h"
 #include "records/config_record.h"
 #include "records/dos_path.h"
 #include "records/dos_text.h"
@@ -28,6 +29,7 @@ namespace tac {
 namespace {
 
 constexpr std::string_view kScratchInfix = ".new-";
+constexpr size_t kAuthorWidth = 30;  // the status record's Author field
 // The marker's line before the history's old length; the entry follows on the next line.
 constexpr std::string_view kHistoryTag = "history ";
 
@@ -443,6 +445,17 @@ HistoryEntry ReplaceFilesWithHistory(const SharedFilesLock& held, std::vector<Re
   const SharedFiles& files = held.files();
   const HistoryContents history = ReadHistory(files.history);
   entry.Id = LastHistoryId(history) + 1;
+  // The status keeps 30 characters of an author's name: a revive, removal or reset of a
+  // message entered with a longer name takes the whole name from that entry.
+  if (entry.Change != MessageChange::kSave) {
+    for (auto e = history.Entries.rbegin(); e != history.Entries.rend(); ++e) {
+      if (e->Author.size() > kAuthorWidth && e->Lines == entry.Lines &&
+          TrimTrailingBlanks(e->Author.substr(0, kAuthorWidth)) == entry.Author) {
+        entry.Author = e->Author;
+        break;
+      }
+    }
+  }
   if (entry.Time.empty()) entry.Time = UtcTimestamp(std::time(nullptr));
   const std::string line = EncodeHistoryLine(entry);
   const auto keep = static_cast<size_t>(ReadHistorySize(files.historySize));

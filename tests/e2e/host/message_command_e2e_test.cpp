@@ -139,8 +139,9 @@ TEST_F(MessageCommandE2e, SavesOnTwoNodesAndARevivalAreEnteredInOrder) {
       // The whole name as the BBS gave it, which the status holds cut to 30.
       {3, MessageChange::kSave, 1, "gvtacbrd", "A Caller With A Name Longer Than Thirty",
        "A Caller With A Name Longer Than Thirty", true, "the third"},
+      // The status's 30 characters of the name lead back to the whole name.
       {4, MessageChange::kRevive, std::nullopt, "gvhost", "Sam Sysop",
-       "A Caller With A Name Longer Th", true, "the third"},
+       "A Caller With A Name Longer Than Thirty", true, "the third"},
   };
   for (size_t i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
