@@ -19,6 +19,7 @@
 #include "fuzz/scratch_dir.h"
 #include "records/config_record.h"
 #include "records/dos_text.h"
+#include "records/history_entry.h"
 #include "records/shared_files.h"
 #include "records/status_record.h"
 #include "records/whole_file.h"
@@ -31,10 +32,10 @@ bool AllDigits(const std::string& text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// A scratch name of a shared file or of the marker: "<name>.new-<digits>".
+// A scratch name of a shared file, the history or the marker: "<name>.new-<digits>".
 bool IsScratchName(const std::string& name) {
-  for (const char* owner :
-       {tac::kConfigFileName, tac::kStatusFileName, tac::kMessageFileName, tac::kSaveMarkerName}) {
+  for (const char* owner : {tac::kConfigFileName, tac::kStatusFileName, tac::kMessageFileName,
+                            tac::kHistoryFileName, tac::kSaveMarkerName}) {
     const std::string prefix = std::string(owner) + ".new-";
     if (name.starts_with(prefix) && AllDigits(name.substr(prefix.size()))) return true;
   }
@@ -43,7 +44,8 @@ bool IsScratchName(const std::string& name) {
 
 bool IsSharedOrLock(const std::string& name) {
   return std::find(std::begin(kShared), std::end(kShared), name) != std::end(kShared) ||
-         name == tac::kSaveMarkerName || name == tac::kLockFileName;
+         name == tac::kSaveMarkerName || name == tac::kLockFileName ||
+         name == tac::kHistoryFileName;
 }
 
 std::optional<std::string> Read(const std::string& name) {
