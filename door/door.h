@@ -59,6 +59,8 @@ class Door {
   }
   // The count kept in MessageLines slot 0 (empty text reads as 0).
   int16_t EnteredLineCount() const;
+  // Lines 1 to n of MessageLines; slots the buffer lacks read as empty lines.
+  std::vector<std::string> EnteredLines(int16_t n) const;
 
   Terminal& terminal() { return t_; }
 

@@ -35,6 +35,13 @@ int16_t Door::EnteredLineCount() const {
   return static_cast<int16_t>(std::clamp(value, 0, 32767));
 }
 
+std::vector<std::string> Door::EnteredLines(int16_t n) const {
+  const std::vector<std::string>& slots = session.MessageLines;
+  std::vector<std::string> lines(static_cast<size_t>(n));
+  for (size_t i = 1; i <= lines.size() && i < slots.size(); ++i) lines[i - 1] = slots[i];
+  return lines;
+}
+
 void Door::EditMessage() {
   t_.PutText("", OutputMode::kClearScreenFirst);
   if (EnteredLineCount() != 0) {
