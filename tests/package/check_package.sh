@@ -28,6 +28,10 @@ for p in "${programs[@]}"; do
   test -x "$root/usr/bin/$p" || fail "package lacks usr/bin/$p"
   test -f "$root/usr/share/man/man1/$p.1.gz" || fail "package lacks $p.1.gz"
 done
+for unit in tacboard-telnet.socket tacboard-telnet.service tacboard-sweep.service \
+  tacboard-sweep.timer; do
+  test -f "$root/usr/lib/systemd/system/$unit" || fail "package lacks usr/lib/systemd/system/$unit"
+done
 # Every manual page says how the program ends and shows it at work; the documents it names
 # under /usr/share/doc/ are where it says.
 for p in "${programs[@]}"; do
