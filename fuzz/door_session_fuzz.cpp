@@ -123,7 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     console.TypeExtended(134);
   });
   tac::Terminal t(serial, console, clock);
-  FUZZ_CHECK(tac::RunDoor(t, (flags & 4) != 0 ? "" : "GVMAIN.DAT") == 0);
+  // 0 for a normal end, 1 for an error report (a hand start with an unknown name, say).
+  const int exitStatus = tac::RunDoor(t, (flags & 4) != 0 ? "" : "GVMAIN.DAT");
+  FUZZ_CHECK(exitStatus == 0 || exitStatus == 1);
 
   FUZZ_CHECK(tac::ReadWholeFile("gvtacbrd.cfg") == configFile);
   const std::optional<std::string> message = tac::ReadWholeFileIfExists("gvtacbrd.txt");
