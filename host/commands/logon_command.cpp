@@ -8,6 +8,7 @@
 #include "host/dir_path.h"
 #include "host/host_error.h"
 #include "host/logon.h"
+#include "host/sysop_log.h"
 #include "host/user_index_file.h"
 #include "transport/stdio_transport.h"
 
@@ -34,6 +35,10 @@ int LogonCommand(CommandArgs argv) {
   options.HangUpKey = true;
   int status = 0;
   if (remote) {
+    // This terminal is the caller's: the sysop's log must not land on it.
+    if (StandardErrorIsSameAs(STDIN_FILENO) || StandardErrorIsSameAs(STDOUT_FILENO)) {
+      KeepStandardErrorForTheCaller();
+    }
     transport::StdioTransport terminal(STDIN_FILENO, STDOUT_FILENO);
     options.Connection = &terminal;
     status = RunLogon(options);

@@ -253,6 +253,9 @@ TEST_P(StdioDoor, ACallerSavesAMessageAndHangsUp) {
   EXPECT_NE(log.find("--- the caller hung up ---\n"), std::string::npos) << log;
   EXPECT_TRUE(n.LinkGone());
   EXPECT_EQ(e2e::ProcessesIn(n.board), 0);
+  // Standard error is the caller's line too: the sysop's log stayed off it.
+  EXPECT_EQ(line.screen().Raw().find("gvhost"), std::string::npos)
+      << e2e::Printable(line.screen().Raw());
 }
 
 INSTANTIATE_TEST_SUITE_P(DropFiles, StdioDoor,
