@@ -17,6 +17,7 @@
 #include "bench/bench_board.h"
 #include "board/operations.h"
 #include "records/byte_fields.h"
+#include "records/history_entry.h"
 #include "records/shared_files.h"
 #include "records/status_record.h"
 #include "viewer/logon_viewer.h"
@@ -83,6 +84,31 @@ int main(int argc, char** argv) {
            tac::CountShowing(state);
          }));
   Report("sysop's ! (1 file)", Time(rounds, [](int) { tac::board::Revive(); }));
+
+  // A save beside a long history: appended to one of 10 000 entries, and written anew at
+  // the bound (an eighth over the 10 000 kept), when the oldest go.
+  std::string history;
+  for (int id = 1; id <= 11249; ++id) {
+    tac::HistoryEntry entry;
+    entry.Id = id;
+    entry.Time = "2026-12-25T21:04:00Z";
+    entry.Node = 1;
+    entry.Program = "gvtacbrd";
+    entry.By = entry.Author = "Ann Caller";
+    entry.Lines = lines;
+    history += tac::EncodeHistoryLine(entry);
+    if (id == 10000) tac::bench::WriteBenchFile("../shared/gvtacbrd.his", history);
+  }
+  Report("door save, history of 10 000",
+         Time(rounds, [&](int) { tac::board::SavePublic(status, "Ann Caller", true, lines); }));
+  std::vector<double> atBound;
+  for (int i = 0; i < std::min(rounds, 50); ++i) {
+    tac::bench::WriteBenchFile("../shared/gvtacbrd.his", history);
+    const std::vector<double> one =
+        Time(1, [&](int) { tac::board::SavePublic(status, "Ann Caller", true, lines); });
+    atBound.push_back(one.front());
+  }
+  Report("door save, history at its bound", atBound);
 
   std::filesystem::current_path(base);
   std::filesystem::remove_all(root);

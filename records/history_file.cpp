@@ -31,6 +31,27 @@ HistoryContents ReadHistory(const std::string& path) {
   return ParseHistory(ReadWholeFileIfExists(path).value_or(""));
 }
 
+HistoryGlance GlanceAtHistory(std::string_view bytes, size_t lastEntries) {
+  HistoryGlance glance;
+  glance.Length = bytes.size();
+  glance.EndsCleanly = bytes.empty() || bytes.back() == '\n';
+  glance.Lines = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+  bool last = true;
+  while (!bytes.empty() && glance.Last.size() < lastEntries) {
+    if (bytes.back() == '\n') bytes.remove_suffix(1);
+    const size_t start = bytes.rfind('\n') == std::string_view::npos ? 0 : bytes.rfind('\n') + 1;
+    std::optional<HistoryEntry> entry = ParseHistoryLine(bytes.substr(start));
+    if (entry) {
+      glance.Last.insert(glance.Last.begin(), std::move(*entry));
+    } else if (last) {
+      glance.LastReads = false;
+    }
+    last = false;
+    bytes = bytes.substr(0, start);
+  }
+  return glance;
+}
+
 int64_t LastHistoryId(const HistoryContents& history) {
   int64_t last = 0;
   for (const HistoryEntry& entry : history.Entries) last = std::max(last, entry.Id);

@@ -1,9 +1,9 @@
 #pragma once
 // gvtacbrd.his, the message's history beside the shared files: JSON Lines, one entry a
-// line, oldest first. It only grows by whole lines; when it holds more entries than the
-// sysop keeps (gvtacbrd.hsz, default 10 000) or a broken line, the next change replaces
-// it with a new file of the entries kept. Readers skip a broken line (a crash mid-line on
-// an old system, a hand edit) and go on.
+// line, oldest first. It only grows by whole lines; once it holds an eighth more entries
+// than the sysop keeps (gvtacbrd.hsz, default 10 000), or when its last line is broken,
+// the next change replaces it with a new file of the entries kept (and no broken line). Readers
+// skip a broken line (a crash mid-line on an old system, a hand edit) and go on.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,6 +30,17 @@ HistoryContents ParseHistory(std::string_view bytes);
 // The history at `path`; an empty one when the file is missing. Throws a Failure when it
 // cannot be read.
 HistoryContents ReadHistory(const std::string& path);
+
+// A quick look at a history, for a change that appends to it: the lines counted, only the
+// last few read.
+struct HistoryGlance {
+  size_t Lines = 0;                // line feeds, so whole lines
+  std::vector<HistoryEntry> Last;  // the last entries read, oldest first
+  bool LastReads = true;           // the last line reads as an entry (or there is none)
+  bool EndsCleanly = true;         // empty, or its last byte ends a line
+  size_t Length = 0;               // bytes
+};
+HistoryGlance GlanceAtHistory(std::string_view bytes, size_t lastEntries);
 
 // The highest id the history gives, 0 for none.
 int64_t LastHistoryId(const HistoryContents& history);

@@ -442,13 +442,20 @@ void ReplaceFiles(const SharedFilesLock& held, const std::vector<Replacement>& c
 
 HistoryEntry ReplaceFilesWithHistory(const SharedFilesLock& held, std::vector<Replacement> changes,
                                      HistoryEntry entry) {
+  // Most changes append to a history in good order: its lines are only counted and its
+  // last few read, so a long history costs a save little more than reading it.
+  constexpr size_t kLookBack = 16;
   const SharedFiles& files = held.files();
-  const HistoryContents history = ReadHistory(files.history);
-  entry.Id = LastHistoryId(history) + 1;
+  const std::string bytes = ReadWholeFileIfExists(files.history).value_or("");
+  const HistoryGlance glance = GlanceAtHistory(bytes, kLookBack);
+  const auto keep = static_cast<size_t>(ReadHistorySize(files.historySize));
+  const bool append = glance.EndsCleanly && glance.LastReads && glance.Lines < keep + keep / 8;
+
+  entry.Id = (glance.Last.empty() ? 0 : glance.Last.back().Id) + 1;
   // The status keeps 30 characters of an author's name: a revive, removal or reset of a
   // message entered with a longer name takes the whole name from that entry.
   if (entry.Change != MessageChange::kSave) {
-    for (auto e = history.Entries.rbegin(); e != history.Entries.rend(); ++e) {
+    for (auto e = glance.Last.rbegin(); e != glance.Last.rend(); ++e) {
       if (e->Author.size() > kAuthorWidth && e->Lines == entry.Lines &&
           TrimTrailingBlanks(e->Author.substr(0, kAuthorWidth)) == entry.Author) {
         entry.Author = e->Author;
@@ -457,23 +464,25 @@ HistoryEntry ReplaceFilesWithHistory(const SharedFilesLock& held, std::vector<Re
     }
   }
   if (entry.Time.empty()) entry.Time = UtcTimestamp(std::time(nullptr));
-  const std::string line = EncodeHistoryLine(entry);
-  const auto keep = static_cast<size_t>(ReadHistorySize(files.historySize));
 
-  if (history.BrokenLines == 0 && history.EndsCleanly && history.Entries.size() < keep) {
-    ChangeFiles(held, changes, HistoryAppend{static_cast<int64_t>(history.Length), line});
+  if (append) {
+    ChangeFiles(held, changes,
+                HistoryAppend{static_cast<int64_t>(bytes.size()), EncodeHistoryLine(entry)});
     return entry;
   }
+  // Written anew: the entries kept, without a broken line, the ids going on.
+  const HistoryContents history = ParseHistory(bytes);
   if (history.BrokenLines > 0) {
     syslog(LOG_WARNING, "tacboard: %s", BrokenHistoryNote(history).c_str());
   }
-  std::string bytes;
-  const size_t kept = std::min(history.Entries.size(), keep - 1);
-  for (size_t i = history.Entries.size() - kept; i < history.Entries.size(); ++i) {
-    bytes += EncodeHistoryLine(history.Entries[i]);
+  entry.Id = std::max(entry.Id, LastHistoryId(history) + 1);
+  std::string kept;
+  const size_t from = history.Entries.size() - std::min(history.Entries.size(), keep - 1);
+  for (size_t i = from; i < history.Entries.size(); ++i) {
+    kept += EncodeHistoryLine(history.Entries[i]);
   }
-  bytes += line;
-  changes.push_back({files.history, std::move(bytes)});
+  kept += EncodeHistoryLine(entry);
+  changes.push_back({files.history, std::move(kept)});
   ChangeFiles(held, changes, std::nullopt);
   return entry;
 }
