@@ -73,11 +73,6 @@ std::unique_ptr<transport::Transport> DoorConnection(const DropInfo& drop,
     throw HostError("--raw goes with --connect or a socket handed over in DOOR32.SYS");
   }
   name = "standard input and output";
-  // The BBS reads the caller's line there; standard error on the same line would reach
-  // the caller, so the sysop's log then goes to syslog alone.
-  if (StandardErrorIsSameAs(STDIN_FILENO) || StandardErrorIsSameAs(STDOUT_FILENO)) {
-    KeepStandardErrorForTheCaller();
-  }
   return std::make_unique<transport::StdioTransport>(STDIN_FILENO, STDOUT_FILENO);
 }
 
@@ -94,6 +89,12 @@ void CheckNode(const DropInfo& drop, int16_t nodes, const std::string& dropFile)
 }  // namespace
 
 int DoorCommand(CommandArgs argv) {
+  // A BBS that gives the door one terminal or socket for all three streams would show
+  // the caller whatever goes to standard error: from the start, the sysop's log then
+  // goes to syslog alone.
+  if (StandardErrorIsSameAs(STDIN_FILENO) || StandardErrorIsSameAs(STDOUT_FILENO)) {
+    KeepStandardErrorForTheCaller();
+  }
   Arguments args(std::move(argv));
   std::optional<std::string> dropFile = args.Value("--dropfile");
   if (!dropFile) throw HostError("door needs --dropfile PATH");
@@ -129,6 +130,11 @@ int DoorCommand(CommandArgs argv) {
     connection = DoorConnection(drop, connect, raw, call.ConnectionName);
   } catch (const std::exception& error) {
     LogError(error.what());
+    // A caller on the standard streams still hears that the door is not there.
+    if (!connection && !connect && StandardInputCarriesACaller()) {
+      const std::string notice = std::string("\r\n") + kNotAvailableText + "\r\n";
+      [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, notice.data(), notice.size());
+    }
     return kNotServed;
   }
   const int node = static_cast<int>(drop.Node);

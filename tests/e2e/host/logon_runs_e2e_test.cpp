@@ -286,6 +286,30 @@ TEST(LogonRuns, OnStandardStreamsTheCallerGetsThePlainLineAndTheSysopThePath) {
       << board.Errors();
 }
 
+// All three streams on the BBS's pty, the drop file unusable (no node): the caller reads
+// the plain line, and nothing of the reason, which names the drop file's path.
+TEST(LogonRuns, OnOneTerminalForAllStreamsTheReasonNeverReachesTheCaller) {
+  Board board;
+  std::string door32 = e2e::Door32Sys(4, 2, -1);
+  door32.replace(door32.rfind("4\r\n"), 1, "text");
+  WriteFileBytes(board.bbsNode + "/DOOR32.SYS", door32);
+  host::PtyPair line(host::WindowSize{25, 80});
+  host::ChildSpec spec;
+  spec.argv = {e2e::ProgramPath("gvhost"),    "door",  "--dropfile",
+               board.bbsNode + "/DOOR32.SYS", "--dir", board.tacboard};
+  spec.cwd = board.bbsNode;
+  spec.terminal = line.slave_path();
+  host::ChildProcess gvhost(spec);
+  std::optional<host::ExitStatus> status = gvhost.WaitExit(10s);
+  EXPECT_TRUE(e2e::ExitedWith(status, 1)) << host::Describe(status);
+  std::string seen;
+  char buffer[4096];
+  for (ssize_t n; (n = read(line.master(), buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
+  EXPECT_NE(seen.find(kNotAvailable), std::string::npos) << e2e::Printable(seen);
+  EXPECT_EQ(seen.find("gvhost"), std::string::npos) << e2e::Printable(seen);
+  EXPECT_EQ(seen.find(board.root.path()), std::string::npos) << e2e::Printable(seen);
+}
+
 struct Outcome {
   std::optional<host::ExitStatus> status;
   std::string err;
