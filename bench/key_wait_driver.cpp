@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     serial.SerialSend("READY\r\n");
     while (!t.CarrierLost() && !t.TimeExpired()) {
       if (mode == "getkey") {
-        t.GetKey(1);
+        t.GetKey(true);
       } else {
         std::string line;
         t.InputLine(line, tac::KeyCode::kEnter, 70, 0, tac::LineMode::kPrintable);

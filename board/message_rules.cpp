@@ -16,6 +16,10 @@ bool IsExpired(const StatusRecord& status) {
   return status.Expired == 1;
 }
 
+bool SavingAllowed(const ConfigRecord& config) {
+  return config.SavingOff != 1;
+}
+
 bool ShowsAuthor(const StatusRecord& status) {
   return status.NameShown == 1;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "records/config_record.h"
 #include "records/status_record.h"
 
 namespace tac::board {
@@ -13,6 +14,9 @@ namespace tac::board {
 // count only as exactly 1.
 bool HoldsMessage(const StatusRecord& status);
 bool IsExpired(const StatusRecord& status);
+
+// The sysop allows callers to save public messages (gvtacset ON; OFF stops them).
+bool SavingAllowed(const ConfigRecord& config);
 
 // The author's name is shown (else the secret author's question marks).
 bool ShowsAuthor(const StatusRecord& status);

@@ -1,5 +1,6 @@
 // Saving the entered message for the public (a telegram goes through
 // telegram_sending.cpp), and the sysop's reactivation of the current public message.
+#include "board/message_rules.h"
 #include "board/operations.h"
 #include "door/door.h"
 #include "records/byte_fields.h"
@@ -29,7 +30,7 @@ void Door::SaveMessage() {
   }
 
   t_.SetColour(PcColour::kLightBlue, PcColour::kBlack);
-  if (session.Config.SavingOff == 1) {
+  if (!board::SavingAllowed(session.Config)) {
     t_.PutText("The Sysop will not allow saving of public messages at this time ",
                OutputMode::kNewLineFirst);
     WaitAnyKey();

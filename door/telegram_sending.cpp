@@ -34,7 +34,7 @@ void Door::SendTelegram(int16_t lineCount) {
 
   t_.PutText("Once you send this message, you cannot erase it. ", OutputMode::kNewLineFirst);
   t_.PutText("Continue (y/n) ", OutputMode::kNewLineFirst);
-  if (UpperCase(t_.GetKey(1)) != "Y") {
+  if (UpperCase(t_.GetKey(true)) != "Y") {
     t_.PutText("Aborted...", OutputMode::kNewLineFirst);
     t_.Pause(1);
     return;

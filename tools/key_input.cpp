@@ -45,7 +45,7 @@ std::string Terminal::PollKey() {
   return ReadKeys(true).key;
 }
 
-std::string Terminal::GetKey(int16_t echo) {
+std::string Terminal::GetKey(bool echo) {
   Wait wait(*this, {.keys = KeyWatch::kKeys, .minute = true});
   std::string key;
   for (;;) {
@@ -59,7 +59,7 @@ std::string Terminal::GetKey(int16_t echo) {
     break;
   }
   ResetIdle();
-  if (echo != 0) PutText(key);
+  if (echo) PutText(key);
   return key;
 }
 

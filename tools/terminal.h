@@ -54,7 +54,7 @@ class Terminal : private SendWaiter {
   // One key of the local keyboard ("" for none): those held back while a send waited
   // come first.
   std::string ReadLocalKey();
-  std::string GetKey(int16_t echo);
+  std::string GetKey(bool echo);
   void InputLine(std::string& text, KeyCode endKey, int16_t maxLen, int16_t minLen, LineMode mode);
   void ClearCarryOver();
 
