@@ -49,7 +49,7 @@ FileDescriptor OpenLocked(const std::string& path, int flags) {
 }
 
 bool Send(const TelegramReader& reader, const std::string& text) {
-  static Utf8Caller translation;
+  const Utf8Caller translation;  // the door's CP437 as the caller's UTF-8
   return SendNow(*reader.Connection, reader.Utf8 ? translation.ToCaller(text) : text, kSendLimit);
 }
 

@@ -95,7 +95,8 @@ TEST(LogonRuns, TheViewerRunShowsTheMessageThenTheTelegramsOnceAndCountsOneShowi
   Board board;
   e2e::WriteMessage(board.tacboard, "Meeting on Friday", "Bob Ray");
   const std::string telegrams = board.tacboard + "/1.BBS";  // annie is user 1
-  WriteFileBytes(telegrams, Telegram("Bob Ray", "Welcome aboard, annie"));
+  // CP437 in the file; the caller's terminal shows UTF-8.
+  WriteFileBytes(telegrams, Telegram("Bob Ray", "Welcome aboard, annie: caf\x82 at eight"));
 
   {
     SocketCall call(board, {"--run", "viewer"});
@@ -103,7 +104,8 @@ TEST(LogonRuns, TheViewerRunShowsTheMessageThenTheTelegramsOnceAndCountsOneShowi
     ASSERT_TRUE(caller.WaitFor(kPrompt)) << caller.screen().Text();
     EXPECT_TRUE(caller.screen().Contains("Meeting on Friday")) << caller.screen().Text();
     caller.Type("x");
-    ASSERT_TRUE(caller.WaitFor("Welcome aboard, annie")) << caller.screen().Text();
+    ASSERT_TRUE(caller.WaitFor("Welcome aboard, annie: caf\u00e9 at eight"))
+        << caller.screen().Text();
     ASSERT_TRUE(caller.WaitFor(kPrompt)) << caller.screen().Text();
     EXPECT_EQ(caller.screen().RowText(2),
               "Tacboard for Gavelin BBS!  Telegram sent 12-24-2026 at "
