@@ -43,7 +43,7 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr auto kPace = 5ms;
-constexpr auto kRoundLimit = 180s;
+constexpr auto kRoundLimit = 60s;
 const std::string kMessageShown = "This message was sent by:";
 const std::string kPrompt = "Press any key to continue...";
 const std::string kMenu = "Abort and quit back to BBS";
@@ -140,22 +140,49 @@ int FreePort() {
   return ntohs(address.sin_port);
 }
 
+// The largest peak resident memory (VmHWM) of the server's calls now running: gvhost's
+// own processes, without the viewers and doors they start.
+long CallsPeakKb(pid_t server) {
+  long most = 0;
+  std::ifstream children("/proc/" + std::to_string(server) + "/task/" + std::to_string(server) +
+                         "/children");
+  for (pid_t pid; children >> pid;) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("VmHWM:")) most = std::max(most, std::stol(line.substr(6)));
+    }
+  }
+  return most;
+}
+
 struct Caller {
   int fd = -1;
   Clock::time_point connected;
   std::optional<Clock::time_point> firstByte, screen, menu;
   std::string seen;  // what came, telnet bytes and all
-  bool keyed = false, quit = false, done = false, lockError = false, first = false;
+  bool prompted = false, done = false, lockError = false;
+  std::optional<Clock::time_point> keyedAt;  // the last key sent
 };
+
+// The key the caller's screen asks for: any key at the viewer's prompt, Q at the main
+// menu; sent once, and again a second later while nothing has come of it.
+void TypeNext(Caller& c, Clock::time_point now) {
+  if (!c.prompted) return;
+  if (c.keyedAt && now - *c.keyedAt < 1s) return;
+  const char* key = c.menu ? "Q" : "x";
+  if (write(c.fd, key, 1) == 1) c.keyedAt = now;
+}
 
 struct RoundFigures {
   std::vector<double> firstByte, screen;
   int callers = 0, menus = 0, lockErrors = 0, quiet = 0, firsts = 0;
+  long callPeakKb = 0;
 };
 
 // One round of `n` callers to `port`. With `screenBytes`, a caller's screen is complete
 // once that many bytes came (the baseline); otherwise it is the viewer's message.
-void RunRound(int port, int n, size_t screenBytes, RoundFigures& figures) {
+void RunRound(int port, int n, size_t screenBytes, RoundFigures& figures, pid_t server = 0) {
+  int menusSeen = 0;
   const int poller = epoll_create1(EPOLL_CLOEXEC);
   std::vector<Caller> callers(static_cast<size_t>(n));
   sockaddr_in address{};
@@ -202,11 +229,15 @@ void RunRound(int port, int n, size_t screenBytes, RoundFigures& figures) {
           c.screen = at;
         }
         if (screenBytes == 0) {
-          if (!c.keyed && c.seen.find(kPrompt) != std::string::npos) {
-            c.keyed = write(c.fd, "x", 1) == 1;
+          if (!c.prompted && c.seen.find(kPrompt) != std::string::npos) c.prompted = true;
+          if (!c.menu && c.seen.find(kMenu) != std::string::npos) {
+            c.menu = at;
+            // Looked at now and then, while the calls are at their fullest.
+            if (server > 0 && menusSeen++ % 50 == 0) {
+              figures.callPeakKb = std::max(figures.callPeakKb, CallsPeakKb(server));
+            }
           }
-          if (!c.menu && c.seen.find(kMenu) != std::string::npos) c.menu = at;
-          if (c.menu && !c.quit) c.quit = write(c.fd, "Q", 1) == 1;
+          TypeNext(c, at);
           if (c.seen.find(kLockError) != std::string::npos) c.lockError = true;
         }
         continue;
@@ -215,6 +246,14 @@ void RunRound(int port, int n, size_t screenBytes, RoundFigures& figures) {
       c.done = true;
       --open;
       close(c.fd);
+    }
+    // A key typed while a screen was still being drawn may be taken for nothing: typed
+    // again after a second without the next screen.
+    if (screenBytes == 0) {
+      const Clock::time_point at = Clock::now();
+      for (Caller& c : callers) {
+        if (c.fd >= 0 && !c.done) TypeNext(c, at);
+      }
     }
   }
   for (Caller& c : callers) {
@@ -232,11 +271,13 @@ void RunRound(int port, int n, size_t screenBytes, RoundFigures& figures) {
   close(poller);
 }
 
-void Report(const char* what, int n, double cpuPerCall, const RoundFigures& f, bool full) {
+void Report(const char* what, int n, double cpuPerCall, const RoundFigures& f, bool full,
+            long callKb, long treeKb) {
   std::printf("%-8s %5d  %9.1f ms  %10.1f ms  %10.1f ms", what, n, cpuPerCall, Median(f.firstByte),
               Median(f.screen));
   if (full) {
-    std::printf("  %5d/%-5d  %6d  %6d  %6d", f.menus, f.callers, f.lockErrors, f.quiet, f.firsts);
+    std::printf("  %5d/%-5d  %6d  %6d  %6d  %7ld KB  %7ld KB", f.menus, f.callers, f.lockErrors,
+                f.quiet, f.firsts, callKb, treeKb);
   }
   std::printf("\n");
   std::fflush(stdout);
@@ -267,8 +308,9 @@ int main(int argc, char** argv) {
   const std::string root = pattern;
   std::printf("%d rounds, connects %lld ms apart, %ld users in the index\n", rounds,
               static_cast<long long>(kPace.count()), users);
-  std::printf("%-8s %5s  %12s  %13s  %13s  %11s  %6s  %6s  %6s\n", "server", "N", "CPU/call",
-              "first byte", "screen", "main menu", "err 70", "quiet", "first");
+  std::printf("%-8s %5s  %12s  %13s  %13s  %11s  %6s  %6s  %6s  %10s  %10s\n", "server", "N",
+              "CPU/call", "first byte", "screen", "main menu", "err 70", "quiet", "first",
+              "call peak", "tree peak");
 
   size_t screenBytes = 0;
   std::string screen;
@@ -282,7 +324,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     RoundFigures figures;
-    for (int round = 0; round < rounds; ++round) RunRound(port, n, 0, figures);
+    for (int round = 0; round < rounds; ++round) RunRound(port, n, 0, figures, gvhost);
     rusage before{};
     getrusage(RUSAGE_CHILDREN, &before);
     kill(gvhost, SIGTERM);
@@ -290,7 +332,8 @@ int main(int argc, char** argv) {
     rusage after{};
     getrusage(RUSAGE_CHILDREN, &after);
     const double cpu = (CpuSeconds(after) - CpuSeconds(before)) * 1000 / figures.callers;
-    Report("gvhost", n, cpu, figures, true);
+    // The largest peak of gvhost's calls, and of any process of the tree (a door, say).
+    Report("gvhost", n, cpu, figures, true, figures.callPeakKb, after.ru_maxrss);
     if (screen.empty()) {
       // The baseline sends what a caller got up to the viewer's message.
       pid_t again = -1;
@@ -347,7 +390,7 @@ int main(int argc, char** argv) {
     rusage after{};
     getrusage(RUSAGE_CHILDREN, &after);
     const double cpu = (CpuSeconds(after) - CpuSeconds(before)) * 1000 / figures.callers;
-    Report("socat", n, cpu, figures, false);
+    Report("socat", n, cpu, figures, false, 0, 0);
   }
   std::filesystem::remove_all(root);
   return 0;
