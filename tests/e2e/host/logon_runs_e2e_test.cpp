@@ -141,6 +141,21 @@ TEST(LogonRuns, TheViewerRunShowsTheMessageThenTheTelegramsOnceAndCountsOneShowi
   EXPECT_EQ(board.Status().TimesShown, 2);
 }
 
+// A caller who hangs up before reading them all keeps the telegrams for the next logon.
+TEST(LogonRuns, TelegramsNotReadToTheEndStay) {
+  Board board;
+  const std::string telegrams = board.tacboard + "/1.BBS";
+  const std::string waiting = Telegram("Bob Ray", "Read me later");
+  WriteFileBytes(telegrams, waiting);
+  SocketCall call(board, {"--run", "viewer"});
+  ASSERT_TRUE(call.caller->WaitFor(kPrompt)) << call.caller->screen().Text();
+  call.caller->Type("x");
+  ASSERT_TRUE(call.caller->WaitFor("Read me later")) << call.caller->screen().Text();
+  call.caller->HangUp();
+  EXPECT_TRUE(e2e::ExitedWith(call.gvhost->WaitExit(10s), 0)) << board.Errors();
+  EXPECT_EQ(ReadFileBytes(telegrams), waiting);
+}
+
 TEST(LogonRuns, TheDoorRunCountsNothingSoALogonAndADoorCountOneShowing) {
   Board board;
   e2e::WriteMessage(board.tacboard, "Meeting on Friday", "Bob Ray");
