@@ -164,6 +164,26 @@ TEST_F(HistoryChangeTest, EachChangeAppendsOneLineAndTheOldestGoPastTheSize) {
                                       "gvtacbrd.hsz", "gvtacbrd.lck", "gvtacbrd.txt"}));
 }
 
+// With 16 kept, the file may grow to 18 lines before the next change writes it anew with
+// the newest 16 entries; a broken line in the middle is read past meanwhile, then left out.
+TEST_F(HistoryChangeTest, ALongHistoryIsAppendedToUntilAnEighthPastItsSize) {
+  WriteFileBytes("gvtacbrd.hsz", "16\n");
+  for (int i = 1; i <= 9; ++i) Save("Ann", "line " + std::to_string(i));
+  std::string nine = ReadFileBytes("gvtacbrd.his");
+  nine.insert(nine.find('\n') + 1, "a broken line\n");
+  WriteFileBytes("gvtacbrd.his", nine);
+  for (int i = 10; i <= 17; ++i) Save("Ann", "line " + std::to_string(i));
+  const HistoryContents grown = ParseHistory(ReadFileBytes("gvtacbrd.his"));
+  EXPECT_EQ(grown.Entries.size(), 17u);
+  EXPECT_EQ(grown.BrokenLines, 1u);
+  Save("Ann", "line 18");
+  std::vector<int64_t> expected;
+  for (int64_t id = 3; id <= 18; ++id) expected.push_back(id);
+  EXPECT_EQ(Ids(), expected);
+  EXPECT_EQ(ParseHistory(ReadFileBytes("gvtacbrd.his")).BrokenLines, 0u);
+  EXPECT_EQ(ReadHistory("gvtacbrd.his").Entries.back().Lines, std::vector<std::string>{"line 18"});
+}
+
 TEST_F(HistoryChangeTest, ABrokenLineIsDroppedByTheNextChangeAndTheIdsGoOn) {
   Save("Ann", "one");
   WriteFileBytes("gvtacbrd.his", ReadFileBytes("gvtacbrd.his") + "{\"id\":");
