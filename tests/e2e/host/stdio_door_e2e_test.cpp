@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,10 +137,14 @@ struct Node {
   std::unique_ptr<host::ChildProcess> gvhost;
   int input = -1;  // the BBS's end of the pipe, with `pipeInput`
 
-  Node(const std::string& dropFile, const std::string& contents, bool pipeInput = false) {
+  // `prepare` may add to the Tacboard directory before gvhost starts with `extra`.
+  Node(const std::string& dropFile, const std::string& contents, bool pipeInput = false,
+       const std::vector<std::string>& extra = {},
+       const std::function<void(const std::string&)>& prepare = {}) {
     std::filesystem::create_directories(tacboard);
     std::filesystem::create_directories(node);
     e2e::WriteBoard(tacboard);
+    if (prepare) prepare(tacboard);
     WriteFileBytes(node + "/" + dropFile, contents);
     host::ChildSpec spec;
     spec.argv = {e2e::ProgramPath("gvhost"),
@@ -152,6 +157,7 @@ struct Node {
                  root.path() + "/www/message.html",
                  "--export-json",
                  root.path() + "/www/message.json"};
+    spec.argv.insert(spec.argv.end(), extra.begin(), extra.end());
     std::filesystem::create_directories(root.path() + "/www");
     spec.cwd = node;
     spec.terminal = line.device();
@@ -265,6 +271,36 @@ INSTANTIATE_TEST_SUITE_P(DropFiles, StdioDoor,
                            return std::string(p.param.dropFile).starts_with("DOOR32") ? "Door32Sys"
                                                                                       : "DoorSys";
                          });
+
+// The logon part alone on the BBS's pty: the message, then the caller's telegram, one
+// showing, no door; the telegram is gone afterwards.
+TEST(StdioLogon, TheViewerRunShowsTheMessageAndTheTelegramOnce) {
+  const std::string telegram =
+      "\r\nTacboard for Gavelin BBS!  Telegram sent 12-24-2026 at 21:00:00\r\nby Bob Ray"
+      "\r\nStart:\r\nSee you at the meeting\r\nStop:\r\n\x10\r\n";
+  Node n("DOOR32.SYS", Door32Sys(), false, {"--run", "viewer", "--cp437"},
+         [&](const std::string& tacboard) {
+           e2e::WriteMessage(tacboard, "Meeting on Friday", "Bob Ray");
+           WriteFileBytes(tacboard + "/1.BBS", telegram);  // annie joins the index as user 1
+         });
+  BbsLine& line = n.line;
+  ASSERT_TRUE(line.WaitFor("Press any key to continue...")) << line.screen().Text();
+  EXPECT_TRUE(line.screen().Contains("Meeting on Friday")) << line.screen().Text();
+  line.Type("x");
+  ASSERT_TRUE(line.WaitFor("See you at the meeting")) << line.screen().Text();
+  EXPECT_EQ(line.screen().RowText(2),
+            "Tacboard for Gavelin BBS!  Telegram sent 12-24-2026 at 21:00:00")
+      << "the screen starts at the top: " << line.screen().Text();
+  line.Type("x");
+  std::optional<host::ExitStatus> status = n.gvhost->WaitExit(kDeadline);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(e2e::ExitedWith(status, 0)) << host::Describe(status);
+  EXPECT_FALSE(std::filesystem::exists(n.tacboard + "/1.BBS"));
+  std::string dat = ReadFileBytes(n.tacboard + "/gvtacbrd.dat");
+  EXPECT_EQ(DecodeStatus(std::vector<uint8_t>(dat.begin(), dat.end())).TimesShown, 1);
+  EXPECT_EQ(line.screen().Raw().find("E]  Enter a message"), std::string::npos);
+  EXPECT_EQ(line.screen().Raw().find('\x10'), std::string::npos);
+}
 
 // Keys as today's terminal programs send them: Delete for Backspace, Enter as CR LF, a
 // cursor key in the middle of a line. The saved message holds what the caller meant.
