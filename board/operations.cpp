@@ -165,7 +165,10 @@ std::optional<StatusRecord> Remove() {
 void Restore(const StatusRecord& status, const std::vector<std::string>& lines) {
   const BoardLock lock = BoardLock::Writer();
   const StatusRecord before = ReadStatus(lock.files());
-  CommitStatus(lock, ChangeKind::kRestored, before, status, &lines);
+  // The spare byte is never the restorer's: it keeps what the file holds.
+  StatusRecord restored = status;
+  restored.Spare = before.Spare;
+  CommitStatus(lock, ChangeKind::kRestored, before, restored, &lines);
 }
 
 ConfigEdit::ConfigEdit() : lock_(BoardLock::Writer()) {

@@ -52,8 +52,8 @@ void Reset(const ConfigRecord& config);
 // message.
 std::optional<StatusRecord> Remove();
 
-// Puts a message back: gvtacbrd.txt holds `lines` and the status is `status` (bytes after
-// the record stay).
+// Puts a message back: gvtacbrd.txt holds `lines` and the status is `status`, but for
+// its spare byte, kept from the file as every writer keeps it (bytes after the record stay).
 void Restore(const StatusRecord& status, const std::vector<std::string>& lines);
 
 // The configuration as the set-up's switch edits it, read under the lock held for as long

@@ -130,8 +130,7 @@ int Restore(Arguments& args) {
     return 1;
   }
   ChangesBySysop();
-  StatusRecord status =
-      board::TakeSnapshot({.text = board::TextWanted::kNone}).status;  // its other bytes stay
+  StatusRecord status;
   status.Author = FixedText(found->Author, 30);
   status.NameShown = found->NameShown ? 1 : 0;
   status.Expired = 0;
