@@ -132,8 +132,13 @@ TEST_F(BoardTest, SaveRemoveAndRestoreAreReportedAsTheyLand) {
   EXPECT_FALSE(board::Remove());
   EXPECT_EQ(ReadFileBytes("gvtacbrd.dat"), removedStatus);
 
+  // The spare byte as the file holds it stays through the restore.
+  std::string withSpare = ReadFileBytes("gvtacbrd.dat");
+  withSpare[35] = '\x5a';
+  WriteFileBytes("gvtacbrd.dat", withSpare);
   board::Restore(PresentMessage("ANN LEE", true, 1), {"back again"});
   EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), "back again\r\n");
+  EXPECT_EQ(ReadStatusFile().Spare, 0x5a);
   EXPECT_EQ(ReadStatusFile().MsgPresent, 1);
   EXPECT_EQ(ReadFileBytes("gvtacbrd.dat").substr(39), "tail");
 
