@@ -14,6 +14,7 @@
 #include "records/byte_fields.h"
 #include "records/config_record.h"
 #include "records/dos_text.h"
+#include "records/history_file.h"
 #include "tests/e2e/harness/e2e_session.h"
 #include "tests/support/board_files.h"
 #include "tests/support/temp_dir.h"
@@ -319,6 +320,14 @@ TEST_F(DoorE2e, ReactivationKeepsEveryOtherByte) {
   expected[31] = 0;
   expected[32] = 1;
   EXPECT_EQ(ReadFileBytes("gvtacbrd.dat"), expected + "more");
+  // The revival is entered in the history, by the sysop at the keyboard.
+  const std::vector<HistoryEntry> history = ReadHistory("gvtacbrd.his").Entries;
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].Change, MessageChange::kRevive);
+  EXPECT_EQ(history[0].Program, "gvtacbrd");
+  EXPECT_EQ(history[0].By, "Ann Caller");
+  EXPECT_EQ(history[0].Author, "Old Author");
+  EXPECT_EQ(history[0].Lines, (std::vector<std::string>{"old line one", "old line two"}));
 }
 
 // A save that cannot be written ends in the error report and leaves the old message.
