@@ -57,15 +57,13 @@ class Door {
   bool IsSysop() const {
     return session.CallerLevelFits && session.CallerLevel == session.Config.SysopLevel;
   }
-  // The count kept in MessageLines slot 0 (empty text reads as 0).
+  // The number of lines of the message written in this session (0 before the first edit).
   int16_t EnteredLineCount() const;
-  // Lines 1 to n of MessageLines; slots the buffer lacks read as empty lines.
-  std::vector<std::string> EnteredLines(int16_t n) const;
 
   Terminal& terminal() { return t_; }
 
  private:
-  void SendTelegram(int16_t lineCount);
+  void SendTelegram();
 
   Terminal& t_;
 };

@@ -21,7 +21,7 @@ void Door::Run(const std::string& commandLine) {
     t_.console().NewLine();
     t_.EndProgram(kFailedEnd);
   }
-  session.MessageLines = EmptyMessageLines(session.Config.MaxLines);
+  session.MessageLines = Message::Blank(session.Config.MaxLines);
 
   const std::string command = UpperCase(commandLine);
   if (command.empty()) {

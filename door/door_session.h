@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "door/message.h"
 #include "records/config_record.h"
 #include "records/status_record.h"
 
@@ -24,8 +25,8 @@ struct DoorSession {
   // The current public message (element 0 unused): as many lines as LoadCurrentMessage
   // takes.
   std::vector<std::string> CurrentMessage;
-  // The message being written: slot 0 the count as text (" 3"), slots 1 to MaxLines.
-  std::vector<std::string> MessageLines;
+  // The message being written: its lines and their count.
+  Message MessageLines;
   ConfigRecord Config;
   StatusRecord Status;
 };

@@ -30,7 +30,8 @@ std::vector<std::string> CurrentMessageLines(std::vector<std::string> fileLines,
 // The program's arguments joined with single blanks and upper-cased.
 std::string DoorCommandLine(int argc, const char* const* argv);
 
-// MessageLines with slots 0 to MaxLines, all empty (no slots for a negative MaxLines).
+// A blank message in its slot form: slots 0 to MaxLines, all empty (no slots for a
+// negative MaxLines).
 std::vector<std::string> EmptyMessageLines(int16_t maxLines);
 
 }  // namespace tac

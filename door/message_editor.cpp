@@ -1,7 +1,7 @@
-// The message editor: up to MaxLines lines of 70 characters into MessageLines, with word
-// wrap carrying a word to the next line and "/M" at the end of a line to finish early.
+// The message editor: up to MaxLines lines of 70 characters into the session's message,
+// with word wrap carrying a word to the next line and "/M" at the end of a line to finish
+// early.
 #include <algorithm>
-#include <charconv>
 
 #include "door/door.h"
 #include "records/byte_fields.h"
@@ -11,11 +11,6 @@ namespace tac {
 namespace {
 
 constexpr int16_t kLineLength = 70;
-
-// Slot 0 holds the count as decimal text with one leading blank: 3 is " 3".
-std::string CountText(int16_t count) {
-  return " " + IntText(count);
-}
 
 // True when the line ends in exactly "/M" or "/m".
 bool EndsWithMarker(const std::string& line) {
@@ -27,19 +22,7 @@ bool EndsWithMarker(const std::string& line) {
 }  // namespace
 
 int16_t Door::EnteredLineCount() const {
-  if (session.MessageLines.empty()) return 0;
-  std::string text = TrimTrailingBlanks(TrimLeadingBlanks(session.MessageLines[0]));
-  int value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return 0;
-  return static_cast<int16_t>(std::clamp(value, 0, 32767));
-}
-
-std::vector<std::string> Door::EnteredLines(int16_t n) const {
-  const std::vector<std::string>& slots = session.MessageLines;
-  std::vector<std::string> lines(static_cast<size_t>(n));
-  for (size_t i = 1; i <= lines.size() && i < slots.size(); ++i) lines[i - 1] = slots[i];
-  return lines;
+  return session.MessageLines.Count();
 }
 
 void Door::EditMessage() {
@@ -58,11 +41,11 @@ void Door::EditMessage() {
   // A record read from a short or garbled file may hold no sensible MaxLines: a negative
   // one allows no line at all.
   const int16_t maxLines = std::max<int16_t>(session.Config.MaxLines, 0);
-  std::vector<std::string>& slots = session.MessageLines;
-  if (slots.size() < static_cast<size_t>(maxLines) + 1)
-    slots.resize(static_cast<size_t>(maxLines) + 1);
-  // An int: a 16-bit counter running to a MaxLines of 32767 would wrap before the end.
-  for (int i = 1; i <= maxLines; ++i) slots[static_cast<size_t>(i)].clear();
+  Message& message = session.MessageLines;
+  std::vector<std::string>& lines = message.lines;
+  if (lines.size() < static_cast<size_t>(maxLines)) lines.resize(static_cast<size_t>(maxLines));
+  // The old count stays until the editor finishes.
+  for (size_t i = 0; i < static_cast<size_t>(maxLines); ++i) lines[i].clear();
   session.MessageSaved = false;
 
   ShowTimeLeft();
@@ -81,7 +64,7 @@ void Door::EditMessage() {
     t_.PutText("Line " + IntText(n) + ":", OutputMode::kNewLineFirst,
                Position{static_cast<int16_t>(n + 5), 1});
     t_.SetColour(PcColour::kCyan, PcColour::kBlack);
-    std::string& line = slots[static_cast<size_t>(n)];
+    std::string& line = lines[static_cast<size_t>(n) - 1];
     t_.InputLine(line, KeyCode::kEnter, kLineLength, 0, LineMode::kPrintableWithWrap);
     if (EndsWithMarker(line)) {
       if (line.size() > 2) {
@@ -90,14 +73,14 @@ void Door::EditMessage() {
         line.clear();
         --n;
       }
-      slots[0] = CountText(n);
+      message.count = n;
       return;
     }
     if (t_.MinuteTick()) ShowTimeLeft();
     if (t_.CarrierLost()) t_.EndProgram();
     if (t_.TimeExpired()) TimeOverEnd();
   }
-  slots[0] = CountText(maxLines);
+  message.count = maxLines;
 }
 
 }  // namespace tac

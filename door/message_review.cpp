@@ -13,15 +13,14 @@ void Door::ReviewMessage() {
                OutputMode::kNewLineFirst, Position{3, 1});
   } else {
     t_.PutText("This is the current message:", OutputMode::kNewLineFirst, Position{3, 1});
-    const std::vector<std::string>& slots = session.MessageLines;
-    // An int: a 16-bit counter would wrap at a count of 32767 and never end.
-    for (int i = 1; i <= n; ++i) {
+    // A count beyond the lines kept can only come from a hand-filled buffer: those lines
+    // read as empty.
+    const std::vector<std::string> lines = session.MessageLines.Entered();
+    for (size_t i = 0; i < lines.size(); ++i) {
       t_.SetColour(PcColour::kRed, PcColour::kBlack);
-      t_.PutText("Line " + IntText(static_cast<int16_t>(i)) + ":", OutputMode::kNewLineFirst);
+      t_.PutText("Line " + IntText(static_cast<int16_t>(i + 1)) + ":", OutputMode::kNewLineFirst);
       t_.SetColour(PcColour::kCyan, PcColour::kBlack);
-      // A count beyond the slots can only come from a hand-filled buffer: those lines are empty.
-      const size_t slot = static_cast<size_t>(i);
-      t_.PutText(slot < slots.size() ? slots[slot] : std::string());
+      t_.PutText(lines[i]);
     }
     t_.PutText("", OutputMode::kNewLineFirst);
     t_.SetColour(PcColour::kGreen, PcColour::kBlack);

@@ -25,7 +25,7 @@ void Door::SaveMessage() {
     return;
   }
   if (session.TelegramMode) {
-    SendTelegram(n);
+    SendTelegram();
     return;
   }
 
@@ -46,8 +46,8 @@ void Door::SaveMessage() {
   }
 
   // The session takes the new status only once both files hold it.
-  session.Status =
-      board::SavePublic(session.Status, session.CallerName, nameShown, EnteredLines(n));
+  session.Status = board::SavePublic(session.Status, session.CallerName, nameShown,
+                                     session.MessageLines.Entered());
   session.MessageSaved = true;
 
   t_.PutText("Message saved", OutputMode::kNewLineFirst, Position{10, 30});

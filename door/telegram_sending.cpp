@@ -7,7 +7,7 @@
 
 namespace tac {
 
-void Door::SendTelegram(int16_t lineCount) {
+void Door::SendTelegram() {
   t_.SetColour(PcColour::kLightBlue, PcColour::kBlack);
   t_.PutText("", OutputMode::kNewLineFirst);
   t_.PutText("Please enter the callers name you wish to send the telegram to.",
@@ -42,8 +42,9 @@ void Door::SendTelegram(int16_t lineCount) {
   // The date and time are read as the telegram is written; the notice follows
   // only once the file is closed.
   const CalendarNow now = t_.clock().Calendar();
-  AppendTelegram(TelegramFileName(session.Config.DisplayPath, user.Number),
-                 TelegramLines(now.date, now.time, session.CallerName, EnteredLines(lineCount)));
+  AppendTelegram(
+      TelegramFileName(session.Config.DisplayPath, user.Number),
+      TelegramLines(now.date, now.time, session.CallerName, session.MessageLines.Entered()));
   t_.PutText("Telegram saved...", OutputMode::kNewLineFirst);
   t_.Pause(1);
 }

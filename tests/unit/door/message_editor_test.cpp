@@ -148,7 +148,7 @@ TEST_F(EditorTest, ConfirmedEditStartsAfreshAndAllowsANewSave) {
 
 TEST_F(EditorTest, CarrierLostWhileTypingEndsWithoutACount) {
   Enter({});
-  door.session.MessageLines[0] = "";
+  door.session.MessageLines.count.reset();
   Type("abc");
   clock.At(clock.SecondsSinceMidnight() + 5, [this] { serial.carrier = false; });
   EXPECT_THROW(door.EditMessage(), ProgramEnd);
@@ -190,7 +190,7 @@ TEST(EnteredLineCount, ReadsSlotZero) {
   EXPECT_EQ(door.EnteredLineCount(), 0);  // no slots at all
   for (auto [text, count] : std::vector<std::pair<std::string, int16_t>>{
            {"", 0}, {" 0", 0}, {" 3", 3}, {" 9", 9}, {"junk", 0}}) {
-    door.session.MessageLines = {text};
+    door.session.MessageLines = std::vector<std::string>{text};
     EXPECT_EQ(door.EnteredLineCount(), count) << text;
   }
 }

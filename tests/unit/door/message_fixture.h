@@ -50,12 +50,12 @@ class MessageTest : public ::testing::Test {
   // The caller types these keys.
   void Type(std::string_view keys) { serial.Type(keys); }
 
-  // A message entered as the editor leaves it: the count in slot 0, the lines after it.
+  // A message entered as the editor leaves it: the lines and their count.
   void Enter(const std::vector<std::string>& lines) {
-    auto& slots = door.session.MessageLines;
-    slots = EmptyMessageLines(door.session.Config.MaxLines);
-    slots[0] = " " + std::to_string(lines.size());
-    for (size_t i = 0; i < lines.size(); ++i) slots[i + 1] = lines[i];
+    Message& message = door.session.MessageLines;
+    message = Message::Blank(door.session.Config.MaxLines);
+    message.count = static_cast<int16_t>(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) message.lines[i] = lines[i];
   }
 
   // The local screen, row by row, without trailing blanks.

@@ -10,8 +10,7 @@ using ReviewTest = MessageTest;
 TEST_F(ReviewTest, NoMessageYet) {
   // Slot 0 empty (never edited) and " 0" (the editor ended on a lone marker) read alike.
   for (std::string count : {"", " 0"}) {
-    door.session.MessageLines[0] = count;
-    door.session.MessageLines[1] = "left over";
+    door.session.MessageLines = std::vector<std::string>{count, "left over", "", "", ""};
     Type("x#");
     door.ReviewMessage();
     EXPECT_EQ(Row(3), "You still need to enter a message, select <E> at the main menu");
@@ -25,7 +24,7 @@ TEST_F(ReviewTest, NoMessageYet) {
 
 TEST_F(ReviewTest, ListsExactlyTheEnteredLines) {
   Enter({"one", "", "three"});
-  door.session.MessageLines[4] = "beyond the count";
+  door.session.MessageLines.lines[3] = "beyond the count";
   Type("x");
   door.ReviewMessage();
   EXPECT_EQ(Row(3), "This is the current message:");
@@ -48,8 +47,8 @@ TEST_F(ReviewTest, CountAtTheSixteenBitLimitEnds) {
   // A MaxLines of 32767 lets the editor leave that count; the listing stops after it.
   door.session.Config.MaxLines = 32767;
   door.session.MessageLines = EmptyMessageLines(32767);
-  door.session.MessageLines[0] = " 32767";
-  door.session.MessageLines[32767] = "the last line";
+  door.session.MessageLines.count = 32767;
+  door.session.MessageLines.lines[32766] = "the last line";
   Type("x#");
   door.ReviewMessage();
   EXPECT_EQ(Row(23), "Line 32767:the last line");

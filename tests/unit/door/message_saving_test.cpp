@@ -136,7 +136,7 @@ TEST_F(SaveTest, EmptyBufferInBothModes) {
   for (int16_t telegram : {int16_t{0}, int16_t{1}}) {
     door.session.TelegramMode = telegram;
     for (std::string count : {"", " 0"}) {
-      door.session.MessageLines[0] = count;
+      door.session.MessageLines = std::vector<std::string>{count, "one", "two ", "", ""};
       Type("k#");
       door.SaveMessage();
       EXPECT_EQ(Row(3), "You need a current message before saving... select <E> at the main menu");
