@@ -1,18 +1,38 @@
 #include <unistd.h>
 
+#include <exception>
 #include <iostream>
+#include <string>
 
 #include "console/cp437.h"
+#include "host/board_paths.h"
 #include "host/commands/command_line.h"
 #include "host/commands/commands.h"
 #include "host/dir_path.h"
 #include "host/host_error.h"
 #include "host/logon.h"
 #include "host/sysop_log.h"
+#include "host/telegram_delivery.h"
 #include "host/user_index_file.h"
 #include "transport/stdio_transport.h"
 
 namespace tac::host {
+namespace {
+
+// The caller's telegram file, shown after the logon viewer as a BBS shows it; none when
+// the caller has no number in the index. The index is only read: a logon adds no user.
+std::string CallersTelegramFile(const std::string& tacboardDir, const std::string& name) {
+  try {
+    ConfigRecord config = ReadBoardConfig(tacboardDir);
+    const int number = CallerOnBoard(tacboardDir, config, name, false);
+    if (number != 0) return TelegramFileFor(tacboardDir, config, number);
+  } catch (const std::exception& error) {
+    LogWarning("no telegrams for " + name + ": " + error.what());
+  }
+  return {};
+}
+
+}  // namespace
 
 int LogonCommand(CommandArgs argv) {
   Arguments args(std::move(argv));
@@ -41,6 +61,7 @@ int LogonCommand(CommandArgs argv) {
     }
     transport::StdioTransport terminal(STDIN_FILENO, STDOUT_FILENO);
     options.Connection = &terminal;
+    options.TelegramFile = CallersTelegramFile(options.TacboardDir, options.Caller.Name);
     status = RunLogon(options);
   } else {
     status = RunLogon(options);

@@ -1,11 +1,13 @@
 // "The first hour" of the sysop's guide, walked as it is written in a scratch root: the
 // directories made for the BBS's user, who then runs every step, from the set-up to a
-// caller's saved message seen at the next logon. Under root the BBS's user is nobody
+// caller's saved message seen at the next logon, and a telegram to a second user shown
+// at that user's next logon and then taken away. Under root the BBS's user is nobody
 // (65534); otherwise it is the user running the tests.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -64,7 +66,27 @@ std::vector<std::string> NotOwnedBy(const std::string& dir, uid_t uid) {
   return strangers;
 }
 
-TEST(FirstHour, FromTheSetUpToASavedMessageAsTheBbsUser) {
+// A key at the door's main menu, which drops keys typed while it draws: typed again until
+// `effect` shows. Each round waits long enough that a slow key is not typed twice.
+bool PressAtMenu(e2e::E2eSession& s, const std::string& key, const std::string& effect) {
+  for (int round = 0; round < 12; ++round) {
+    s.TypeLocal(key);
+    if (s.WaitForLocal(effect, std::chrono::seconds(5))) return true;
+  }
+  return false;
+}
+
+// At the door's main menu: E, a line of text, and /M to end the message; true once the
+// menu is back.
+bool EnterOneLine(e2e::E2eSession& s, const std::string& line) {
+  if (!PressAtMenu(s, "E", "Line 1:")) return false;
+  s.TypeLocal(line + "\r");
+  if (!s.WaitForLocal("Line 2:")) return false;
+  s.TypeLocal("/M\r");
+  return s.WaitForLocal("S]  Save message");
+}
+
+TEST(FirstHour, FromTheSetUpToASavedMessageAndATelegramAsTheBbsUser) {
   Layout layout;
   ASSERT_EQ(chmod(layout.root.path().c_str(), 0755), 0);
   if (geteuid() == 0 && access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv";
@@ -117,15 +139,19 @@ TEST(FirstHour, FromTheSetUpToASavedMessageAsTheBbsUser) {
                      layout.tacboard));
     ASSERT_TRUE(e2e::ExitedWith(s.WaitExit(), 0)) << s.Dump();
   }
-  const std::vector<std::string> call = {e2e::ProgramPath("gvhost"),
-                                         "logon",
-                                         "--dir",
-                                         layout.tacboard,
-                                         "--remote",
-                                         "--name",
-                                         "Ann Lee",
-                                         "--level",
-                                         "10"};
+  // A remote call as the guide types it, the caller at this terminal.
+  auto callAs = [&](const std::string& name) {
+    return std::vector<std::string>{e2e::ProgramPath("gvhost"),
+                                    "logon",
+                                    "--dir",
+                                    layout.tacboard,
+                                    "--remote",
+                                    "--name",
+                                    name,
+                                    "--level",
+                                    "10"};
+  };
+  const std::vector<std::string> call = callAs("Ann Lee");
   {
     e2e::E2eSession s(layout.AsBbs(call, layout.tacboard));
     ASSERT_TRUE(s.WaitForLocal("Press any key to continue...")) << s.Dump();
@@ -133,20 +159,14 @@ TEST(FirstHour, FromTheSetUpToASavedMessageAsTheBbsUser) {
         << s.Dump();
     s.TypeLocal("x");
     ASSERT_TRUE(s.WaitForLocal("E]  Enter a message")) << s.Dump();
-    s.TypeLocal("E");
-    ASSERT_TRUE(s.WaitForLocal("Line 1:")) << s.Dump();
-    s.TypeLocal("Hello from Ann\r");
-    ASSERT_TRUE(s.WaitForLocal("Line 2:")) << s.Dump();
-    s.TypeLocal("/M\r");
-    ASSERT_TRUE(s.WaitForLocal("S]  Save message")) << s.Dump();
-    s.TypeLocal("S");
-    ASSERT_TRUE(s.WaitForLocal("Do you want to save this message? (Y/N)")) << s.Dump();
+    ASSERT_TRUE(EnterOneLine(s, "Hello from Ann")) << s.Dump();
+    ASSERT_TRUE(PressAtMenu(s, "S", "Do you want to save this message? (Y/N)")) << s.Dump();
     s.TypeLocal("Y");
     ASSERT_TRUE(s.WaitForLocal("do you wish to do so? (Y/N)")) << s.Dump();
     s.TypeLocal("N");
     ASSERT_TRUE(s.WaitForLocal("Hello from Ann")) << s.Dump();
     ASSERT_TRUE(s.WaitForLocal("Q]  Abort and quit back to BBS")) << s.Dump();
-    s.TypeLocal("Q");
+    ASSERT_TRUE(PressAtMenu(s, "Q", "Returning you to Night Owl BBS")) << s.Dump();
     EXPECT_TRUE(e2e::ExitedWith(s.WaitExit(std::chrono::seconds(30)), 0)) << s.Dump();
   }
   EXPECT_EQ(testing::ReadFileBytes(layout.tacboard + "/gvtacbrd.txt"), "Hello from Ann\r\n");
@@ -158,13 +178,64 @@ TEST(FirstHour, FromTheSetUpToASavedMessageAsTheBbsUser) {
     EXPECT_TRUE(s.LocalScreen().Contains("You are the first to see this message!")) << s.Dump();
     s.TypeLocal("x");
     ASSERT_TRUE(s.WaitForLocal("Q]  Abort and quit back to BBS")) << s.Dump();
-    s.TypeLocal("Q");
+    ASSERT_TRUE(PressAtMenu(s, "Q", "Returning you to Night Owl BBS")) << s.Dump();
     EXPECT_TRUE(e2e::ExitedWith(s.WaitExit(std::chrono::seconds(30)), 0)) << s.Dump();
   }
   // Step 6: the local screen's log, readable as it stands.
   EXPECT_NE(testing::ReadFileBytes(layout.tacboard + "/node-local.log")
                 .find("Sysop info: Message author is Ann Lee"),
             std::string::npos);
+  // Step 7: a second user, and a telegram to them from Ann's call.
+  {
+    e2e::E2eSession s(layout.AsBbs(
+        {e2e::ProgramPath("gvhost"), "users", "add", "--dir", layout.work, "Bob Smith"},
+        layout.tacboard));
+    ASSERT_TRUE(e2e::ExitedWith(s.WaitExit(), 0)) << s.Dump();
+  }
+  {
+    e2e::E2eSession s(layout.AsBbs(call, layout.tacboard));
+    ASSERT_TRUE(s.WaitForLocal("Press any key to continue...")) << s.Dump();
+    s.TypeLocal("x");
+    ASSERT_TRUE(s.WaitForLocal("E]  Enter a message")) << s.Dump();
+    ASSERT_TRUE(EnterOneLine(s, "Hi Bob, welcome aboard")) << s.Dump();
+    ASSERT_TRUE(PressAtMenu(s, "T", "Message will be saved as a telegram")) << s.Dump();
+    ASSERT_TRUE(
+        PressAtMenu(s, "S", "Please enter the callers name you wish to send the telegram to."))
+        << s.Dump();
+    s.TypeLocal("Bob Smith\r");
+    ASSERT_TRUE(s.WaitForLocal("Continue (y/n)")) << s.Dump();
+    s.TypeLocal("Y");
+    ASSERT_TRUE(s.WaitForLocal("Telegram saved...")) << s.Dump();
+    ASSERT_TRUE(s.WaitForLocal("Q]  Abort and quit back to BBS")) << s.Dump();
+    ASSERT_TRUE(PressAtMenu(s, "Q", "Returning you to Night Owl BBS")) << s.Dump();
+    EXPECT_TRUE(e2e::ExitedWith(s.WaitExit(std::chrono::seconds(30)), 0)) << s.Dump();
+  }
+  // Bob is user 2; the public message stays Ann's first one.
+  const std::string telegram = layout.display + "/2.BBS";
+  const std::string sent = testing::ReadFileBytes(telegram);
+  EXPECT_TRUE(sent.starts_with("\r\nTacboard for Gavelin BBS!  Telegram sent ")) << sent;
+  EXPECT_TRUE(
+      sent.ends_with("\r\nby Ann Lee\r\nStart:\r\nHi Bob, welcome aboard\r\nStop:\r\n\x10\r\n"))
+      << sent;
+  EXPECT_EQ(testing::ReadFileBytes(layout.tacboard + "/gvtacbrd.txt"), "Hello from Ann\r\n");
+  // Bob's call: after the message, his telegram; once he has read it, it is gone.
+  {
+    e2e::E2eSession s(layout.AsBbs(callAs("Bob Smith"), layout.tacboard));
+    ASSERT_TRUE(s.WaitForLocal("Press any key to continue...")) << s.Dump();
+    EXPECT_TRUE(s.LocalScreen().Contains("Hello from Ann")) << s.Dump();
+    s.TypeLocal("x");
+    ASSERT_TRUE(s.WaitForLocal("Hi Bob, welcome aboard", std::chrono::seconds(30))) << s.Dump();
+    EXPECT_TRUE(s.LocalScreen().Contains("Tacboard for Gavelin BBS!  Telegram sent ")) << s.Dump();
+    EXPECT_TRUE(s.LocalScreen().Contains("by Ann Lee")) << s.Dump();
+    ASSERT_TRUE(s.WaitForLocal("Press any key to continue...")) << s.Dump();
+    s.TypeLocal("x");
+    ASSERT_TRUE(s.WaitForLocal("Q]  Abort and quit back to BBS", std::chrono::seconds(30)))
+        << s.Dump();
+    EXPECT_FALSE(std::filesystem::exists(telegram));
+    ASSERT_TRUE(PressAtMenu(s, "Q", "Returning you to Night Owl BBS")) << s.Dump();
+    EXPECT_TRUE(e2e::ExitedWith(s.WaitExit(std::chrono::seconds(30)), 0)) << s.Dump();
+  }
+  EXPECT_EQ(testing::ListDirectory(layout.display), std::vector<std::string>{});
   for (const std::string& dir : {layout.tacboard, layout.work, layout.display}) {
     EXPECT_EQ(NotOwnedBy(dir, layout.bbs), std::vector<std::string>{});
   }
