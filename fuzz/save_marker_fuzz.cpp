@@ -60,6 +60,21 @@ std::vector<std::string> Names() {
   return names;
 }
 
+// Whether a marker's lines after the pid name a file outside the shared files' directory
+// in the plain absolute form the programs follow (a line of any other form is ignored).
+bool NamesAnotherDirectory(const std::vector<std::string>& lines) {
+  const std::filesystem::path own = std::filesystem::current_path();
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    const bool plain = line.starts_with('/') && !line.ends_with('/') &&
+                       std::none_of(line.begin(), line.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) < 32; }) &&
+                       std::filesystem::path(line).lexically_normal().string() == line;
+    if (plain && std::filesystem::path(line).parent_path() != own) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -101,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if ((flags & 8) != 0)
     tac::fuzz::WriteScratchFile(std::string("shared/") + tac::kSaveMarkerName, marker);
-  const bool finishes = (flags & 8) != 0 && AllDigits(pid);
+  // A marker naming a file of another directory was planted: it is refused whole.
+  const bool finishes = (flags & 8) != 0 && AllDigits(pid) && !NamesAnotherDirectory(markerLines);
 
   std::map<std::string, std::string> expected;
   for (const char* shared : kShared) {
