@@ -1,6 +1,7 @@
 // The door's closing screen: the credits and the way back to the BBS, at a caller's Q,
 // when the caller has been idle too long and when the time limit is up.
-#include "door/door.h"
+#include "door/closing_screen.h"
+
 #include "records/byte_fields.h"
 
 namespace tac {
@@ -23,20 +24,16 @@ constexpr CreditLine kCredits[] = {
 
 }  // namespace
 
-void Door::QuitWithCredits() {
-  t_.PutText("", OutputMode::kClearScreenFirst);
+void QuitWithCredits(Terminal& t, const std::string& bbsName) {
+  t.PutText("", OutputMode::kClearScreenFirst);
   for (const CreditLine& line : kCredits)
-    t_.PutText(line.text, OutputMode::kNewLineFirst, Position{line.row, line.col});
-  t_.SetColour(PcColour::kLightCyan, PcColour::kBlack);
-  t_.PutText("Returning you to " + TrimTrailingBlanks(session.Config.BbsName),
-             OutputMode::kNewLineFirst, Position{20, 10});
-  t_.PutText("", OutputMode::kNewLineFirst);
-  t_.Pause(2);
-  t_.EndProgram();
-}
-
-void Door::TimeOverEnd() {
-  QuitWithCredits();
+    t.PutText(line.text, OutputMode::kNewLineFirst, Position{line.row, line.col});
+  t.SetColour(PcColour::kLightCyan, PcColour::kBlack);
+  t.PutText("Returning you to " + TrimTrailingBlanks(bbsName), OutputMode::kNewLineFirst,
+            Position{20, 10});
+  t.PutText("", OutputMode::kNewLineFirst);
+  t.Pause(2);
+  t.EndProgram();
 }
 
 }  // namespace tac

@@ -1,18 +1,22 @@
 #pragma once
-// The door GVTACBRD: its session state and every operation of a session, from start-up
-// to the closing screen. One Door lives for the whole run.
+// The door GVTACBRD: its session state, the start-up and the main menu. Each screen is a
+// unit of its own that is handed the part of the session it uses; the Door's members of
+// the same names hand it over. One Door lives for the whole run.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "door/door_keys.h"
 #include "door/door_session.h"
 #include "tools/terminal.h"
 
 namespace tac {
 
-class Door {
+class Door final : public DoorKeys {
  public:
   explicit Door(Terminal& terminal) : t_(terminal) {}
+  Door(const Door&) = delete;
+  Door& operator=(const Door&) = delete;
 
   DoorSession session;
   int16_t KeyIdleCount = 0;  // minute changes WaitKey has seen since the last key
@@ -29,11 +33,11 @@ class Door {
   void ArmSessionLimits();
 
   // Key wait and ways out.
-  std::string WaitKey();
-  void WaitAnyKey();
+  std::string WaitKey() override;
+  void WaitAnyKey() override;
   int16_t CountKeyIdle(int16_t argument);  // 1 resets; anything else counts one minute
   [[noreturn]] void QuitWithCredits();
-  [[noreturn]] void TimeOverEnd();
+  [[noreturn]] void TimeOverEnd() override;
 
   // Header and time display.
   void ShowHeader();
@@ -58,13 +62,11 @@ class Door {
     return session.CallerLevelFits && session.CallerLevel == session.Config.SysopLevel;
   }
   // The number of lines of the message written in this session (0 before the first edit).
-  int16_t EnteredLineCount() const;
+  int16_t EnteredLineCount() const { return session.MessageLines.Count(); }
 
   Terminal& terminal() { return t_; }
 
  private:
-  void SendTelegram();
-
   Terminal& t_;
 };
 

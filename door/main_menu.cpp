@@ -1,11 +1,14 @@
 // The main screen (the current message, the menu, the save-mode notice, the time left)
 // and the loop that reads one key at a time and dispatches it.
+#include "door/main_menu.h"
+
 #include <exception>
 
 #include "board/message_rules.h"
 #include "board/snapshot.h"
 #include "door/door.h"
 #include "door/door_startup.h"
+#include "door/screen_header.h"
 #include "records/byte_fields.h"
 #include "tools/shown_name.h"
 
@@ -21,52 +24,52 @@ constexpr char kBell[] = "\a";
 
 }  // namespace
 
-void Door::ShowMessageScreen(const std::vector<std::string>& lines, int16_t level) {
-  const StatusRecord& status = session.Status;
-  t_.SetColour(PcColour::kMagenta, PcColour::kBlack);
-  t_.PutText("", OutputMode::kNewLineFirst);
-  t_.PutText("Previous Message:", OutputMode::kNewLineFirst, Position{3, 5});
-  t_.SetColour(PcColour::kCyan, PcColour::kBlack);
+void ShowMessageScreen(Terminal& t, const MessageScreen& screen) {
+  const StatusRecord& status = screen.status;
+  const std::vector<std::string>& lines = screen.lines;
+  t.SetColour(PcColour::kMagenta, PcColour::kBlack);
+  t.PutText("", OutputMode::kNewLineFirst);
+  t.PutText("Previous Message:", OutputMode::kNewLineFirst, Position{3, 5});
+  t.SetColour(PcColour::kCyan, PcColour::kBlack);
   if (board::HoldsMessage(status)) {
     for (int i = 1; i <= status.LineCount && static_cast<size_t>(i) < lines.size(); ++i) {
-      t_.PutText(lines[static_cast<size_t>(i)], OutputMode::kNewLineFirst);
+      t.PutText(lines[static_cast<size_t>(i)], OutputMode::kNewLineFirst);
     }
-    if (board::IsExpired(status)) t_.PutText("This message is EXPIRED", OutputMode::kNewLineFirst);
+    if (board::IsExpired(status)) t.PutText("This message is EXPIRED", OutputMode::kNewLineFirst);
     const std::string author =
         "Sysop info: Message author is " + ShownName(TrimTrailingBlanks(status.Author));
     // The caller's screen names the author only for the sysop; the local one always.
-    if (level == session.Config.SysopLevel && session.CallerLevelFits) {
-      t_.PutRemote(author, OutputMode::kNewLineFirst, Position{20, 1});
+    if (screen.authorToCaller) {
+      t.PutRemote(author, OutputMode::kNewLineFirst, Position{20, 1});
     }
-    t_.PutLocal(author, OutputMode::kNewLineFirst, Position{20, 1});
+    t.PutLocal(author, OutputMode::kNewLineFirst, Position{20, 1});
   } else {
-    t_.PutText("No Message Available", OutputMode::kNewLineFirst);
+    t.PutText("No Message Available", OutputMode::kNewLineFirst);
   }
-  t_.PutText("", OutputMode::kNewLineFirst);
-  t_.SetColour(PcColour::kWhite, PcColour::kBlack);
-  t_.PutText("E]  Enter a message", OutputMode::kNewLineFirst, Position{13, kMenuCol});
-  t_.PutText("R]  Review message", OutputMode::kNewLineFirst, Position{14, kMenuCol});
-  t_.PutText("S]  Save message", OutputMode::kNewLineFirst, Position{15, kMenuCol});
-  t_.PutText("Q]  Abort and quit back to BBS", OutputMode::kNewLineFirst, Position{16, kMenuCol});
-  if (session.Config.Telegrams == 'Y') {
-    t_.PutText("T]  Toggle as message or telegram", OutputMode::kNewLineFirst,
-               Position{17, kMenuCol});
+  t.PutText("", OutputMode::kNewLineFirst);
+  t.SetColour(PcColour::kWhite, PcColour::kBlack);
+  t.PutText("E]  Enter a message", OutputMode::kNewLineFirst, Position{13, kMenuCol});
+  t.PutText("R]  Review message", OutputMode::kNewLineFirst, Position{14, kMenuCol});
+  t.PutText("S]  Save message", OutputMode::kNewLineFirst, Position{15, kMenuCol});
+  t.PutText("Q]  Abort and quit back to BBS", OutputMode::kNewLineFirst, Position{16, kMenuCol});
+  if (screen.telegramsOffered) {
+    t.PutText("T]  Toggle as message or telegram", OutputMode::kNewLineFirst,
+              Position{17, kMenuCol});
   }
-  t_.PutText("", OutputMode::kNewLineFirst);
-  ShowSaveMode();
-  ShowTimeLeft();
+  t.PutText("", OutputMode::kNewLineFirst);
+  ShowSaveMode(t, screen.telegramMode);
+  ShowTimeLeft(t);
 }
 
-void Door::ShowSaveMode() {
+void ShowSaveMode(Terminal& t, bool telegram) {
   // The old notice first in black on black, which blanks it on an ANSI screen.
-  const bool telegram = session.TelegramMode;
-  t_.SetColour(PcColour::kBlack, PcColour::kBlack);
-  t_.PutText(telegram ? kPublicNotice : kTelegramNotice, OutputMode::kPlain,
-             Position{kNoticeRow, kNoticeCol});
-  t_.SetColour(PcColour::kYellow, PcColour::kBlack);
-  t_.PutText(telegram ? kTelegramNotice : kPublicNotice, OutputMode::kNewLineFirst,
-             Position{kNoticeRow, kNoticeCol});
-  t_.SetColour(PcColour::kWhite, PcColour::kBlack);
+  t.SetColour(PcColour::kBlack, PcColour::kBlack);
+  t.PutText(telegram ? kPublicNotice : kTelegramNotice, OutputMode::kPlain,
+            Position{kNoticeRow, kNoticeCol});
+  t.SetColour(PcColour::kYellow, PcColour::kBlack);
+  t.PutText(telegram ? kTelegramNotice : kPublicNotice, OutputMode::kNewLineFirst,
+            Position{kNoticeRow, kNoticeCol});
+  t.SetColour(PcColour::kWhite, PcColour::kBlack);
 }
 
 void Door::ReloadCurrentMessage() {

@@ -1,9 +1,11 @@
 // The message editor: up to MaxLines lines of 70 characters into the session's message,
 // with word wrap carrying a word to the next line and "/M" at the end of a line to finish
 // early.
+#include "door/message_editor.h"
+
 #include <algorithm>
 
-#include "door/door.h"
+#include "door/screen_header.h"
 #include "records/byte_fields.h"
 #include "tools/number_text.h"
 
@@ -21,51 +23,47 @@ bool EndsWithMarker(const std::string& line) {
 
 }  // namespace
 
-int16_t Door::EnteredLineCount() const {
-  return session.MessageLines.Count();
-}
-
-void Door::EditMessage() {
-  t_.PutText("", OutputMode::kClearScreenFirst);
-  if (EnteredLineCount() != 0) {
-    t_.SetColour(PcColour::kRed, PcColour::kBlack);
-    t_.PutText("If you continue, you will erase the current message", OutputMode::kClearScreenFirst,
-               Position{3, 1});
-    t_.SetColour(PcColour::kLightBlue, PcColour::kBlack);
-    t_.PutText(" Continue (Y/N)");
-    if (UpperCase(WaitKey()) != "Y") return;
-    t_.PutText("", OutputMode::kClearScreenFirst);
+void EditMessage(Terminal& t, DoorKeys& keys, int16_t maxLinesAllowed, Message& message,
+                 bool& messageSaved) {
+  t.PutText("", OutputMode::kClearScreenFirst);
+  if (message.Count() != 0) {
+    t.SetColour(PcColour::kRed, PcColour::kBlack);
+    t.PutText("If you continue, you will erase the current message", OutputMode::kClearScreenFirst,
+              Position{3, 1});
+    t.SetColour(PcColour::kLightBlue, PcColour::kBlack);
+    t.PutText(" Continue (Y/N)");
+    if (UpperCase(keys.WaitKey()) != "Y") return;
+    t.PutText("", OutputMode::kClearScreenFirst);
   }
-  ShowHeader();
+  ShowHeader(t);
 
   // A record read from a short or garbled file may hold no sensible MaxLines: a negative
   // one allows no line at all.
-  const int16_t maxLines = std::max<int16_t>(session.Config.MaxLines, 0);
-  Message& message = session.MessageLines;
+  const int16_t maxLines = std::max<int16_t>(maxLinesAllowed, 0);
   std::vector<std::string>& lines = message.lines;
   if (lines.size() < static_cast<size_t>(maxLines)) lines.resize(static_cast<size_t>(maxLines));
   // The old count stays until the editor finishes.
   for (size_t i = 0; i < static_cast<size_t>(maxLines); ++i) lines[i].clear();
-  session.MessageSaved = false;
+  messageSaved = false;
 
-  ShowTimeLeft();
-  t_.SetColour(PcColour::kYellow, PcColour::kBlack);
-  t_.PutText("You have " + IntText(session.Config.MaxLines) + " lines allowed for your message",
-             OutputMode::kNewLineFirst, Position{3, 1});
-  t_.PutText("Press enter to finish a line.  /M and <ENTER> to exit to the command menu",
-             OutputMode::kNewLineFirst);
-  t_.PutText("...You may begin", OutputMode::kNewLineFirst);
-  t_.ClearCarryOver();
+  ShowTimeLeft(t);
+  t.SetColour(PcColour::kYellow, PcColour::kBlack);
+  t.PutText("You have " + IntText(maxLinesAllowed) + " lines allowed for your message",
+            OutputMode::kNewLineFirst, Position{3, 1});
+  t.PutText("Press enter to finish a line.  /M and <ENTER> to exit to the command menu",
+            OutputMode::kNewLineFirst);
+  t.PutText("...You may begin", OutputMode::kNewLineFirst);
+  t.ClearCarryOver();
 
   int16_t n = 0;
   while (n < maxLines) {
     ++n;
-    t_.SetColour(PcColour::kRed, PcColour::kBlack);
-    t_.PutText("Line " + IntText(n) + ":", OutputMode::kNewLineFirst,
-               Position{static_cast<int16_t>(n + 5), 1});
-    t_.SetColour(PcColour::kCyan, PcColour::kBlack);
+    t.SetColour(PcColour::kRed, PcColour::kBlack);
+    t.PutText("Line " + IntText(n) + ":", OutputMode::kNewLineFirst,
+              Position{static_cast<int16_t>(n + 5), 1});
+    t.SetColour(PcColour::kCyan, PcColour::kBlack);
     std::string& line = lines[static_cast<size_t>(n) - 1];
-    t_.InputLine(line, KeyCode::kEnter, kLineLength, 0, LineMode::kPrintableWithWrap);
+    t.InputLine(line, KeyCode::kEnter, kLineLength, 0, LineMode::kPrintableWithWrap);
     if (EndsWithMarker(line)) {
       if (line.size() > 2) {
         line.resize(line.size() - 2);
@@ -76,9 +74,9 @@ void Door::EditMessage() {
       message.count = n;
       return;
     }
-    if (t_.MinuteTick()) ShowTimeLeft();
-    if (t_.CarrierLost()) t_.EndProgram();
-    if (t_.TimeExpired()) TimeOverEnd();
+    if (t.MinuteTick()) ShowTimeLeft(t);
+    if (t.CarrierLost()) t.EndProgram();
+    if (t.TimeExpired()) keys.TimeOverEnd();
   }
   message.count = maxLines;
 }
