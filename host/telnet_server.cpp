@@ -130,6 +130,10 @@ std::optional<CallNode> ChooseNode(const TelnetServerOptions& options, const Con
 int ServeTelnetCall(const TelnetServerOptions& options, FileDescriptor socket,
                     std::optional<GivenNode> given) {
   transport::TelnetTransport caller(std::move(socket));
+  // The opening negotiation goes out at once, before the call is set up: the caller hears
+  // the server answer whatever the node and the user index take. What the socket does not
+  // take now goes with the first screen.
+  caller.Flush();
   CallerDetails details = options.Caller;
   if (options.AskName) {
     std::optional<std::string> name = AskCallerName(caller);
