@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string_view>
 
@@ -139,15 +140,38 @@ void DeleteFile(const std::string& path) {
   if (unlink(path.c_str()) != 0 && errno != ENOENT) ThrowErrno("cannot delete", path);
 }
 
-// Every file that may have scratch files beside it: the shared ones and the marker.
+// The files a change replaces, each with the name a marker gives it when it lies beside
+// the marker: the one list the lock's clean-up, the markers and their finish go by.
+struct ChangedFile {
+  std::string SharedFiles::*path;
+  const char* name;
+};
+constexpr ChangedFile kChangedFiles[] = {
+    {&SharedFiles::config, kConfigFileName},
+    {&SharedFiles::status, kStatusFileName},
+    {&SharedFiles::message, kMessageFileName},
+    {&SharedFiles::history, kHistoryFileName},
+};
+
+// The paths of the files a change replaces, in the list's order.
+std::vector<std::string> ChangedPaths(const SharedFiles& files) {
+  std::vector<std::string> paths;
+  for (const ChangedFile& file : kChangedFiles) paths.push_back(files.*file.path);
+  return paths;
+}
+
+// Every file that may have scratch files beside it: the ones a change replaces and the
+// marker.
 std::vector<std::string> ScratchOwners(const SharedFiles& files) {
-  return {files.config, files.status, files.message, files.history, files.marker};
+  std::vector<std::string> owners = ChangedPaths(files);
+  owners.push_back(files.marker);
+  return owners;
 }
 
 // Whether `name` is one of the names of the files that lie beside the marker.
 bool IsSharedName(std::string_view name) {
-  return name == kConfigFileName || name == kStatusFileName || name == kMessageFileName ||
-         name == kHistoryFileName;
+  return std::any_of(std::begin(kChangedFiles), std::end(kChangedFiles),
+                     [name](const ChangedFile& file) { return name == file.name; });
 }
 
 // The lines of a marker: the pid, then each file the change replaces, each ended by a line
@@ -288,9 +312,7 @@ void FinishMarkedChange(const SharedFiles& files) {
   if (!lines.empty() && AllDigits(lines.front())) {
     const std::string pid = lines.front();
     std::vector<std::string> targets = MarkedTargets(files, lines);
-    for (const std::string& target : {files.config, files.status, files.message, files.history}) {
-      targets.push_back(target);
-    }
+    for (std::string& target : ChangedPaths(files)) targets.push_back(std::move(target));
     if (std::optional<HistoryAppend> history = MarkedHistory(lines)) {
       try {
         AppendHistoryEntry(files.history, *history);
