@@ -115,12 +115,30 @@ void RemoveShownTelegrams(const std::string& path, long length) {
     if (unlink(path.c_str()) != 0) ThrowErrno("cannot remove", path);
     return;
   }
-  std::string rest(static_cast<size_t>(info.st_size - length), '\0');
-  ssize_t n = pread(fd.get(), rest.data(), rest.size(), length);
-  if (n != static_cast<ssize_t>(rest.size())) ThrowErrno("cannot read", path);
-  if (pwrite(fd.get(), rest.data(), rest.size(), 0) != n ||
-      ftruncate(fd.get(), static_cast<off_t>(rest.size())) != 0 || fsync(fd.get()) != 0) {
-    ThrowErrno("cannot write", path);
+  // A telegram came while these were shown: what follows them goes into a new file that
+  // replaces the old one whole, so a crash leaves one or the other, never a cut file. A
+  // writer waiting on the old file's lock finds it removed and opens the new one.
+  const std::string scratch = path + ".new-" + std::to_string(getpid());
+  FileDescriptor fresh(
+      open(scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fresh.valid()) ThrowErrno("cannot create", scratch);
+  try {
+    fchmod(fresh.get(), info.st_mode & 07777);
+    std::string chunk(64 * 1024, '\0');
+    for (off_t at = length; at < info.st_size;) {
+      const ssize_t n = pread(fd.get(), chunk.data(), chunk.size(), at);
+      if (n <= 0) ThrowErrno("cannot read", path);
+      if (write(fresh.get(), chunk.data(), static_cast<size_t>(n)) != n) {
+        ThrowErrno("cannot write", scratch);
+      }
+      at += n;
+    }
+    if (fsync(fresh.get()) != 0) ThrowErrno("cannot flush", scratch);
+    if (fresh.close() != 0) ThrowErrno("cannot close", scratch);
+    if (rename(scratch.c_str(), path.c_str()) != 0) ThrowErrno("cannot replace", path);
+  } catch (...) {
+    unlink(scratch.c_str());
+    throw;
   }
 }
 

@@ -127,6 +127,10 @@ TEST(LogonRuns, TheViewerRunShowsTheMessageThenTheTelegramsOnceAndCountsOneShowi
   EXPECT_EQ(board.Status().TimesShown, 1);
   // The telegram shown is gone, the one sent meanwhile waits for the next logon.
   EXPECT_EQ(ReadFileBytes(telegrams), Telegram("Bob Ray", "A second one"));
+  for (const auto& entry : std::filesystem::directory_iterator(board.tacboard)) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with("1.BBS."))
+        << "left behind: " << entry.path();
+  }
 
   {
     SocketCall call(board, {"--run", "viewer"});
