@@ -100,20 +100,18 @@ TEST(DemoRemote, CallsWhileTheSysopIsLoggedOn) {
   const std::string doorInfo = testing::ReadFileBytes(dir.path() + "/demo/nodes/2/GVDOORS.DAT");
   EXPECT_NE(doorInfo.find("Ann Lee"), std::string::npos) << e2e::Printable(doorInfo);
 
-  remote.TypeLocal("E");
-  ASSERT_TRUE(remote.WaitForLocal("Line 1:")) << remote.Dump();
+  ASSERT_TRUE(remote.PressLocalAtMenu("E", "Line 1:")) << remote.Dump();
   remote.TypeLocal("Hello from node 2\r");
   ASSERT_TRUE(remote.WaitForLocal("Line 2:")) << remote.Dump();
   remote.TypeLocal("/M\r");
   ASSERT_TRUE(remote.WaitForLocal("S]  Save message")) << remote.Dump();
-  remote.TypeLocal("S");
-  ASSERT_TRUE(remote.WaitForLocal("(Y/N)")) << remote.Dump();
+  ASSERT_TRUE(remote.PressLocalAtMenu("S", "(Y/N)")) << remote.Dump();
   remote.TypeLocal("Y");
   ASSERT_TRUE(remote.WaitForLocal("do you wish to do so? (Y/N)")) << remote.Dump();
   remote.TypeLocal("N");
   ASSERT_TRUE(remote.WaitForLocal("Hello from node 2")) << remote.Dump();
   EXPECT_EQ(testing::ReadFileBytes(dir.path() + "/demo/gvtacbrd.txt"), "Hello from node 2\r\n");
-  remote.TypeLocal("Q");
+  ASSERT_TRUE(remote.PressLocalAtMenu("Q", "Returning you to")) << remote.Dump();
   EXPECT_TRUE(e2e::ExitedWith(remote.WaitExit(std::chrono::seconds(30)), 0)) << remote.Dump();
   local.TypeLocal("q");
   EXPECT_TRUE(e2e::ExitedWith(local.WaitExit(std::chrono::seconds(30)), 0)) << local.Dump();

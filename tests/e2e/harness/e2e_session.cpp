@@ -307,6 +307,14 @@ bool E2eSession::TypeLocal(std::string_view bytes) {
   return WriteAll(options_.stdin_pipe ? stdin_write_ : console_->master(), bytes);
 }
 
+bool E2eSession::PressLocalAtMenu(std::string_view key, std::string_view effect) {
+  for (int round = 0; round < 12; ++round) {
+    TypeLocal(key);
+    if (WaitForLocal(effect, std::chrono::seconds(5))) return true;
+  }
+  return false;
+}
+
 bool E2eSession::TypeRemote(std::string_view bytes) {
   std::lock_guard lock(fd_mutex_);
   if (!line_) return false;

@@ -87,6 +87,10 @@ class E2eSession {
   bool TypeLocal(std::string_view bytes);
   bool TypeRemote(std::string_view bytes);
   void CloseLocalInput();  // stdin_pipe only: end of input
+  // A key at the door's main menu, which drops keys typed while it draws: typed again
+  // until `effect` shows on the local screen. Each round waits long enough that a slow key
+  // is not typed twice. False when it never showed.
+  bool PressLocalAtMenu(std::string_view key, std::string_view effect);
 
   // Wait until some screen row contains text (or the raw bytes contain bytes). False at
   // the deadline, or at once when the program has ended without showing it.

@@ -66,20 +66,10 @@ std::vector<std::string> NotOwnedBy(const std::string& dir, uid_t uid) {
   return strangers;
 }
 
-// A key at the door's main menu, which drops keys typed while it draws: typed again until
-// `effect` shows. Each round waits long enough that a slow key is not typed twice.
-bool PressAtMenu(e2e::E2eSession& s, const std::string& key, const std::string& effect) {
-  for (int round = 0; round < 12; ++round) {
-    s.TypeLocal(key);
-    if (s.WaitForLocal(effect, std::chrono::seconds(5))) return true;
-  }
-  return false;
-}
-
 // At the door's main menu: E, a line of text, and /M to end the message; true once the
 // menu is back.
 bool EnterOneLine(e2e::E2eSession& s, const std::string& line) {
-  if (!PressAtMenu(s, "E", "Line 1:")) return false;
+  if (!s.PressLocalAtMenu("E", "Line 1:")) return false;
   s.TypeLocal(line + "\r");
   if (!s.WaitForLocal("Line 2:")) return false;
   s.TypeLocal("/M\r");
@@ -160,13 +150,13 @@ TEST(FirstHour, FromTheSetUpToASavedMessageAndATelegramAsTheBbsUser) {
     s.TypeLocal("x");
     ASSERT_TRUE(s.WaitForLocal("E]  Enter a message")) << s.Dump();
     ASSERT_TRUE(EnterOneLine(s, "Hello from Ann")) << s.Dump();
-    ASSERT_TRUE(PressAtMenu(s, "S", "Do you want to save this message? (Y/N)")) << s.Dump();
+    ASSERT_TRUE(s.PressLocalAtMenu("S", "Do you want to save this message? (Y/N)")) << s.Dump();
     s.TypeLocal("Y");
     ASSERT_TRUE(s.WaitForLocal("do you wish to do so? (Y/N)")) << s.Dump();
     s.TypeLocal("N");
     ASSERT_TRUE(s.WaitForLocal("Hello from Ann")) << s.Dump();
     ASSERT_TRUE(s.WaitForLocal("Q]  Abort and quit back to BBS")) << s.Dump();
-    ASSERT_TRUE(PressAtMenu(s, "Q", "Returning you to Night Owl BBS")) << s.Dump();
+    ASSERT_TRUE(s.PressLocalAtMenu("Q", "Returning you to Night Owl BBS")) << s.Dump();
     EXPECT_TRUE(e2e::ExitedWith(s.WaitExit(std::chrono::seconds(30)), 0)) << s.Dump();
   }
   EXPECT_EQ(testing::ReadFileBytes(layout.tacboard + "/gvtacbrd.txt"), "Hello from Ann\r\n");
@@ -178,7 +168,7 @@ TEST(FirstHour, FromTheSetUpToASavedMessageAndATelegramAsTheBbsUser) {
     EXPECT_TRUE(s.LocalScreen().Contains("You are the first to see this message!")) << s.Dump();
     s.TypeLocal("x");
     ASSERT_TRUE(s.WaitForLocal("Q]  Abort and quit back to BBS")) << s.Dump();
-    ASSERT_TRUE(PressAtMenu(s, "Q", "Returning you to Night Owl BBS")) << s.Dump();
+    ASSERT_TRUE(s.PressLocalAtMenu("Q", "Returning you to Night Owl BBS")) << s.Dump();
     EXPECT_TRUE(e2e::ExitedWith(s.WaitExit(std::chrono::seconds(30)), 0)) << s.Dump();
   }
   // Step 6: the local screen's log, readable as it stands.
@@ -198,16 +188,16 @@ TEST(FirstHour, FromTheSetUpToASavedMessageAndATelegramAsTheBbsUser) {
     s.TypeLocal("x");
     ASSERT_TRUE(s.WaitForLocal("E]  Enter a message")) << s.Dump();
     ASSERT_TRUE(EnterOneLine(s, "Hi Bob, welcome aboard")) << s.Dump();
-    ASSERT_TRUE(PressAtMenu(s, "T", "Message will be saved as a telegram")) << s.Dump();
+    ASSERT_TRUE(s.PressLocalAtMenu("T", "Message will be saved as a telegram")) << s.Dump();
     ASSERT_TRUE(
-        PressAtMenu(s, "S", "Please enter the callers name you wish to send the telegram to."))
+        s.PressLocalAtMenu("S", "Please enter the callers name you wish to send the telegram to."))
         << s.Dump();
     s.TypeLocal("Bob Smith\r");
     ASSERT_TRUE(s.WaitForLocal("Continue (y/n)")) << s.Dump();
     s.TypeLocal("Y");
     ASSERT_TRUE(s.WaitForLocal("Telegram saved...")) << s.Dump();
     ASSERT_TRUE(s.WaitForLocal("Q]  Abort and quit back to BBS")) << s.Dump();
-    ASSERT_TRUE(PressAtMenu(s, "Q", "Returning you to Night Owl BBS")) << s.Dump();
+    ASSERT_TRUE(s.PressLocalAtMenu("Q", "Returning you to Night Owl BBS")) << s.Dump();
     EXPECT_TRUE(e2e::ExitedWith(s.WaitExit(std::chrono::seconds(30)), 0)) << s.Dump();
   }
   // Bob is user 2; the public message stays Ann's first one.
@@ -232,7 +222,7 @@ TEST(FirstHour, FromTheSetUpToASavedMessageAndATelegramAsTheBbsUser) {
     ASSERT_TRUE(s.WaitForLocal("Q]  Abort and quit back to BBS", std::chrono::seconds(30)))
         << s.Dump();
     EXPECT_FALSE(std::filesystem::exists(telegram));
-    ASSERT_TRUE(PressAtMenu(s, "Q", "Returning you to Night Owl BBS")) << s.Dump();
+    ASSERT_TRUE(s.PressLocalAtMenu("Q", "Returning you to Night Owl BBS")) << s.Dump();
     EXPECT_TRUE(e2e::ExitedWith(s.WaitExit(std::chrono::seconds(30)), 0)) << s.Dump();
   }
   EXPECT_EQ(testing::ListDirectory(layout.display), std::vector<std::string>{});
