@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -49,28 +50,21 @@ struct RunningCall {
   int node;               // the node the server gave it (0: none was free)
 };
 
-// The nodes of the server's calls: which are busy, and which directories the server has
-// prepared, so a new call takes the lowest free node without touching the others, and a
-// node's directory is prepared once, when its first call comes.
+// The nodes of the server's calls: which are busy, and which have had a call, so a new
+// call takes the lowest free node without touching the others, and a node's directory is
+// prepared once, by its first call.
 class NodeTable {
  public:
-  explicit NodeTable(const TelnetServerOptions& options)
-      : options_(options), busy_(static_cast<size_t>(options.Nodes) + 1), prepared_(busy_.size()) {}
+  explicit NodeTable(int nodes) : busy_(static_cast<size_t>(nodes) + 1), prepared_(busy_.size()) {}
+  // The lowest free node, now busy. Its first call prepares its directory (in the call's
+  // own process, so a burst of first calls is not served one after another here).
   GivenNode Take() {
     for (size_t n = 1; n < busy_.size(); ++n) {
       if (busy_[n]) continue;
       busy_[n] = true;
-      if (!prepared_[n]) {
-        try {
-          PrepareNodeDirectory(options_.TacboardDir, static_cast<int>(n),
-                               ReadBoardConfig(options_.TacboardDir));
-          prepared_[n] = true;
-        } catch (const std::exception&) {
-          // The call tries again itself, and passes a broken node over with a word in
-          // the sysop's log.
-        }
-      }
-      return {static_cast<int>(n), static_cast<bool>(prepared_[n])};
+      const GivenNode given{static_cast<int>(n), static_cast<bool>(prepared_[n])};
+      prepared_[n] = true;
+      return given;
     }
     return {};
   }
@@ -79,7 +73,6 @@ class NodeTable {
   }
 
  private:
-  const TelnetServerOptions& options_;
   std::vector<char> busy_;
   std::vector<char> prepared_;
 };
@@ -89,8 +82,11 @@ class NodeTable {
 std::optional<CallNode> TryNode(const TelnetServerOptions& options, const ConfigRecord& config,
                                 std::optional<NodeLock>& lock, int n, bool prepared, int16_t port) {
   try {
-    std::string nodeDir = prepared ? NodeDirectory(options.TacboardDir, n)
-                                   : PrepareNodeDirectory(options.TacboardDir, n, config);
+    std::string nodeDir = NodeDirectory(options.TacboardDir, n);
+    // A first call that could not prepare it left no directory: this one tries again.
+    if (!prepared || !std::filesystem::is_directory(nodeDir)) {
+      nodeDir = PrepareNodeDirectory(options.TacboardDir, n, config);
+    }
     lock.emplace(nodeDir);
     if (!lock->held()) return std::nullopt;
     CheckPortFree(nodeDir, port);
@@ -271,7 +267,7 @@ int RunTelnetServer(const TelnetServerOptions& options, std::vector<FileDescript
   std::fflush(stdout);
 
   std::vector<RunningCall> calls;
-  NodeTable nodes(options);
+  NodeTable nodes(options.Nodes);
   SpareDescriptor spare;
   Clock::time_point pausedUntil{};  // callers wait till then: no descriptor was left for one
   bool toldOutOfDescriptors = false;

@@ -40,7 +40,7 @@ struct TelnetServerOptions {
 int RunTelnetServer(const TelnetServerOptions& options, std::vector<FileDescriptor> listeners = {});
 
 // The node a server gives a call: the lowest its own table of calls shows free (0 when
-// all are busy), and whether the server has prepared that node's directory already.
+// all are busy), and whether an earlier call has prepared that node's directory.
 struct GivenNode {
   int Number = 0;
   bool Prepared = false;
