@@ -273,16 +273,18 @@ std::optional<std::string> ForeignTarget(const SharedFiles& files,
   return std::nullopt;
 }
 
-// Puts the marker with `text` in place, complete or not at all. A short one is a symbolic
-// link holding the text (never followed, only read): made whole in one step and kept by
-// the file system with the names in the directory, inside its inode, so it needs no flush
-// of its own before the renames. A longer one (a history entry with it) is a plain file,
-// flushed and renamed in, and its directory flushed.
+// Puts the marker with `text` in place, complete or not at all. It is a symbolic link
+// holding the text (never followed, only read): made whole in one step, and journalled
+// with its text as the directory's own record, in order with the renames after it, so it
+// needs no flush of its own (a short text lies in the inode, a longer one, with a history
+// entry, in a block the file system logs with the link). Only a text longer than a link
+// may hold is a plain file, flushed and renamed in, and its directory flushed.
 void PutMarker(const SharedFiles& files, const std::string& text, OwnScratch& scratch) {
-  constexpr size_t kInInode = 59;
-  if (text.size() <= kInInode) {
-    if (symlink(text.c_str(), files.marker.c_str()) != 0) ThrowErrno("cannot create", files.marker);
-    return;
+  constexpr size_t kLongestLink = PATH_MAX - 1;
+  if (text.size() <= kLongestLink && text.find('\0') == std::string::npos) {
+    if (symlink(text.c_str(), files.marker.c_str()) == 0) return;
+    // A file system whose links hold less takes the plain file.
+    if (errno != ENAMETOOLONG) ThrowErrno("cannot create", files.marker);
   }
   const std::string name = ScratchName(files.marker);
   scratch.Add(name);

@@ -233,7 +233,9 @@ TEST_F(NodesE2e, ASaveWaitsForTheOneInProgress) {
   EXPECT_FALSE(bob.SentSinceMark("Message saved", 500ms)) << bob.s->Dump();
   // The marker holds the marking door's pid and its files, then the history's length
   // before the save and the save's entry, to be appended next.
-  const std::string marker = ReadFileBytes("shared/gvtacbrd.sav");
+  // It is a symbolic link holding the lines, read and never followed.
+  ASSERT_TRUE(std::filesystem::is_symlink("shared/gvtacbrd.sav"));
+  const std::string marker = std::filesystem::read_symlink("shared/gvtacbrd.sav").string();
   EXPECT_EQ(marker.substr(0, marker.find("{")),
             std::to_string(ann.s->pid()) + "\ngvtacbrd.txt\ngvtacbrd.dat\nhistory 0\n");
   EXPECT_NE(marker.find("\"lines\":[\"Ann first\"]}\n"), std::string::npos) << marker;
