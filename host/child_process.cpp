@@ -80,7 +80,7 @@ void CloseFrom(int first, int keepA, int keepB) {
 
 // Runs in the child after fork: only async-signal-safe calls from here on.
 [[noreturn]] void RunChild(const char* path, char* const* argv, char* const* envp, const char* cwd,
-                           const char* terminal, const int (&fds)[3], int inherit_fd,
+                           int cwd_fd, const char* terminal, const int (&fds)[3], int inherit_fd,
                            int report_fd) {
   auto fail = [report_fd](int step) {
     int data[2] = {step, errno};
@@ -97,6 +97,8 @@ void CloseFrom(int first, int keepA, int keepB) {
     sigaction(sig, &dfl, nullptr);
 
   if (setsid() < 0) fail(1);
+  // Before the standard streams are put in place, which could take the descriptor's number.
+  if (cwd_fd >= 0 && fchdir(cwd_fd) != 0) fail(7);
   // Move the given fds above 2 first, so putting one on 0-2 cannot clobber another.
   int moved[3];
   for (int i = 0; i < 3; ++i) {
@@ -118,7 +120,7 @@ void CloseFrom(int first, int keepA, int keepB) {
     }
     if (dup2(source, i) < 0) fail(6);
   }
-  if (cwd != nullptr && chdir(cwd) != 0) fail(7);
+  if (cwd_fd < 0 && cwd != nullptr && chdir(cwd) != 0) fail(7);
   if (inherit_fd >= 3 && fcntl(inherit_fd, F_SETFD, 0) != 0) fail(9);
   CloseFrom(3, report_fd, inherit_fd >= 3 ? inherit_fd : -1);
   execve(path, argv, envp);
@@ -176,8 +178,8 @@ ChildProcess::ChildProcess(const ChildSpec& spec) {
     ThrowErrno(error, "fork");
   }
   if (pid == 0)
-    RunChild(path.c_str(), argv.data(), envp.data(), cwd, terminal, fds, spec.inherit_fd,
-             report[1]);
+    RunChild(path.c_str(), argv.data(), envp.data(), cwd, spec.cwd_fd, terminal, fds,
+             spec.inherit_fd, report[1]);
   close(report[1]);
   pid_ = pid;
   int data[2] = {0, 0};

@@ -14,8 +14,11 @@
 namespace tac::host {
 
 struct ChildSpec {
-  std::vector<std::string> argv;       // argv[0] without a '/' is looked up in PATH
-  std::string cwd;                     // empty: the parent's
+  std::vector<std::string> argv;  // argv[0] without a '/' is looked up in PATH
+  std::string cwd;                // empty: the parent's
+  // The working directory as an open directory, taken instead of cwd: the directory it
+  // is, whatever its path leads to by the time the program starts.
+  int cwd_fd = -1;
   std::vector<std::string> env;        // "NAME=value": replaces or adds to the parent's environment
   std::vector<std::string> unset_env;  // names removed from the inherited environment
   // Path of a terminal: opened in the child after setsid, made its controlling terminal

@@ -20,6 +20,7 @@
 #include "host/dir_path.h"
 #include "host/hangup_signals.h"
 #include "host/host_error.h"
+#include "host/node_directory.h"
 #include "host/node_lock.h"
 #include "host/pty_pair.h"
 #include "host/sysop_log.h"
@@ -43,16 +44,18 @@ void CheckProgram(const std::string& path) {
   }
 }
 
-// Starts one of the programs in the Tacboard directory, its standard streams on `console`
-// (our own when -1). Throws a HostError when it cannot be started.
+// Starts one of the programs in `dir` (the open directory `dirFd` when one is given), its
+// standard streams on `console` (our own when -1). Throws a HostError when it cannot be
+// started.
 std::unique_ptr<ChildProcess> Start(const std::string& path, std::vector<std::string> argv,
-                                    const std::string& dir, int console,
+                                    const std::string& dir, int dirFd, int console,
                                     std::vector<std::string> env = {}) {
   ChildSpec spec;
   spec.env = std::move(env);
   argv[0] = path;
   spec.argv = std::move(argv);
   spec.cwd = dir;
+  spec.cwd_fd = dirFd;
   spec.stdin_fd = console >= 0 ? console : 0;
   spec.stdout_fd = console >= 0 ? console : 1;
   spec.stderr_fd = console >= 0 ? console : 2;
@@ -150,11 +153,11 @@ int RunLocalLogon(const LogonOptions& options, const std::string& viewer, const 
   bool hungUp = false;
   int status = 0;
   if (RunsViewer(options.Run)) {
-    status = ExitCode(RunLocal(*Start(viewer, {"tacshowr"}, options.TacboardDir, -1), hungUp));
+    status = ExitCode(RunLocal(*Start(viewer, {"tacshowr"}, options.TacboardDir, -1, -1), hungUp));
     if (hungUp || !RunsDoor(options.Run)) return status;
   }
   return ExitCode(
-      RunLocal(*Start(door, {"gvtacbrd", kDoorInfoName}, options.TacboardDir, -1), hungUp));
+      RunLocal(*Start(door, {"gvtacbrd", kDoorInfoName}, options.TacboardDir, -1, -1), hungUp));
 }
 
 // The caller's telegrams after the logon viewer; false when the caller went meanwhile.
@@ -190,10 +193,14 @@ int RunRemoteLogon(const LogonOptions& options, const std::string& viewer,
   caller.Port = ConfiguredPort(options.TacboardDir);
   // Where the call runs: the node's own directory, or the Tacboard directory itself.
   const std::string& dir = options.NodeDir.empty() ? options.TacboardDir : options.NodeDir;
+  // The node's own files go through the directory held open, not its path: anything put
+  // in its place since it was checked is never written through.
+  const std::string files =
+      options.NodeDirFd >= 0 ? ThroughOpenDirectory(options.NodeDirFd, dir) : dir;
   InstallHangUpSignals();
   const std::string call = "node " + std::to_string(caller.Node) + ", " + caller.Name;
   std::optional<NodeLock> lock;
-  if (!options.NodeLockHeld) lock.emplace(dir);
+  if (!options.NodeLockHeld) lock.emplace(files);
   if (lock && !lock->held()) {
     LogWarning("call on " + call + " sent away: the node is busy (" + dir + ")");
     SendBusy(*options.Connection);
@@ -207,9 +214,9 @@ int RunRemoteLogon(const LogonOptions& options, const std::string& viewer,
   MakeRaw(lineSlave.get());
   PtyPair screen(WindowSize{25, 80});
   FileDescriptor screenSlave(screen.OpenSlave(O_RDWR | O_NOCTTY));
-  PortLink link(dir, caller.Port, line);
-  WriteDoorInfo(InDir(dir, kDoorInfoName), caller);
-  WriteCallers(InDir(dir, kCallersName), caller);
+  PortLink link(files, caller.Port, line);
+  WriteDoorInfo(InDir(files, kDoorInfoName), caller);
+  WriteCallers(InDir(files, kCallersName), caller);
 
   CallLog log(options.LocalScreenLog, "call on " + call + " (" + options.ConnectionName + ")");
 
@@ -234,8 +241,9 @@ int RunRemoteLogon(const LogonOptions& options, const std::string& viewer,
   auto run = [&](const char* name, const std::string& path, std::vector<std::string> argv) {
     std::vector<std::string> env;
     if (!options.CountShowing && std::string_view(name) == "tacshowr") env.push_back(kNoCount);
-    ExitStatus exit =
-        RunBridged(*Start(path, std::move(argv), dir, screenSlave.get(), std::move(env)), bridge);
+    ExitStatus exit = RunBridged(
+        *Start(path, std::move(argv), dir, options.NodeDirFd, screenSlave.get(), std::move(env)),
+        bridge);
     status = ExitCode(exit);
     ending = bridge.hungUp() ? std::string("the caller hung up") : Ending(name, exit, log);
     if (status != 0 && !bridge.hungUp()) LogError(call + " in " + dir + ": " + ending);

@@ -27,6 +27,9 @@ struct LogonOptions {
   // A remote caller's node directory (see node_directory.h), where the call's own files
   // are and the programs run; empty: the Tacboard directory itself.
   std::string NodeDir;
+  // The node directory held open since gvhost checked it (node_directory.h), -1: none.
+  // When given, the call's files and the programs go there through it, not by NodeDir.
+  int NodeDirFd = -1;
   bool NodeLockHeld = false;  // the caller already holds the node's NodeLock
   CallerDetails Caller;       // Local picks the kind of logon
   LogonRun Run = LogonRun::kBoth;

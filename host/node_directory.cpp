@@ -62,42 +62,36 @@ std::string LinkTarget(int dir, const std::string& name) {
   return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
 }
 
-// A node directory open for its links, and its path for messages.
-struct NodeDir {
-  FileDescriptor fd;
-  std::string path;
-};
-
 // name -> target in the node, unless something that is no link stands there. The link is
 // made under a name of this process's own and renamed into place, so two calls that
 // prepare a node at once both find it right.
-void Link(const NodeDir& node, const std::string& name, const std::string& target) {
-  std::string path = InDir(node.path, name);
+void Link(const CheckedNodeDirectory& node, const std::string& name, const std::string& target) {
+  std::string path = InDir(node.Path, name);
   struct stat info {};
-  if (fstatat(node.fd.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-      (!S_ISLNK(info.st_mode) || LinkTarget(node.fd.get(), name) == target)) {
+  if (fstatat(node.Fd.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+      (!S_ISLNK(info.st_mode) || LinkTarget(node.Fd.get(), name) == target)) {
     return;
   }
   std::string scratch = name + ".new-" + std::to_string(getpid());
-  unlinkat(node.fd.get(), scratch.c_str(), 0);
-  if (symlinkat(target.c_str(), node.fd.get(), scratch.c_str()) != 0) {
+  unlinkat(node.Fd.get(), scratch.c_str(), 0);
+  if (symlinkat(target.c_str(), node.Fd.get(), scratch.c_str()) != 0) {
     ThrowErrno("cannot link", path);
   }
-  if (renameat(node.fd.get(), scratch.c_str(), node.fd.get(), name.c_str()) != 0) {
-    unlinkat(node.fd.get(), scratch.c_str(), 0);
+  if (renameat(node.Fd.get(), scratch.c_str(), node.Fd.get(), name.c_str()) != 0) {
+    unlinkat(node.Fd.get(), scratch.c_str(), 0);
     ThrowErrno("cannot link", path);
   }
 }
 
 // Removes every symbolic link in the node that stands where gvhost writes its own files
 // (in any letter case, as the files are found): gvhost's own file takes its place.
-void RemoveLinksToOwnFiles(const NodeDir& node) {
-  int fd = fcntl(node.fd.get(), F_DUPFD_CLOEXEC, 0);
-  if (fd < 0) ThrowErrno("cannot read", node.path);
+void RemoveLinksToOwnFiles(const CheckedNodeDirectory& node) {
+  int fd = fcntl(node.Fd.get(), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) ThrowErrno("cannot read", node.Path);
   std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(fd), closedir);
   if (!dir) {
     close(fd);
-    ThrowErrno("cannot read", node.path);
+    ThrowErrno("cannot read", node.Path);
   }
   std::vector<std::string> links;
   while (dirent* entry = readdir(dir.get())) {
@@ -108,9 +102,9 @@ void RemoveLinksToOwnFiles(const NodeDir& node) {
   }
   for (const std::string& name : links) {
     struct stat info {};
-    if (fstatat(node.fd.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISLNK(info.st_mode) && unlinkat(node.fd.get(), name.c_str(), 0) != 0) {
-      ThrowErrno("cannot remove", InDir(node.path, name));
+    if (fstatat(node.Fd.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(info.st_mode) && unlinkat(node.Fd.get(), name.c_str(), 0) != 0) {
+      ThrowErrno("cannot remove", InDir(node.Path, name));
     }
   }
 }
@@ -134,7 +128,7 @@ std::string TargetOf(const std::string& tacboardDir, const std::string& inside,
 
 // What a relative work or display directory needs in the node: its first part linked,
 // or for the Tacboard directory itself the files the door opens there.
-void LinkConfigured(const std::string& tacboardDir, const NodeDir& nodeDir,
+void LinkConfigured(const std::string& tacboardDir, const CheckedNodeDirectory& nodeDir,
                     const std::optional<std::string>& inside, bool telegrams) {
   if (!inside) return;
   if (!inside->empty()) {
@@ -153,20 +147,40 @@ std::string NodeDirectory(const std::string& tacboardDir, int node) {
   return InDir(InDir(tacboardDir, kNodesDirName), std::to_string(node));
 }
 
-std::string PrepareNodeDirectory(const std::string& tacboardDir, int node,
-                                 const ConfigRecord& config) {
+std::string ThroughOpenDirectory(int fd, const std::string& path) {
+  const std::string reach = "/proc/self/fd/" + std::to_string(fd);
+  struct stat viaProc {};
+  struct stat held {};
+  if (stat(reach.c_str(), &viaProc) == 0 && fstat(fd, &held) == 0 &&
+      viaProc.st_dev == held.st_dev && viaProc.st_ino == held.st_ino) {
+    return reach;
+  }
+  return path;
+}
+
+std::string CheckedNodeDirectory::Reach() const {
+  return ThroughOpenDirectory(Fd.get(), Path);
+}
+
+CheckedNodeDirectory OpenNodeDirectory(const std::string& tacboardDir, int node) {
   FileDescriptor board(open(tacboardDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!board.valid()) ThrowErrno("cannot open", tacboardDir);
   const std::string nodesPath = InDir(tacboardDir, kNodesDirName);
   FileDescriptor nodes = OwnDirectory(board.get(), kNodesDirName, nodesPath);
-  NodeDir nodeDir;
-  nodeDir.path = NodeDirectory(tacboardDir, node);
-  nodeDir.fd = OwnDirectory(nodes.get(), std::to_string(node), nodeDir.path);
+  CheckedNodeDirectory nodeDir;
+  nodeDir.Path = NodeDirectory(tacboardDir, node);
+  nodeDir.Fd = OwnDirectory(nodes.get(), std::to_string(node), nodeDir.Path);
+  return nodeDir;
+}
+
+CheckedNodeDirectory PrepareNodeDirectory(const std::string& tacboardDir, int node,
+                                          const ConfigRecord& config) {
+  CheckedNodeDirectory nodeDir = OpenNodeDirectory(tacboardDir, node);
   RemoveLinksToOwnFiles(nodeDir);
   for (const char* name : board::kBoardFiles) Link(nodeDir, name, TargetOf(tacboardDir, "", name));
   LinkConfigured(tacboardDir, nodeDir, InsideBoard(config.WorkPath), false);
   LinkConfigured(tacboardDir, nodeDir, InsideBoard(config.DisplayPath), true);
-  return nodeDir.path;
+  return nodeDir;
 }
 
 }  // namespace tac::host

@@ -15,7 +15,8 @@ LogonOptions RemoteLogonOptions(const RemoteCall& call, const CallNode& node) {
   LogonOptions logon;
   logon.TacboardDir = call.TacboardDir;
   logon.BinDir = call.BinDir;
-  logon.NodeDir = node.Dir;
+  logon.NodeDir = node.Dir.Path;
+  logon.NodeDirFd = node.Dir.Fd.get();
   logon.NodeLockHeld = node.LockHeld;
   logon.Caller = call.Caller;
   logon.Caller.Node = node.Number;
@@ -46,9 +47,9 @@ int RunRemoteCall(const RemoteCall& call, const ConfigRecord& config, const Call
   // call ends; those of a call cut short, before this one.
   const std::optional<std::string> display = InsideBoard(config.DisplayPath);
   const bool passOn = display && display->empty();
-  if (passOn) PassOnNodeTelegrams(node.Dir, call.TacboardDir);
+  if (passOn) PassOnNodeTelegrams(node.Dir.Reach(), call.TacboardDir);
   const int status = RunLogon(logon);
-  if (passOn) PassOnNodeTelegrams(node.Dir, call.TacboardDir);
+  if (passOn) PassOnNodeTelegrams(node.Dir.Reach(), call.TacboardDir);
   UpdateExports(call.TacboardDir, call.Exports);
   return status;
 }

@@ -9,6 +9,7 @@
 #include "host/door_info_file.h"
 #include "host/logon.h"
 #include "host/message_export.h"
+#include "host/node_directory.h"
 #include "records/config_record.h"
 #include "transport/transport.h"
 
@@ -28,10 +29,10 @@ struct RemoteCall {
   MessageExports Exports;  // rewritten once the call has ended
 };
 
-// Where the call runs: node `node`, whose directory PrepareNodeDirectory made.
+// Where the call runs: node `node`, whose directory gvhost checked and holds open.
 struct CallNode {
   int Number = 1;
-  std::string Dir;
+  CheckedNodeDirectory Dir;
   bool LockHeld = false;  // the caller already holds the node's NodeLock
 };
 

@@ -82,15 +82,18 @@ class NodeTable {
 std::optional<CallNode> TryNode(const TelnetServerOptions& options, const ConfigRecord& config,
                                 std::optional<NodeLock>& lock, int n, bool prepared, int16_t port) {
   try {
-    std::string nodeDir = NodeDirectory(options.TacboardDir, n);
-    // A first call that could not prepare it left no directory: this one tries again.
-    if (!prepared || !std::filesystem::is_directory(nodeDir)) {
-      nodeDir = PrepareNodeDirectory(options.TacboardDir, n, config);
-    }
-    lock.emplace(nodeDir);
+    // A node prepared by an earlier call is checked again, as its directory may have been
+    // replaced since; a first call that could not prepare it left no directory: this one
+    // tries again.
+    const bool ready =
+        prepared && std::filesystem::is_directory(NodeDirectory(options.TacboardDir, n));
+    CheckedNodeDirectory nodeDir = ready ? OpenNodeDirectory(options.TacboardDir, n)
+                                         : PrepareNodeDirectory(options.TacboardDir, n, config);
+    const std::string files = nodeDir.Reach();
+    lock.emplace(files);
     if (!lock->held()) return std::nullopt;
-    CheckPortFree(nodeDir, port);
-    return CallNode{n, nodeDir, true};
+    CheckPortFree(files, port);
+    return CallNode{n, std::move(nodeDir), true};
   } catch (const std::exception& error) {
     lock.reset();
     LogWarning("node " + std::to_string(n) + " passed over: " + error.what());
@@ -152,7 +155,7 @@ int ServeTelnetCall(const TelnetServerOptions& options, FileDescriptor socket,
   call.CountShowing = options.CountShowings || options.AskName;
   call.Exports = options.Exports;
   call.Connection = &caller;
-  call.LocalScreenLog = InDir(node->Dir, "node-local.log");
+  call.LocalScreenLog = InDir(node->Dir.Reach(), "node-local.log");
   return RunRemoteCall(call, config, *node);
 }
 

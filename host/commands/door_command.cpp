@@ -154,8 +154,8 @@ int DoorCommand(CommandArgs argv) {
                            ")";
   return ServeCaller(*connection, what, [&] {
     ConfigRecord config = ReadBoardConfig(call.TacboardDir);
-    std::string dir = PrepareNodeDirectory(call.TacboardDir, node, config);
-    return RunRemoteCall(call, config, {node, dir, false});
+    return RunRemoteCall(call, config,
+                         {node, PrepareNodeDirectory(call.TacboardDir, node, config), false});
   });
 }
 

@@ -554,5 +554,60 @@ TEST(TelnetServer, NoPlantedLinkLeadsAWriteOutOfTheTacboardDirectory) {
   }
 }
 
+// The server prepares a node's directory at its first call; should nodes/1 or nodes/ be
+// replaced by a link afterwards, the next call checks the directory again: nothing is
+// written through the link, and the caller is served on a node whose directory holds.
+TEST(TelnetServer, ANodeDirectoryReplacedAfterAnEarlierCallIsCheckedAgain) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    void (*swap)(const std::string& tacboard, const std::string& elsewhere);
+    int node;  // the node the second caller is served on; 0: none, the busy line
+  };
+  const Case cases[] = {
+      {"nodes/1 a link",
+       [](const std::string& tacboard, const std::string& elsewhere) {
+         fs::rename(tacboard + "/nodes/1", tacboard + "/nodes/moved");
+         fs::create_directory_symlink(elsewhere, tacboard + "/nodes/1");
+       },
+       2},
+      {"nodes a link",
+       [](const std::string& tacboard, const std::string& elsewhere) {
+         fs::create_directory(elsewhere + "/1");
+         fs::rename(tacboard + "/nodes", tacboard + "/moved");
+         fs::create_directory_symlink(elsewhere, tacboard + "/nodes");
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    Server server;
+    ASSERT_NE(server.port, 0) << server.said;
+    {
+      e2e::TelnetCaller caller(e2e::ConnectTo(server.port));
+      ASSERT_TRUE(caller.WaitFor("Press any key to continue..."))
+          << c.what << "\n"
+          << caller.screen().Text() << server.Errors();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return CallsOf(server.gvhost->pid()).empty(); }, 20s)) << c.what;
+    const std::string elsewhere = server.root.path() + "/elsewhere";
+    fs::create_directories(elsewhere);
+    c.swap(server.tacboard, elsewhere);
+    const std::vector<std::string> before = testing::ListDirectory(elsewhere);
+    {
+      e2e::TelnetCaller caller(e2e::ConnectTo(server.port));
+      ASSERT_TRUE(caller.WaitFor(c.node ? "Press any key to continue..." : kBusyLine))
+          << c.what << "\n"
+          << caller.screen().Text() << server.Errors();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return CallsOf(server.gvhost->pid()).empty(); }, 20s)) << c.what;
+    EXPECT_EQ(testing::ListDirectory(elsewhere), before) << c.what;
+    if (c.node) {
+      EXPECT_EQ(ReadFileBytes(server.Node(c.node) + "/GVDOORS.DAT").substr(0, 3),
+                std::to_string(c.node) + "\r\n")
+          << c.what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tac

@@ -3,19 +3,26 @@
 #include "host/node_directory.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "host/board_paths.h"
+#include "host/logon.h"
 #include "host/node_telegrams.h"
 #include "host/user_index_file.h"
+#include "tests/support/board_files.h"
 #include "tests/support/temp_dir.h"
+#include "transport/plain_socket_transport.h"
 
 namespace tac::host {
 namespace {
 
+using tac::testing::ListDirectory;
 using tac::testing::ReadFileBytes;
 using tac::testing::TempDir;
 using tac::testing::WriteFileBytes;
@@ -56,7 +63,7 @@ TEST(NodeDirectory, LinksTheSharedFilesAndARelativeTelegramFolder) {
   TempDir dir;
   fs::create_directory("telegrams");
   WriteFileBytes("GVTACBRD.CFG", "");  // an upper-case name is linked as it is
-  std::string node = PrepareNodeDirectory(".", 3, Config("./", "telegrams/"));
+  std::string node = PrepareNodeDirectory(".", 3, Config("./", "telegrams/")).Path;
   EXPECT_EQ(node, "./nodes/3");
   EXPECT_EQ(Target("nodes/3/gvtacbrd.cfg"), "../../GVTACBRD.CFG");
   EXPECT_EQ(Target("nodes/3/gvtacbrd.dat"), "../../gvtacbrd.dat");  // not written yet
@@ -76,7 +83,7 @@ TEST(NodeDirectory, LinksTheSharedFilesAndARelativeTelegramFolder) {
 TEST(NodeDirectory, TelegramsWrittenInANodeArePassedOnToTheBoard) {
   TempDir dir;
   AddUsers(UserIndexPath("."), {"Ann Lee", "Bob Ray"});
-  const std::string node = PrepareNodeDirectory(".", 1, Config("./", "./"));
+  const std::string node = PrepareNodeDirectory(".", 1, Config("./", "./")).Path;
   for (const auto& entry : fs::directory_iterator(node)) {
     EXPECT_NE(entry.path().extension(), ".BBS") << entry.path();
   }
@@ -109,6 +116,74 @@ TEST(NodeDirectory, KeepsTheSysopsOwnFilesAndMendsOldLinks) {
   EXPECT_FALSE(fs::is_symlink("nodes/2/GVUSERS.PTR"));                  // the index is elsewhere
   PrepareNodeDirectory(".", 2, Config("/srv/work/", "/srv/display/"));  // again: unchanged
   EXPECT_EQ(Target("nodes/2/gvtacbrd.cfg"), "../../gvtacbrd.cfg");
+}
+
+// Stand-ins for the viewer and the door that leave a file where they ran.
+std::string ProgramsThatSayWhereTheyRan() {
+  fs::create_directory("bin");
+  for (const char* name : {"tacshowr", "gvtacbrd"}) {
+    const std::string path = std::string("bin/") + name;
+    WriteFileBytes(path, std::string("#!/bin/sh\necho ran > ") + name + ".ran\n");
+    chmod(path.c_str(), 0755);
+  }
+  return fs::absolute("bin").string();
+}
+
+// Between gvhost's check of the node directory and the call, someone who may write the
+// Tacboard directory puts a link to another directory in its place (nodes/1 or nodes/):
+// the call's own files and both programs stay in the directory that was checked, and
+// nothing at all lands in the other one.
+TEST(NodeDirectory, ACallStaysInTheDirectoryCheckedWhateverTakesItsPlace) {
+  struct Case {
+    const char* what;
+    void (*swap)();
+    const char* checked;  // where the checked directory is afterwards
+  };
+  const Case cases[] = {
+      {"nodes/1 a link",
+       [] {
+         fs::rename("nodes/1", "nodes/moved");
+         fs::create_directory_symlink("../elsewhere", "nodes/1");
+       },
+       "nodes/moved"},
+      {"nodes a link",
+       [] {
+         fs::create_directory("elsewhere/1");
+         fs::rename("nodes", "moved");
+         fs::create_directory_symlink("elsewhere", "nodes");
+       },
+       "moved/1"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    testing::WriteConfigFile("gvtacbrd.cfg", Config("./", "./"));
+    const std::string bin = ProgramsThatSayWhereTheyRan();
+    fs::create_directory("elsewhere");
+    CheckedNodeDirectory node = PrepareNodeDirectory(".", 1, Config("./", "./"));
+    c.swap();
+    const std::vector<std::string> before = ListDirectory("elsewhere");
+
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    FileDescriptor callerEnd(ends[1]);
+    transport::PlainSocketTransport connection{FileDescriptor(ends[0])};
+    LogonOptions logon;
+    logon.BinDir = bin;
+    logon.NodeDir = node.Path;
+    logon.NodeDirFd = node.Fd.get();
+    logon.Caller.Name = "Ann Lee";
+    logon.LocalScreenLog = "call.log";
+    logon.Connection = &connection;
+    EXPECT_EQ(RunLogon(logon), 0) << c.what;
+
+    EXPECT_EQ(ListDirectory("elsewhere"), before) << c.what;
+    const std::string checked = std::string(c.checked) + "/";
+    EXPECT_EQ(ReadFileBytes(checked + "tacshowr.ran"), "ran\n") << c.what;
+    EXPECT_EQ(ReadFileBytes(checked + "gvtacbrd.ran"), "ran\n") << c.what;
+    EXPECT_EQ(ReadFileBytes(checked + "GVDOORS.DAT").substr(0, 3), "1\r\n") << c.what;
+    EXPECT_TRUE(fs::exists(checked + "callers.tmp")) << c.what;
+    EXPECT_TRUE(fs::exists(checked + "gvhost.lck")) << c.what;
+  }
 }
 
 }  // namespace
