@@ -28,18 +28,21 @@
 #include <memory>
 #include <mutex>
 #include <random>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/bench_board.h"
 #include "host/child_process.h"
+#include "tests/support/announced_port.h"
+#include "tests/support/process_usage.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using tac::testing::ChildrenOf;
+using tac::testing::CpuTime;
+using tac::testing::PeakKb;
 using namespace std::chrono_literals;
 
 constexpr unsigned char kIac = 255;
@@ -247,36 +250,6 @@ class Caller {
   Figures& figures_;
 };
 
-// The calls gvhost runs: its child processes.
-std::vector<pid_t> CallsOf(pid_t server) {
-  std::vector<pid_t> calls;
-  std::ifstream children("/proc/" + std::to_string(server) + "/task/" + std::to_string(server) +
-                         "/children");
-  for (pid_t pid; children >> pid;) calls.push_back(pid);
-  return calls;
-}
-
-long PeakKb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
-  }
-  return 0;
-}
-
-long CpuMs(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  if (text.rfind(')') == std::string::npos) return 0;
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::string field;
-  long ticks = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i >= 14) ticks += std::stol(field);
-  }
-  return ticks * 1000 / sysconf(_SC_CLK_TCK);
-}
-
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -331,20 +304,11 @@ int main(int argc, char** argv) {
   auto gvhost = std::make_unique<tac::host::ChildProcess>(spec);
   close(out[1]);
   std::string said;
-  std::smatch found;
-  while (!std::regex_search(said, found, std::regex(R"(127\.0\.0\.1:(\d+),)"))) {
-    pollfd wait{out[0], POLLIN, 0};
-    char buffer[256];
-    if (poll(&wait, 1, 20000) <= 0) break;
-    ssize_t n = read(out[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    said.append(buffer, static_cast<size_t>(n));
-  }
-  if (found.empty()) {
+  const int port = tac::testing::ReadAnnouncedPort(out[0], said);
+  if (port == 0) {
     std::fprintf(stderr, "telnet_storm: gvhost did not start: %s\n", said.c_str());
     return 1;
   }
-  const int port = std::stoi(found[1]);
   const pid_t server = gvhost->pid();
   std::printf("telnet_storm: seed %u, %d s, %d callers at once, gvhost on port %d\n", seed, seconds,
               callers, port);
@@ -353,11 +317,11 @@ int main(int argc, char** argv) {
   Figures figures;
   std::atomic<bool> stop{false};
   std::atomic<long> peakCallKb{0};
-  const long cpuBefore = CpuMs(server);
+  const std::chrono::milliseconds cpuBefore = CpuTime(server);
   const Clock::time_point start = Clock::now();
   std::thread watcher([&] {
     while (!stop) {
-      for (pid_t call : CallsOf(server)) {
+      for (pid_t call : ChildrenOf(server)) {
         long kb = PeakKb(call);
         if (kb > peakCallKb) peakCallKb = kb;
       }
@@ -375,17 +339,18 @@ int main(int argc, char** argv) {
     });
   }
   for (std::thread& thread : threads) thread.join();
-  const long cpuMs = CpuMs(server) - cpuBefore;
+  const long cpuMs = static_cast<long>((CpuTime(server) - cpuBefore).count());
   const double stormSeconds = std::chrono::duration<double>(Clock::now() - start).count();
 
   std::vector<std::string> failures;
   if (!gvhost->Running()) failures.push_back("gvhost ended during the storm");
   // Every caller has gone: every call ends.
   Clock::time_point left = Clock::now();
-  while (!CallsOf(server).empty() && Clock::now() - left < 20s) std::this_thread::sleep_for(50ms);
+  while (!ChildrenOf(server).empty() && Clock::now() - left < 20s)
+    std::this_thread::sleep_for(50ms);
   const long endMs = static_cast<long>((Clock::now() - left) / 1ms);
-  if (!CallsOf(server).empty()) {
-    failures.push_back(std::to_string(CallsOf(server).size()) +
+  if (!ChildrenOf(server).empty()) {
+    failures.push_back(std::to_string(ChildrenOf(server).size()) +
                        " calls still running 20 s after their callers left");
   }
   stop = true;

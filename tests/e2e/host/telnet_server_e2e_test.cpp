@@ -2,7 +2,6 @@
 // loopback TCP, each on a node of its own.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -10,12 +9,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <span>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,12 +22,17 @@
 #include "tests/e2e/harness/e2e_session.h"
 #include "tests/e2e/harness/telnet_caller.h"
 #include "tests/e2e/host/board_fixture.h"
+#include "tests/support/announced_port.h"
+#include "tests/support/process_usage.h"
 #include "tests/support/temp_dir.h"
 
 namespace tac {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::ChildrenOf;
+using testing::CpuTime;
+using testing::PeakKb;
 using testing::ReadFileBytes;
 using Clock = std::chrono::steady_clock;
 
@@ -50,24 +51,6 @@ constexpr bool kSanitized = false;
 // The most a call may hold: a call under attack stays near a fresh one's 2 to 3 MB.
 constexpr long kMostCallKb = 8 * 1024;
 
-// The calls the server runs: its child processes.
-std::vector<pid_t> CallsOf(pid_t server) {
-  std::vector<pid_t> calls;
-  std::ifstream children("/proc/" + std::to_string(server) + "/task/" + std::to_string(server) +
-                         "/children");
-  for (pid_t pid; children >> pid;) calls.push_back(pid);
-  return calls;
-}
-
-// A process's peak resident memory in KB (VmHWM), 0 once it is gone.
-long PeakKb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
-  }
-  return 0;
-}
-
 // Waits until `done` holds or the deadline passes, looking every 10 ms.
 template <typename Condition>
 bool WaitUntil(Condition done, std::chrono::milliseconds limit) {
@@ -77,19 +60,6 @@ bool WaitUntil(Condition done, std::chrono::milliseconds limit) {
     std::this_thread::sleep_for(10ms);
   }
   return true;
-}
-
-// The CPU time a process has used so far (user and system).
-std::chrono::milliseconds CpuTime(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::string field;
-  long ticks = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i >= 14) ticks += std::stol(field);  // utime, stime
-  }
-  return std::chrono::milliseconds(ticks * 1000 / sysconf(_SC_CLK_TCK));
 }
 
 // Whether nobody holds the node: its lock can be taken (and is let go at once).
@@ -127,17 +97,8 @@ struct Server {
     spec.env = {"LC_ALL=C.UTF-8"};
     gvhost = std::make_unique<host::ChildProcess>(spec);
     close(out[1]);
-    std::smatch found;
-    while (!std::regex_search(said, found, std::regex(R"(127\.0\.0\.1:(\d+),)"))) {
-      pollfd wait{out[0], POLLIN, 0};
-      char buffer[256];
-      if (poll(&wait, 1, 20000) <= 0) break;
-      ssize_t n = read(out[0], buffer, sizeof buffer);
-      if (n <= 0) break;
-      said.append(buffer, static_cast<size_t>(n));
-    }
+    port = testing::ReadAnnouncedPort(out[0], said);
     close(out[0]);
-    if (!found.empty()) port = std::stoi(found[1]);
   }
   std::string Node(int n) const { return tacboard + "/nodes/" + std::to_string(n); }
 };
@@ -278,8 +239,8 @@ TEST(TelnetServer, AFloodingCallerWhoNeverReadsCostsAFewKilobytes) {
     Server server({"--ask-name"});
     ASSERT_NE(server.port, 0) << server.said;
     e2e::TelnetCaller caller(e2e::ConnectTo(server.port));
-    ASSERT_TRUE(WaitUntil([&] { return !CallsOf(server.gvhost->pid()).empty(); }, 20s));
-    pid_t call = CallsOf(server.gvhost->pid()).front();
+    ASSERT_TRUE(WaitUntil([&] { return !ChildrenOf(server.gvhost->pid()).empty(); }, 20s));
+    pid_t call = ChildrenOf(server.gvhost->pid()).front();
     long peak = 0;
     const std::string lineEnds(64 * 1024, '\r');
     for (int i = 0; i < 256 && caller.SendRaw(lineEnds, 2s); ++i) {
@@ -301,7 +262,7 @@ TEST(TelnetServer, AFloodingCallerWhoNeverReadsCostsAFewKilobytes) {
     for (int round = 0; round < 3; ++round) caller.SendRaw(toggles, 2s);
     // Whatever the server has taken in has been answered (or not) by now.
     WaitUntil([&] { return caller.Unacknowledged() == 0; }, 3s);
-    std::vector<pid_t> calls = CallsOf(server.gvhost->pid());
+    std::vector<pid_t> calls = ChildrenOf(server.gvhost->pid());
     ASSERT_EQ(calls.size(), 1u);
     long peak = PeakKb(calls[0]);
     EXPECT_GT(peak, 0);
@@ -355,7 +316,7 @@ TEST(TelnetServer, CallersAreCappedOnTheServerAndPerAddress) {
     }
   }
   callers[0]->HangUp();
-  ASSERT_TRUE(WaitUntil([&] { return CallsOf(server.gvhost->pid()).size() == 2; }, 20s));
+  ASSERT_TRUE(WaitUntil([&] { return ChildrenOf(server.gvhost->pid()).size() == 2; }, 20s));
   e2e::TelnetCaller next(e2e::ConnectTo(server.port, "127.0.0.3"));
   EXPECT_TRUE(next.WaitFor(kNamePrompt)) << next.screen().Text();
 }
@@ -474,7 +435,7 @@ TEST(TelnetServer, CountShowingsNoLeavesTheAnonymousCallersUncounted) {
       ASSERT_TRUE(caller.WaitFor("Press any key to continue...")) << what << caller.screen().Text();
       EXPECT_TRUE(caller.screen().Contains("Counted or not")) << what << caller.screen().Text();
       caller.HangUp();
-      ASSERT_TRUE(WaitUntil([&] { return CallsOf(server.gvhost->pid()).empty(); }, 20s));
+      ASSERT_TRUE(WaitUntil([&] { return ChildrenOf(server.gvhost->pid()).empty(); }, 20s));
     }
     const std::string dat = ReadFileBytes(server.tacboard + "/gvtacbrd.dat");
     ASSERT_GE(dat.size(), StatusRecord::kSize);
@@ -541,7 +502,7 @@ TEST(TelnetServer, NoPlantedLinkLeadsAWriteOutOfTheTacboardDirectory) {
           << c.what << "\n"
           << caller.screen().Text() << server.Errors();
     }
-    ASSERT_TRUE(WaitUntil([&] { return CallsOf(server.gvhost->pid()).empty(); }, 20s)) << c.what;
+    ASSERT_TRUE(WaitUntil([&] { return ChildrenOf(server.gvhost->pid()).empty(); }, 20s)) << c.what;
     EXPECT_EQ(testing::ListDirectory(elsewhere), std::vector<std::string>{"victim"}) << c.what;
     EXPECT_EQ(ReadFileBytes(victim), "the user's own") << c.what;
     if (c.node) {
@@ -588,7 +549,7 @@ TEST(TelnetServer, ANodeDirectoryReplacedAfterAnEarlierCallIsCheckedAgain) {
           << c.what << "\n"
           << caller.screen().Text() << server.Errors();
     }
-    ASSERT_TRUE(WaitUntil([&] { return CallsOf(server.gvhost->pid()).empty(); }, 20s)) << c.what;
+    ASSERT_TRUE(WaitUntil([&] { return ChildrenOf(server.gvhost->pid()).empty(); }, 20s)) << c.what;
     const std::string elsewhere = server.root.path() + "/elsewhere";
     fs::create_directories(elsewhere);
     c.swap(server.tacboard, elsewhere);
@@ -599,7 +560,7 @@ TEST(TelnetServer, ANodeDirectoryReplacedAfterAnEarlierCallIsCheckedAgain) {
           << c.what << "\n"
           << caller.screen().Text() << server.Errors();
     }
-    ASSERT_TRUE(WaitUntil([&] { return CallsOf(server.gvhost->pid()).empty(); }, 20s)) << c.what;
+    ASSERT_TRUE(WaitUntil([&] { return ChildrenOf(server.gvhost->pid()).empty(); }, 20s)) << c.what;
     EXPECT_EQ(testing::ListDirectory(elsewhere), before) << c.what;
     if (c.node) {
       EXPECT_EQ(ReadFileBytes(server.Node(c.node) + "/GVDOORS.DAT").substr(0, 3),
