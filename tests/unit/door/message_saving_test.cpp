@@ -41,6 +41,22 @@ class SaveTest : public MessageTest {
 
   std::vector<std::string> Files() const { return ListDirectory(dir.path()); }
 
+  // Saves the message, which must fail with `code`.
+  void ExpectSaveFailsWith(int16_t code) {
+    try {
+      door.SaveMessage();
+      ADD_FAILURE() << "the save reported success";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.code(), code);
+    }
+  }
+
+  // The status and the text on disk are still the older message's.
+  void ExpectOldPair() {
+    EXPECT_EQ(ReadFileBytes("gvtacbrd.dat"), oldStatus);
+    EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), "old\r\n");
+  }
+
   std::string oldStatus;
 };
 
@@ -181,16 +197,10 @@ TEST_F(SaveTest, FullDiskLeavesTheOldPairAndReportsIt) {
   Enter({"a line that is longer than the limit"});
   StatusRecord before = door.session.Status;
   Type("y");
-  try {
-    door.SaveMessage();
-    ADD_FAILURE() << "the save reported success";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.code(), kDiskFull);
-  }
+  ExpectSaveFailsWith(kDiskFull);
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, SIG_DFL);
-  EXPECT_EQ(ReadFileBytes("gvtacbrd.dat"), oldStatus);
-  EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), "old\r\n");
+  ExpectOldPair();
   std::vector<std::string> files = Files();
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{"gvtacbrd.dat", "gvtacbrd.lck", "gvtacbrd.txt"}));
@@ -215,15 +225,9 @@ TEST_F(SaveTest, ReadOnlyDirectoryLeavesTheOldPair) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes into a read-only directory";
   ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
   Type("y");
-  try {
-    door.SaveMessage();
-    ADD_FAILURE() << "the save reported success";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.code(), kPermissionDenied);
-  }
+  ExpectSaveFailsWith(kPermissionDenied);
   chmod(dir.path().c_str(), 0755);
-  EXPECT_EQ(ReadFileBytes("gvtacbrd.dat"), oldStatus);
-  EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), "old\r\n");
+  ExpectOldPair();
   EXPECT_EQ(Files().size(), 2u);
 }
 
@@ -287,14 +291,8 @@ TEST_P(ReadOnlyMessageFile, LeavesTheOldPair) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes into a read-only file";
   ASSERT_EQ(chmod(GetParam(), 0444), 0);
   Type("y");
-  try {
-    door.SaveMessage();
-    ADD_FAILURE() << "the save reported success";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.code(), kPermissionDenied);
-  }
-  EXPECT_EQ(ReadFileBytes("gvtacbrd.dat"), oldStatus);
-  EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), "old\r\n");
+  ExpectSaveFailsWith(kPermissionDenied);
+  ExpectOldPair();
   EXPECT_EQ(Files().size(), 3u);  // the two and the lock file
   EXPECT_EQ(door.session.MessageSaved, 0);
   EXPECT_FALSE(ScreenHas("Message saved"));
@@ -359,8 +357,7 @@ TEST_F(TelegramTest, AppendsSixPlusNLinesEachTime) {
   EXPECT_EQ(both.substr(first.size()), JoinDosLines(second));
 
   // The public side is untouched.
-  EXPECT_EQ(ReadFileBytes("gvtacbrd.dat"), oldStatus);
-  EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), "old\r\n");
+  ExpectOldPair();
   EXPECT_EQ(door.session.TelegramMode, 1);
   EXPECT_EQ(door.session.MessageSaved, 1);
 }
