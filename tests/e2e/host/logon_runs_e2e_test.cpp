@@ -56,6 +56,32 @@ struct Board {
   std::string Errors() const { return ReadFileBytes(bbsNode + "/gvhost.err"); }
 };
 
+// gvhost door for the drop file `dropFile` in the BBS's node directory `bbsNode`, started
+// there, with the Tacboard directory `tacboard` and `options` after.
+host::ChildSpec DoorSpec(const std::string& bbsNode, const std::string& dropFile,
+                         const std::string& tacboard, const std::vector<std::string>& options) {
+  host::ChildSpec spec;
+  spec.argv = {e2e::ProgramPath("gvhost"), "door",  "--dropfile",
+               bbsNode + "/" + dropFile,   "--dir", tacboard};
+  spec.argv.insert(spec.argv.end(), options.begin(), options.end());
+  spec.cwd = bbsNode;
+  return spec;
+}
+
+// gvhost's standard error: a fresh file of the BBS's in its node directory.
+FileDescriptor OpenErrorFile(const std::string& bbsNode) {
+  return FileDescriptor(
+      open((bbsNode + "/gvhost.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+}
+
+// All a terminal's master side reads until its other side is closed.
+std::string ReadToEnd(int master) {
+  std::string seen;
+  char buffer[4096];
+  for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
+  return seen;
+}
+
 // One call with the caller's socket handed over in DOOR32.SYS on `node` (the BBS's node
 // directory bbs-node<node>), gvhost's standard error in a file of the BBS's there.
 struct SocketCall {
@@ -70,18 +96,9 @@ struct SocketCall {
     FileDescriptor client = e2e::ConnectTo(bbs.port);
     FileDescriptor taken = bbs.Accept();
     WriteFileBytes(bbsNode + "/DOOR32.SYS", e2e::Door32Sys(node, 2, taken.get(), alias));
-    FileDescriptor err(
-        open((bbsNode + "/gvhost.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    host::ChildSpec spec;
-    spec.argv = {e2e::ProgramPath("gvhost"),
-                 "door",
-                 "--dropfile",
-                 bbsNode + "/DOOR32.SYS",
-                 "--dir",
-                 board.tacboard,
-                 "--utf8"};
-    spec.argv.insert(spec.argv.end(), extra.begin(), extra.end());
-    spec.cwd = bbsNode;
+    FileDescriptor err = OpenErrorFile(bbsNode);
+    extra.insert(extra.begin(), "--utf8");
+    host::ChildSpec spec = DoorSpec(bbsNode, "DOOR32.SYS", board.tacboard, extra);
     spec.env = {"LC_ALL=C.UTF-8"};
     spec.inherit_fd = taken.get();
     spec.stderr_fd = err.get();
@@ -281,26 +298,15 @@ TEST(LogonRuns, OnStandardStreamsTheCallerGetsThePlainLineAndTheSysopThePath) {
   std::filesystem::remove(board.tacboard + "/gvtacbrd.cfg");
   WriteFileBytes(board.bbsNode + "/DOOR32.SYS", e2e::Door32Sys(4, 2, -1));
   host::PtyPair line(host::WindowSize{25, 80});
-  FileDescriptor err(open((board.bbsNode + "/gvhost.err").c_str(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  host::ChildSpec spec;
-  spec.argv = {e2e::ProgramPath("gvhost"),
-               "door",
-               "--dropfile",
-               board.bbsNode + "/DOOR32.SYS",
-               "--dir",
-               board.tacboard,
-               "--cp437"};
-  spec.cwd = board.bbsNode;
+  FileDescriptor err = OpenErrorFile(board.bbsNode);
+  host::ChildSpec spec = DoorSpec(board.bbsNode, "DOOR32.SYS", board.tacboard, {"--cp437"});
   spec.terminal = line.slave_path();
   spec.stderr_fd = err.get();
   host::ChildProcess gvhost(spec);
   std::optional<host::ExitStatus> status = gvhost.WaitExit(10s);
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(e2e::ExitedWith(status, 1)) << host::Describe(status);
-  std::string seen;
-  char buffer[4096];
-  for (ssize_t n; (n = read(line.master(), buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
+  const std::string seen = ReadToEnd(line.master());
   EXPECT_NE(seen.find(kNotAvailable), std::string::npos) << e2e::Printable(seen);
   EXPECT_EQ(seen.find(board.root.path()), std::string::npos) << e2e::Printable(seen);
   EXPECT_NE(board.Errors().find("no gvtacbrd.cfg in " + board.tacboard), std::string::npos)
@@ -315,17 +321,12 @@ TEST(LogonRuns, OnOneTerminalForAllStreamsTheReasonNeverReachesTheCaller) {
   door32.replace(door32.rfind("4\r\n"), 1, "text");
   WriteFileBytes(board.bbsNode + "/DOOR32.SYS", door32);
   host::PtyPair line(host::WindowSize{25, 80});
-  host::ChildSpec spec;
-  spec.argv = {e2e::ProgramPath("gvhost"),    "door",  "--dropfile",
-               board.bbsNode + "/DOOR32.SYS", "--dir", board.tacboard};
-  spec.cwd = board.bbsNode;
+  host::ChildSpec spec = DoorSpec(board.bbsNode, "DOOR32.SYS", board.tacboard, {});
   spec.terminal = line.slave_path();
   host::ChildProcess gvhost(spec);
   std::optional<host::ExitStatus> status = gvhost.WaitExit(10s);
   EXPECT_TRUE(e2e::ExitedWith(status, 1)) << host::Describe(status);
-  std::string seen;
-  char buffer[4096];
-  for (ssize_t n; (n = read(line.master(), buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
+  const std::string seen = ReadToEnd(line.master());
   EXPECT_NE(seen.find(kNotAvailable), std::string::npos) << e2e::Printable(seen);
   EXPECT_EQ(seen.find("gvhost"), std::string::npos) << e2e::Printable(seen);
   EXPECT_EQ(seen.find(board.root.path()), std::string::npos) << e2e::Printable(seen);
@@ -340,18 +341,9 @@ struct Outcome {
 Outcome RunDoor(const Board& board, const std::string& name, const std::string& contents,
                 std::vector<std::string> extra = {}, int inherit = -1) {
   WriteFileBytes(board.bbsNode + "/" + name, contents);
-  FileDescriptor err(open((board.bbsNode + "/gvhost.err").c_str(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  host::ChildSpec spec;
-  spec.argv = {e2e::ProgramPath("gvhost"),
-               "door",
-               "--dropfile",
-               board.bbsNode + "/" + name,
-               "--dir",
-               board.tacboard,
-               "--cp437"};
-  spec.argv.insert(spec.argv.end(), extra.begin(), extra.end());
-  spec.cwd = board.bbsNode;
+  FileDescriptor err = OpenErrorFile(board.bbsNode);
+  extra.insert(extra.begin(), "--cp437");
+  host::ChildSpec spec = DoorSpec(board.bbsNode, name, board.tacboard, extra);
   spec.stderr_fd = err.get();
   spec.inherit_fd = inherit;
   host::ChildProcess gvhost(spec);
