@@ -94,6 +94,20 @@ std::span<const uint8_t> AsBytes(const std::string& bytes) {
   return std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
+// `base` holding a message not yet shown: the status of a save and of a restore.
+StatusRecord NewMessage(const StatusRecord& base, std::string_view author, bool nameShown,
+                        const std::vector<std::string>& lines) {
+  StatusRecord status = base;
+  status.Author = FixedText(author, 30);
+  status.NameShown = nameShown ? 1 : 0;
+  status.Expired = 0;
+  status.TimesShown = 0;
+  status.FirstSeen = 0;
+  status.MsgPresent = 1;
+  status.LineCount = static_cast<int16_t>(lines.size());
+  return status;
+}
+
 }  // namespace
 
 void ObserveChanges(ChangeObserver observer) {
@@ -102,14 +116,7 @@ void ObserveChanges(ChangeObserver observer) {
 
 StatusRecord SavePublic(const StatusRecord& current, std::string_view author, bool nameShown,
                         const std::vector<std::string>& lines) {
-  StatusRecord status = current;
-  status.Author = FixedText(author, 30);
-  status.NameShown = nameShown ? 1 : 0;
-  status.Expired = 0;
-  status.TimesShown = 0;
-  status.FirstSeen = 0;
-  status.MsgPresent = 1;
-  status.LineCount = static_cast<int16_t>(lines.size());
+  const StatusRecord status = NewMessage(current, author, nameShown, lines);
   const BoardLock lock = BoardLock::Writer();
   CommitStatus(lock, ChangeKind::kSaved, current, status, &lines);
   return status;
@@ -162,12 +169,11 @@ std::optional<StatusRecord> Remove() {
   return before;
 }
 
-void Restore(const StatusRecord& status, const std::vector<std::string>& lines) {
+void Restore(std::string_view author, bool nameShown, const std::vector<std::string>& lines) {
   const BoardLock lock = BoardLock::Writer();
   const StatusRecord before = ReadStatus(lock.files());
-  // The spare byte is never the restorer's: it keeps what the file holds.
-  StatusRecord restored = status;
-  restored.Spare = before.Spare;
+  // Built on the record the file holds, so its spare byte stays.
+  const StatusRecord restored = NewMessage(before, author, nameShown, lines);
   CommitStatus(lock, ChangeKind::kRestored, before, restored, &lines);
 }
 

@@ -52,9 +52,10 @@ void Reset(const ConfigRecord& config);
 // message.
 std::optional<StatusRecord> Remove();
 
-// Puts a message back: gvtacbrd.txt holds `lines` and the status is `status`, but for
-// its spare byte, kept from the file as every writer keeps it (bytes after the record stay).
-void Restore(const StatusRecord& status, const std::vector<std::string>& lines);
+// Puts a message back, as a save would: gvtacbrd.txt holds `lines`, the status a message
+// by `author` not yet shown, its spare byte kept from the file as every writer keeps it
+// (bytes after the record stay).
+void Restore(std::string_view author, bool nameShown, const std::vector<std::string>& lines);
 
 // The configuration as the set-up's switch edits it, read under the lock held for as long
 // as this lives. The configuration must be writable: one that is not fails here, before

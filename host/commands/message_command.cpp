@@ -130,15 +130,7 @@ int Restore(Arguments& args) {
     return 1;
   }
   ChangesBySysop();
-  StatusRecord status;
-  status.Author = FixedText(found->Author, 30);
-  status.NameShown = found->NameShown ? 1 : 0;
-  status.Expired = 0;
-  status.TimesShown = 0;
-  status.FirstSeen = 0;
-  status.MsgPresent = 1;
-  status.LineCount = static_cast<int16_t>(found->Lines.size());
-  board::Restore(status, found->Lines);
+  board::Restore(found->Author, found->NameShown, found->Lines);
   std::cout << "restored message " << id << " of " << Cp437GlyphsToUtf8(found->Author)
             << (found->NameShown ? "" : " (secret)") << ", shown from its first time\n";
   return 0;

@@ -136,7 +136,7 @@ TEST_F(BoardTest, SaveRemoveAndRestoreAreReportedAsTheyLand) {
   std::string withSpare = ReadFileBytes("gvtacbrd.dat");
   withSpare[35] = '\x5a';
   WriteFileBytes("gvtacbrd.dat", withSpare);
-  board::Restore(PresentMessage("ANN LEE", true, 1), {"back again"});
+  board::Restore("ANN LEE", true, {"back again"});
   EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), "back again\r\n");
   EXPECT_EQ(ReadStatusFile().Spare, 0x5a);
   EXPECT_EQ(ReadStatusFile().MsgPresent, 1);
