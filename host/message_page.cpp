@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "board/message_rules.h"
+#include "board/snapshot.h"
 #include "records/byte_fields.h"
 #include "records/cp437_text.h"
 #include "records/json_text.h"
@@ -82,9 +84,11 @@ PublicMessage ViewMessage(const ConfigRecord& config, const StatusRecord& status
       message.defaultLines = {kBuiltInLine};
     }
   }
-  if (status.MsgPresent != 1) return message;
-  message.state = status.Expired == 0 ? MessageState::kCurrent : MessageState::kExpired;
-  message.secret = status.NameShown != 1;
+  if (!board::HoldsMessage(status)) return message;
+  // Current exactly when the logon viewer shows it rather than the default message.
+  message.state =
+      board::HoldsCurrentMessage(status) ? MessageState::kCurrent : MessageState::kExpired;
+  message.secret = !board::ShowsAuthor(status);
   if (!message.secret) message.author = TrimTrailingBlanks(std::string(status.Author.c_str()));
   message.lines = text;
   message.timesShown = status.TimesShown;

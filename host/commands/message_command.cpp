@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "board/message_rules.h"
 #include "board/operations.h"
 #include "board/snapshot.h"
 #include "host/commands/command_line.h"
@@ -109,8 +110,8 @@ int Remove(Arguments& args) {
   }
   const std::string author = TrimTrailingBlanks(std::string(removed->Author.c_str()));
   std::cout << "removed the message of "
-            << (removed->NameShown == 1 ? Cp437GlyphsToUtf8(author)
-                                        : Cp437GlyphsToUtf8(author) + " (secret)")
+            << (board::ShowsAuthor(*removed) ? Cp437GlyphsToUtf8(author)
+                                             : Cp437GlyphsToUtf8(author) + " (secret)")
             << "; callers see the default message\n";
   return 0;
 }
@@ -139,7 +140,7 @@ int Restore(Arguments& args) {
 int Revive(Arguments& args) {
   std::filesystem::current_path(Directory(args));
   if (!args.Rest().empty()) throw HostError("message revive takes no file names");
-  if (board::TakeSnapshot({.text = board::TextWanted::kNone}).status.MsgPresent != 1) {
+  if (!board::HoldsMessage(board::TakeSnapshot({.text = board::TextWanted::kNone}).status)) {
     std::cerr << "gvhost: there is no message to revive; nothing was changed\n";
     return 1;
   }
