@@ -42,6 +42,13 @@ struct HistoryGlance {
 };
 HistoryGlance GlanceAtHistory(std::string_view bytes, size_t lastEntries);
 
+// The same glance at the history file at `path` (an empty one when it is missing), which
+// reads a long history's first line and its end only: its lines are counted by the ids of
+// its first and last entries, as a history written by these programs numbers its entries
+// one by one. A file whose ends do not read so is read whole. Throws a Failure when it
+// cannot be read.
+HistoryGlance GlanceAtHistoryFile(const std::string& path, size_t lastEntries);
+
 // The highest id the history gives, 0 for none.
 int64_t LastHistoryId(const HistoryContents& history);
 

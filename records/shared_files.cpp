@@ -81,18 +81,45 @@ bool IsPlainFilePath(const std::string& path) {
   return std::filesystem::path(path).lexically_normal().string() == path;
 }
 
-// Creates `path` afresh holding `bytes`, on the disk before this returns, with the
-// permissions of `replaces` when that exists.
-void WriteFlushedFile(const std::string& path, std::string_view bytes,
-                      const std::string& replaces) {
+// Creates `path` afresh holding `bytes`, not yet flushed, with the permissions of
+// `replaces` when that exists.
+FileDescriptor WriteNewFile(const std::string& path, std::string_view bytes,
+                            const std::string& replaces) {
   if (unlink(path.c_str()) != 0 && errno != ENOENT) ThrowErrno("cannot delete", path);
   FileDescriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (!fd.valid()) ThrowErrno("cannot create", path);
   struct stat st;
   if (!replaces.empty() && stat(replaces.c_str(), &st) == 0) fchmod(fd.get(), st.st_mode & 07777);
   WriteAll(fd.get(), bytes, path);
-  if (fsync(fd.get()) != 0) ThrowErrno("cannot flush", path);
-  if (fd.close() != 0) ThrowErrno("cannot close", path);
+  return fd;
+}
+
+// A file written and not yet flushed, with its path for the error.
+struct Unflushed {
+  FileDescriptor fd;
+  std::string path;
+};
+
+// Puts every file on the disk, each flushed and closed. The writeback of all of them is
+// started before the first flush waits, so the disk takes them at once rather than one
+// flush after another.
+void FlushAll(std::vector<Unflushed>& files) {
+  for (const Unflushed& file : files) {
+    sync_file_range(file.fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);  // only a head start
+  }
+  for (Unflushed& file : files) {
+    if (fsync(file.fd.get()) != 0) ThrowErrno("cannot flush", file.path);
+    if (file.fd.close() != 0) ThrowErrno("cannot close", file.path);
+  }
+}
+
+// Creates `path` afresh holding `bytes`, on the disk before this returns, with the
+// permissions of `replaces` when that exists.
+void WriteFlushedFile(const std::string& path, std::string_view bytes,
+                      const std::string& replaces) {
+  std::vector<Unflushed> file;
+  file.push_back({WriteNewFile(path, bytes, replaces), path});
+  FlushAll(file);
 }
 
 void RenameInto(const std::string& from, const std::string& to) {
@@ -418,11 +445,13 @@ void ChangeFiles(const SharedFilesLock& held, const std::vector<Replacement>& ch
   // Should this process die from here, the next holder knows whose scratch to delete.
   held.NoteWriter(getpid());
   OwnScratch scratch;
+  std::vector<Unflushed> written;
   for (const Replacement& change : changes) {
     const std::string name = ScratchName(change.target);
     scratch.Add(name);
-    WriteFlushedFile(name, change.bytes, change.target);
+    written.push_back({WriteNewFile(name, change.bytes, change.target), name});
   }
+  FlushAll(written);
   StopPoint("save-scratch");
 
   const bool marked = changes.size() > 1 || history;
@@ -466,12 +495,11 @@ void ReplaceFiles(const SharedFilesLock& held, const std::vector<Replacement>& c
 
 HistoryEntry ReplaceFilesWithHistory(const SharedFilesLock& held, std::vector<Replacement> changes,
                                      HistoryEntry entry) {
-  // Most changes append to a history in good order: its lines are only counted and its
-  // last few read, so a long history costs a save little more than reading it.
+  // Most changes append to a history in good order: only its first line and its last few
+  // are read, so a long history costs a save no more than a short one.
   constexpr size_t kLookBack = 16;
   const SharedFiles& files = held.files();
-  const std::string bytes = ReadWholeFileIfExists(files.history).value_or("");
-  const HistoryGlance glance = GlanceAtHistory(bytes, kLookBack);
+  const HistoryGlance glance = GlanceAtHistoryFile(files.history, kLookBack);
   const auto keep = static_cast<size_t>(ReadHistorySize(files.historySize));
   const bool append = glance.EndsCleanly && glance.LastReads && glance.Lines < keep + keep / 8;
 
@@ -491,11 +519,11 @@ HistoryEntry ReplaceFilesWithHistory(const SharedFilesLock& held, std::vector<Re
 
   if (append) {
     ChangeFiles(held, changes,
-                HistoryAppend{static_cast<int64_t>(bytes.size()), EncodeHistoryLine(entry)});
+                HistoryAppend{static_cast<int64_t>(glance.Length), EncodeHistoryLine(entry)});
     return entry;
   }
   // Written anew: the entries kept, without a broken line, the ids going on.
-  const HistoryContents history = ParseHistory(bytes);
+  const HistoryContents history = ReadHistory(files.history);
   if (history.BrokenLines > 0) {
     syslog(LOG_WARNING, "tacboard: %s", BrokenHistoryNote(history).c_str());
   }

@@ -113,6 +113,50 @@ TEST(HistoryFile, ABrokenOrCutShortLineIsSkippedAndCountedOnce) {
             "gvtacbrd.his: 3 broken lines skipped (the first is line 2)");
 }
 
+// Entries `from`..`to` of a history, each a long line, as the programs write them.
+std::string HistoryLines(int64_t from, int64_t to) {
+  std::string bytes;
+  for (int64_t id = from; id <= to; ++id) {
+    HistoryEntry entry = SampleEntry();
+    entry.Id = id;
+    entry.Lines = {std::string(200, 'x')};
+    bytes += EncodeHistoryLine(entry);
+  }
+  return bytes;
+}
+
+// A long history is glanced at by its first line and its end: the same figures as a
+// reading of the whole file, for one in good order and for one whose ids do not go up.
+TEST(HistoryFile, ALongHistoryIsCountedByItsEndsUnlessTheirIdsDoNotAgree) {
+  testing::TempDir dir;
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"short", HistoryLines(1, 20)},
+      {"long", HistoryLines(1, 600)},
+      {"long, ids going on", HistoryLines(4001, 4600)},
+      {"long, a broken line", HistoryLines(1, 300) + "not json\n" + HistoryLines(301, 600)},
+      {"long, first id above the last", HistoryLines(900, 900) + HistoryLines(1, 599)},
+      {"long, last line cut", HistoryLines(1, 600) + "{\"id\":601,"},
+  };
+  for (const Case& c : cases) {
+    WriteFileBytes("gvtacbrd.his", c.bytes);
+    const HistoryGlance glance = GlanceAtHistoryFile("gvtacbrd.his", 16);
+    const HistoryGlance whole = GlanceAtHistory(c.bytes, 16);
+    const int64_t brokenLines = std::string_view(c.name).find("broken") != std::string::npos;
+    EXPECT_EQ(glance.Lines + brokenLines, whole.Lines) << c.name;
+    EXPECT_EQ(glance.Length, c.bytes.size()) << c.name;
+    EXPECT_EQ(glance.EndsCleanly, whole.EndsCleanly) << c.name;
+    EXPECT_EQ(glance.LastReads, whole.LastReads) << c.name;
+    ASSERT_EQ(glance.Last.size(), whole.Last.size()) << c.name;
+    EXPECT_EQ(glance.Last.back().Id, whole.Last.back().Id) << c.name;
+  }
+  std::filesystem::remove("gvtacbrd.his");
+  EXPECT_EQ(GlanceAtHistoryFile("gvtacbrd.his", 16).Lines, 0u);
+}
+
 const std::string kOldText = "old line\r\n";
 const std::string kOldStatus = std::string(39, 'o');
 
@@ -182,6 +226,21 @@ TEST_F(HistoryChangeTest, ALongHistoryIsAppendedToUntilAnEighthPastItsSize) {
   EXPECT_EQ(Ids(), expected);
   EXPECT_EQ(ParseHistory(ReadFileBytes("gvtacbrd.his")).BrokenLines, 0u);
   EXPECT_EQ(ReadHistory("gvtacbrd.his").Entries.back().Lines, std::vector<std::string>{"line 18"});
+}
+
+// The same bound on a history too long to be read whole by a save.
+TEST_F(HistoryChangeTest, ALongHistoryIsWrittenAnewOnceAnEighthPastItsSize) {
+  WriteFileBytes("gvtacbrd.hsz", "300\n");
+  WriteFileBytes("gvtacbrd.his", HistoryLines(1, 336));
+  Save("Ann", "within the bound");
+  ASSERT_EQ(Ids().size(), 337u);
+  EXPECT_EQ(Ids().back(), 337);
+  Save("Ann", "past the bound");
+  std::vector<int64_t> expected;
+  for (int64_t id = 39; id <= 338; ++id) expected.push_back(id);
+  EXPECT_EQ(Ids(), expected);
+  EXPECT_EQ(ReadHistory("gvtacbrd.his").Entries.back().Lines,
+            std::vector<std::string>{"past the bound"});
 }
 
 TEST_F(HistoryChangeTest, ABrokenLineIsDroppedByTheNextChangeAndTheIdsGoOn) {
