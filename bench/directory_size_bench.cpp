@@ -2,7 +2,8 @@
 // (telegrams, when the display directory is the Tacboard directory): each call timed whole
 // with 0, 10 000 and 100 000 such files, and saves a second beside a floor that does the
 // least a crash-safe save of two files can do (a lock, each new file written, flushed and
-// renamed, the directory flushed once).
+// renamed, the directory flushed once), and beside the same floor with a history entry
+// appended and flushed as a third file.
 //   directory_size_bench [DIRECTORY] [ROUNDS] [COUNTS...]   (default /tmp 300 0 10000 100000)
 #include <fcntl.h>
 #include <sys/file.h>
@@ -23,6 +24,7 @@
 #include "records/byte_fields.h"
 #include "records/shared_files.h"
 #include "records/status_record.h"
+#include "records/whole_file.h"
 #include "viewer/logon_viewer.h"
 
 namespace {
@@ -56,21 +58,20 @@ Figures Time(int rounds, const std::function<void(int)>& call) {
   return Summary(ms);
 }
 
-// Runs `a` and `b` in turn `rounds` times each, so both see the same load on a shared
+// Runs each of `calls` in turn `rounds` times, so all see the same load on a shared
 // machine.
-std::pair<Figures, Figures> TimeInTurn(int rounds, const std::function<void()>& a,
-                                       const std::function<void()>& b) {
-  std::vector<double> msA;
-  std::vector<double> msB;
+std::vector<Figures> TimeInTurn(int rounds, const std::vector<std::function<void()>>& calls) {
+  std::vector<std::vector<double>> ms(calls.size());
   for (int i = 0; i < rounds; ++i) {
-    auto start = Clock::now();
-    a();
-    msA.push_back(Ms(start));
-    start = Clock::now();
-    b();
-    msB.push_back(Ms(start));
+    for (size_t k = 0; k < calls.size(); ++k) {
+      const auto start = Clock::now();
+      calls[k]();
+      ms[k].push_back(Ms(start));
+    }
   }
-  return {Summary(msA), Summary(msB)};
+  std::vector<Figures> figures;
+  for (std::vector<double>& each : ms) figures.push_back(Summary(std::move(each)));
+  return figures;
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
@@ -84,12 +85,24 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 // The floor: the lock taken, two new files written, flushed and renamed in, the
-// directory flushed once, the lock let go.
-void FloorSave(const std::string& dir, const std::string& text, const std::string& status) {
+// directory flushed once, the lock let go. With `entry`, a line is also appended to a third
+// file and flushed before the renames, as a save enters the message in its history.
+void FloorSave(const std::string& dir, const std::string& text, const std::string& status,
+               const std::string* entry = nullptr) {
   const int lock = open((dir + "/floor.lck").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   flock(lock, LOCK_EX);
   WriteFile(dir + "/floor.txt.new", text);
   WriteFile(dir + "/floor.dat.new", status);
+  if (entry) {
+    const int fd =
+        open((dir + "/floor.his").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0 || write(fd, entry->data(), entry->size()) != static_cast<ssize_t>(entry->size())) {
+      std::perror("floor.his");
+      std::exit(2);
+    }
+    fsync(fd);
+    close(fd);
+  }
   std::rename((dir + "/floor.txt.new").c_str(), (dir + "/floor.txt").c_str());
   std::rename((dir + "/floor.dat.new").c_str(), (dir + "/floor.dat").c_str());
   const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -131,8 +144,11 @@ int main(int argc, char** argv) {
   tac::board::SavePublic(status, "Ann Caller", true, lines);
 
   std::printf("working in %s, %d rounds each\n", root.c_str(), rounds);
-  std::printf("%8s  %12s  %12s  %12s  %12s  %10s\n", "files", "count ms", "save ms", "saves/s",
-              "floor saves/s", "of floor");
+  // The entry the floor with a history appends: as long as the save's own.
+  const std::string history = tac::ReadWholeFile("gvtacbrd.his");
+  const std::string entry = history.substr(0, history.find('\n') + 1);
+  std::printf("%8s  %10s  %10s  %10s  %14s  %9s  %20s  %9s\n", "files", "count ms", "save ms",
+              "saves/s", "floor saves/s", "of floor", "floor+entry saves/s", "of it");
   int made = 0;
   for (const int count : counts) {
     for (; made < count; ++made) {
@@ -145,11 +161,15 @@ int main(int argc, char** argv) {
       if (i % 1000 == 999) tac::board::SavePublic(status, "Ann Caller", true, lines);
       tac::CountShowing(state);
     });
-    const auto [saved, floor] = TimeInTurn(
-        rounds, [&] { tac::board::SavePublic(status, "Ann Caller", true, lines); },
-        [&] { FloorSave(root, text, statusBytes); });
-    std::printf("%8d  %12.3f  %12.3f  %12.1f  %12.1f  %10.2f\n", count, counted.median,
-                saved.median, saved.perSecond, floor.perSecond, saved.perSecond / floor.perSecond);
+    const std::vector<Figures> turns =
+        TimeInTurn(rounds, {[&] { tac::board::SavePublic(status, "Ann Caller", true, lines); },
+                            [&] { FloorSave(root, text, statusBytes); },
+                            [&] { FloorSave(root, text, statusBytes, &entry); }});
+    const Figures& saved = turns[0];
+    std::printf("%8d  %10.3f  %10.3f  %10.1f  %14.1f  %9.2f  %20.1f  %9.2f\n", count,
+                counted.median, saved.median, saved.perSecond, turns[1].perSecond,
+                saved.perSecond / turns[1].perSecond, turns[2].perSecond,
+                saved.perSecond / turns[2].perSecond);
     std::fflush(stdout);
   }
 
