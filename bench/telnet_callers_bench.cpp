@@ -80,14 +80,19 @@ void WriteBoard(const std::string& dir, long users) {
                              std::string(tac::RecordText(tac::EncodeStatus(status))));
   tac::bench::WriteBenchFile(dir + "/gvtacbrd.txt",
                              tac::JoinDosLines(tac::bench::BenchMessageLines()));
-  std::string index;
-  index.reserve(static_cast<size_t>(users) * 31);
+  // Written a piece at a time: a process forked from this one (gvhost) starts with this
+  // one's peak memory as its own, which would hide the peak of the tree it starts.
+  std::ofstream index(dir + "/GVUSERS.PTR", std::ios::binary);
+  std::string piece;
   for (long i = 1; i <= users; ++i) {
     const std::string name = "User " + std::to_string(i);
-    index += static_cast<char>(name.size());
-    index += tac::FixedText(name, 30);
+    piece += static_cast<char>(name.size());
+    piece += tac::FixedText(name, 30);
+    if (piece.size() >= 64 * 1024 || i == users) {
+      index << piece;
+      piece.clear();
+    }
   }
-  tac::bench::WriteBenchFile(dir + "/GVUSERS.PTR", index);
 }
 
 pid_t Spawn(const std::vector<std::string>& args, int out) {

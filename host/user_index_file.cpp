@@ -15,6 +15,7 @@
 #include "records/failure.h"
 #include "records/file_descriptor.h"
 #include "records/file_lock.h"
+#include "records/plain_file.h"
 #include "records/real_file.h"
 #include "records/whole_file.h"
 
@@ -87,6 +88,26 @@ UserIndexContents ReadUserIndex(const std::string& path) {
     contents.Users.push_back({static_cast<int>(n + 1), std::string(record + 1, length)});
   }
   return contents;
+}
+
+std::optional<std::string> FirstUserName(const std::string& path) {
+  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.valid()) {
+    if (errno == ENOENT) return std::nullopt;
+    ThrowErrno("cannot open", path);
+  }
+  RequirePlainFile(fd.get(), path);
+  char record[kUserRecordSize];
+  size_t held = 0;
+  while (held < sizeof record) {
+    const ssize_t got = read(fd.get(), record + held, sizeof record - held);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) ThrowErrno("cannot read", path);
+    if (got == 0) return std::nullopt;
+    held += static_cast<size_t>(got);
+  }
+  return std::string(record + 1,
+                     std::min<size_t>(static_cast<unsigned char>(record[0]), kUserNameWidth));
 }
 
 std::string UserIndexLockPath(const std::string& path) {

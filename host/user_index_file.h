@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,10 @@ std::array<uint8_t, kUserRecordSize> EncodeUserRecord(std::string_view name);
 
 // The full records of the index; a missing file holds none.
 UserIndexContents ReadUserIndex(const std::string& path);
+
+// The name of user 1, from the first record alone; nothing when the index holds no full
+// record (or is missing).
+std::optional<std::string> FirstUserName(const std::string& path);
 
 // Appends one record per name (blanks around a name are dropped) and returns the new
 // user numbers. Nothing is written when any name is unfit, already in the index (letter

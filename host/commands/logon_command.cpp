@@ -46,9 +46,9 @@ int LogonCommand(CommandArgs argv) {
       args, isatty(STDIN_FILENO) && LocaleIsUtf8() ? CallerCharset::kUtf8 : CallerCharset::kCp437);
   if (!args.Rest().empty()) throw HostError("logon takes no file names");
   if (options.Caller.Name.empty()) {
-    UserIndexContents contents = ReadUserIndex(UserIndexPath(options.TacboardDir));
-    if (contents.Users.empty()) throw HostError("no --name given and no user in the index");
-    options.Caller.Name = contents.Users[0].Name;
+    std::optional<std::string> first = FirstUserName(UserIndexPath(options.TacboardDir));
+    if (!first) throw HostError("no --name given and no user in the index");
+    options.Caller.Name = *first;
   }
   options.Caller.Local = !remote;
   options.LocalScreenLog = log.value_or(InDir(options.TacboardDir, "node-local.log"));

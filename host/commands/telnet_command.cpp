@@ -63,9 +63,10 @@ int TelnetCommand(CommandArgs argv) {
   if (!args.Rest().empty()) throw HostError("telnet takes no file names");
   ConfigRecord config = ReadBoardConfig(options.TacboardDir);
   if (options.Caller.Name.empty() && !options.AskName) {
-    UserIndexContents contents = ReadUserIndex(BoardUserIndexPath(options.TacboardDir, config));
-    if (contents.Users.empty()) throw HostError("no --name given and no user in the index");
-    options.Caller.Name = contents.Users[0].Name;
+    std::optional<std::string> first =
+        FirstUserName(BoardUserIndexPath(options.TacboardDir, config));
+    if (!first) throw HostError("no --name given and no user in the index");
+    options.Caller.Name = *first;
   }
   CheckPrograms(options.BinDir);
   // The page is there before the first call.

@@ -43,6 +43,17 @@ TEST(UserIndexFile, RecordsAreFoundByTheDoorUnderTheirNumbers) {
   EXPECT_EQ(contents.TrailingBytes, 0u);
 }
 
+// The first user, the caller a server or a logon takes when given no name, is read from
+// the first record alone.
+TEST(UserIndexFile, TheFirstUserIsTheFirstFullRecord) {
+  TempDir dir;
+  EXPECT_EQ(FirstUserName("GVUSERS.PTR"), std::nullopt);
+  WriteFileBytes("GVUSERS.PTR", std::string("\x05") + "AMY B");
+  EXPECT_EQ(FirstUserName("GVUSERS.PTR"), std::nullopt);
+  WriteFileBytes("GVUSERS.PTR", std::string("\x3f") + std::string(30, 'Q') + "\x03" + "BEN");
+  EXPECT_EQ(FirstUserName("GVUSERS.PTR"), std::string(30, 'Q'));
+}
+
 TEST(UserIndexFile, AnExistingIndexInAnyCaseIsAppendedTo) {
   TempDir dir;
   WriteFileBytes("gvusers.ptr", std::string("\x03") + "AMY" + std::string(27, ' '));
@@ -80,6 +91,7 @@ TEST(UserIndexFile, APartialLastRecordIsNotAppendedAfter) {
   UserIndexContents contents = ReadUserIndex(UserIndexPath("."));
   EXPECT_EQ(contents.Users.size(), 1u);
   EXPECT_EQ(contents.TrailingBytes, 3u);
+  EXPECT_EQ(FirstUserName(UserIndexPath(".")), "AMY");
   EXPECT_THROW(AddUsers(UserIndexPath("."), {"Ben"}), HostError);
   EXPECT_EQ(ReadFileBytes("GVUSERS.PTR").size(), 34u);
 }
