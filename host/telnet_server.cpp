@@ -198,7 +198,8 @@ void StartCall(const TelnetServerOptions& options, FileDescriptor socket, std::s
   std::fflush(nullptr);
   pid_t pid = fork();
   if (pid < 0) {
-    std::perror("gvhost: cannot start a call");
+    const int error = errno;
+    LogError("cannot start a call from " + address + ": " + std::strerror(error));
     nodes.Free(given.Number);
     return;  // the socket closes: the caller is sent away
   }
@@ -211,7 +212,7 @@ void StartCall(const TelnetServerOptions& options, FileDescriptor socket, std::s
     try {
       status = ServeTelnetCall(options, std::move(socket), given);
     } catch (const std::exception& error) {
-      std::fprintf(stderr, "gvhost: %s\n", error.what());
+      LogError(error.what());
     }
     std::fflush(nullptr);
     _exit(status);
