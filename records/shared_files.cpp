@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <memory>
@@ -38,7 +40,24 @@ constexpr std::string_view kHistoryTag = "history ";
 struct HistoryAppend {
   int64_t oldLength = 0;
   std::string line;  // the encoded entry with its line feed
+  int64_t end() const { return oldLength + static_cast<int64_t>(line.size()); }
 };
+
+// What a file a marker names must hold for its change to have been written whole: the
+// CRC-32 of its new bytes, as eight lower-case hex digits.
+std::string Checksum(std::string_view bytes) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
+  char text[9];
+  std::snprintf(text, sizeof text, "%08lx", crc & 0xffffffffUL);
+  return text;
+}
+
+bool IsChecksum(std::string_view text) {
+  return text.size() == 8 && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
 
 std::string DirectoryOf(const std::string& path) {
   return Beside(path, ".");
@@ -201,8 +220,25 @@ bool IsSharedName(std::string_view name) {
                      [name](const ChangedFile& file) { return name == file.name; });
 }
 
-// The lines of a marker: the pid, then each file the change replaces, each ended by a line
-// feed: a shared file beside the marker by its name alone, any other by its absolute path.
+// The name a marker gives a file beside it: the shared files all share one stem with the
+// marker, so the extension names one, and the marker stays short enough to lie in its
+// link's inode.
+std::string ExtensionOf(std::string_view name) {
+  return std::string(name.substr(name.rfind('.') + 1));
+}
+
+// The shared file beside the marker a marker's extension names, if any.
+std::optional<std::string> SharedNameWithExtension(std::string_view extension) {
+  for (const ChangedFile& file : kChangedFiles) {
+    if (ExtensionOf(file.name) == extension) return std::string(file.name);
+  }
+  return std::nullopt;
+}
+
+// The lines of a marker: the pid; then each file the change replaces, with the checksum
+// of its new bytes: a shared file beside the marker by its extension, any other by its
+// absolute path; then, for an entry appended to the history, where the entry starts and
+// ends. Each line ends in a line feed.
 std::string MarkerText(const SharedFiles& files, const std::vector<Replacement>& changes,
                        const std::optional<HistoryAppend>& history) {
   const std::filesystem::path markerDirectory =
@@ -213,12 +249,23 @@ std::string MarkerText(const SharedFiles& files, const std::vector<Replacement>&
         std::filesystem::absolute(change.target).lexically_normal();
     const std::string name = target.filename().string();
     const bool beside = target.parent_path() == markerDirectory && IsSharedName(name);
-    text += (beside ? name : target.string()) + "\n";
+    text += Checksum(change.bytes) + " " + (beside ? ExtensionOf(name) : target.string()) + "\n";
   }
   if (history) {
-    text += std::string(kHistoryTag) + std::to_string(history->oldLength) + "\n" + history->line;
+    text += std::string(kHistoryTag) + std::to_string(history->oldLength) + " " +
+            std::to_string(history->end()) + "\n";
   }
   return text;
+}
+
+// The history opened for writing (made when missing, never through a link), with `st`
+// its status.
+FileDescriptor OpenHistory(const std::string& path, struct stat& st) {
+  FileDescriptor fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644));
+  if (!fd.valid()) ThrowErrno("cannot open", path);
+  if (fstat(fd.get(), &st) != 0) ThrowErrno("cannot read", path);
+  if (!S_ISREG(st.st_mode)) throw Failure(kBadFileName, "not a plain file: " + path);
+  return fd;
 }
 
 // Makes the history hold `append.line` right after its first `append.oldLength` bytes
@@ -226,11 +273,8 @@ std::string MarkerText(const SharedFiles& files, const std::vector<Replacement>&
 // there is left as it is; anything after the old length is cut first. On a failure the
 // history is cut back to where it was.
 void AppendHistoryEntry(const std::string& path, const HistoryAppend& append) {
-  FileDescriptor fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644));
-  if (!fd.valid()) ThrowErrno("cannot open", path);
   struct stat st;
-  if (fstat(fd.get(), &st) != 0) ThrowErrno("cannot read", path);
-  if (!S_ISREG(st.st_mode)) throw Failure(kBadFileName, "not a plain file: " + path);
+  FileDescriptor fd = OpenHistory(path, st);
   const auto size = static_cast<int64_t>(st.st_size);
   const int64_t start = std::min(size, append.oldLength);
   if (size >= start + static_cast<int64_t>(append.line.size())) {
@@ -293,19 +337,141 @@ std::optional<std::string> ForeignTarget(const SharedFiles& files,
   const std::filesystem::path own =
       std::filesystem::absolute(files.marker).lexically_normal().parent_path();
   for (size_t i = 1; i < lines.size(); ++i) {
-    if (IsPlainFilePath(lines[i]) && std::filesystem::path(lines[i]).parent_path() != own) {
-      return lines[i];
-    }
+    std::string_view line = lines[i];
+    // A checked file's line: its path after the checksum.
+    if (line.size() > 9 && IsChecksum(line.substr(0, 8)) && line[8] == ' ') line.remove_prefix(9);
+    const std::string path(line);
+    if (IsPlainFilePath(path) && std::filesystem::path(path).parent_path() != own) return path;
   }
   return std::nullopt;
 }
 
+// A file a marker names with the checksum of its new bytes.
+struct CheckedFile {
+  std::string target;
+  std::string checksum;
+};
+
+// The checked files of a marker's lines: "<checksum> <extension>" for a shared file beside
+// the marker, "<checksum> <absolute path>" for any other.
+std::vector<CheckedFile> CheckedTargets(const SharedFiles& files,
+                                        const std::vector<std::string>& lines) {
+  std::vector<CheckedFile> checked;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.size() <= 9 || !IsChecksum(std::string_view(line).substr(0, 8)) || line[8] != ' ') {
+      continue;
+    }
+    const std::string name = line.substr(9);
+    if (std::optional<std::string> shared = SharedNameWithExtension(name)) {
+      checked.push_back({Beside(files.marker, *shared), line.substr(0, 8)});
+    } else if (IsPlainFilePath(name)) {
+      checked.push_back({name, line.substr(0, 8)});
+    }
+  }
+  return checked;
+}
+
+// Where a marker's entry lies in the history: "history <start> <end>".
+struct MarkedEntry {
+  int64_t start = 0;
+  int64_t end = 0;
+};
+std::optional<MarkedEntry> MarkedEntrySpan(const std::vector<std::string>& lines) {
+  for (size_t i = 1; i < lines.size(); ++i) {
+    std::string_view line = lines[i];
+    if (!line.starts_with(kHistoryTag)) continue;
+    line.remove_prefix(kHistoryTag.size());
+    const size_t blank = line.find(' ');
+    if (blank == std::string_view::npos) return std::nullopt;
+    const std::string_view start = line.substr(0, blank);
+    const std::string_view end = line.substr(blank + 1);
+    if (!AllDigits(start) || !AllDigits(end) || start.size() > 18 || end.size() > 18) {
+      return std::nullopt;
+    }
+    MarkedEntry span{std::stoll(std::string(start)), std::stoll(std::string(end))};
+    if (span.end <= span.start) return std::nullopt;
+    return span;
+  }
+  return std::nullopt;
+}
+
+// Whether the history holds one whole entry from `span.start` to `span.end`.
+bool EntryInPlace(const std::string& path, const MarkedEntry& span) {
+  constexpr int64_t kLongestEntry = 1 << 20;
+  if (span.end - span.start > kLongestEntry) return false;
+  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
+  struct stat st;
+  if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < span.end) {
+    return false;
+  }
+  std::string line(static_cast<size_t>(span.end - span.start), '\0');
+  if (pread(fd.get(), line.data(), line.size(), span.start) != static_cast<ssize_t>(line.size())) {
+    return false;
+  }
+  if (line.back() != '\n' || line.find('\n') != line.size() - 1) return false;
+  line.pop_back();
+  return ParseHistoryLine(line).has_value();
+}
+
+// Cuts the history back to `length` bytes, on the disk, when it is longer.
+void CutHistoryBack(const std::string& path, int64_t length) {
+  FileDescriptor fd(open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
+  struct stat st;
+  if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= length) {
+    return;
+  }
+  if (ftruncate(fd.get(), length) != 0 || fsync(fd.get()) != 0) ThrowErrno("cannot shorten", path);
+}
+
+// Whether `path` holds bytes with `checksum`.
+bool Holds(const std::string& path, const std::string& checksum) {
+  try {
+    const std::optional<std::string> bytes = ReadWholeFileIfExists(path);
+    return bytes && Checksum(*bytes) == checksum;
+  } catch (const Failure&) {
+    return false;
+  }
+}
+
+// Finishes or undoes a change whose marker names its files with checksums: its new files
+// and its entry are flushed only after the marker is in place, so the change is finished
+// when every file holds its new bytes (as a scratch file, or already renamed) and the
+// entry is whole in the history; otherwise nothing was renamed, and the scratch files and
+// any part of the entry go.
+void FinishCheckedChange(const SharedFiles& files, const std::string& pid,
+                         const std::vector<CheckedFile>& checked,
+                         const std::optional<MarkedEntry>& entry) {
+  std::vector<std::string> targets;
+  bool whole = true;
+  for (const CheckedFile& file : checked) {
+    const std::string scratch = file.target + std::string(kScratchInfix) + pid;
+    whole = whole && Holds(Exists(scratch) ? scratch : file.target, file.checksum);
+    targets.push_back(file.target);
+  }
+  if (entry) whole = whole && EntryInPlace(files.history, *entry);
+  if (whole) {
+    for (const std::string& target : targets) {
+      const std::string scratch = target + std::string(kScratchInfix) + pid;
+      if (Exists(scratch)) RenameInto(scratch, target);
+    }
+    SyncDirectories(targets);
+    return;
+  }
+  if (entry) CutHistoryBack(files.history, entry->start);
+  for (const std::string& target : targets) {
+    DeleteFile(target + std::string(kScratchInfix) + pid);
+  }
+  syslog(LOG_WARNING, "tacboard: an interrupted change of the message was undone (%s)",
+         files.marker.c_str());
+}
+
 // Puts the marker with `text` in place, complete or not at all. It is a symbolic link
-// holding the text (never followed, only read): made whole in one step, and journalled
-// with its text as the directory's own record, in order with the renames after it, so it
-// needs no flush of its own (a short text lies in the inode, a longer one, with a history
-// entry, in a block the file system logs with the link). Only a text longer than a link
-// may hold is a plain file, flushed and renamed in, and its directory flushed.
+// holding the text (never followed, only read): made whole in one step, short enough to
+// lie in its inode, and needing no flush of its own: the file system records it with the
+// directory, in order with the renames that follow the change's flushes. Only a text
+// longer than a link may hold is a plain file, flushed and renamed in, and its directory
+// flushed.
 void PutMarker(const SharedFiles& files, const std::string& text, OwnScratch& scratch) {
   constexpr size_t kLongestLink = PATH_MAX - 1;
   if (text.size() <= kLongestLink && text.find('\0') == std::string::npos) {
@@ -340,6 +506,14 @@ void FinishMarkedChange(const SharedFiles& files) {
   }
   if (!lines.empty() && AllDigits(lines.front())) {
     const std::string pid = lines.front();
+    const std::vector<CheckedFile> checked = CheckedTargets(files, lines);
+    const std::optional<MarkedEntry> entry = MarkedEntrySpan(lines);
+    if (!checked.empty() || entry) {
+      FinishCheckedChange(files, pid, checked, entry);
+      DeleteFile(files.marker);
+      return;
+    }
+    // A marker of an earlier version: the files by name, the entry itself in its lines.
     std::vector<std::string> targets = MarkedTargets(files, lines);
     for (std::string& target : ChangedPaths(files)) targets.push_back(std::move(target));
     if (std::optional<HistoryAppend> history = MarkedHistory(lines)) {
@@ -435,7 +609,34 @@ void SharedFilesLock::NoteWriter(pid_t writer) const {
 
 namespace {
 
-// ReplaceFiles, and the history's entry appended once the marker is in place.
+// Writes `append.line` into the history right after its first `append.oldLength` bytes
+// (anything after them is cut first), not yet flushed. On a failure the history is cut
+// back to where it was.
+FileDescriptor WriteHistoryEntry(const std::string& path, const HistoryAppend& append) {
+  struct stat st;
+  FileDescriptor fd = OpenHistory(path, st);
+  if (static_cast<int64_t>(st.st_size) < append.oldLength) {
+    throw Failure(kBadFileName, "shorter than it was a moment ago: " + path);
+  }
+  try {
+    if (static_cast<int64_t>(st.st_size) > append.oldLength &&
+        ftruncate(fd.get(), append.oldLength) != 0) {
+      ThrowErrno("cannot shorten", path);
+    }
+    if (lseek(fd.get(), append.oldLength, SEEK_SET) < 0) ThrowErrno("cannot seek", path);
+    WriteAll(fd.get(), append.line, path);
+  } catch (...) {
+    if (ftruncate(fd.get(), append.oldLength) == 0) fsync(fd.get());
+    throw;
+  }
+  StopPoint("save-history-written");
+  return fd;
+}
+
+// ReplaceFiles, and the history's entry appended in the same change. The new files and
+// the entry are written first and flushed together, after the marker that names them with
+// their checksums is in place: the next lock holder finishes the change if all of them got
+// there whole, and undoes it otherwise.
 void ChangeFiles(const SharedFilesLock& held, const std::vector<Replacement>& changes,
                  const std::optional<HistoryAppend>& history) {
   const SharedFiles& files = held.files();
@@ -451,7 +652,6 @@ void ChangeFiles(const SharedFilesLock& held, const std::vector<Replacement>& ch
     scratch.Add(name);
     written.push_back({WriteNewFile(name, change.bytes, change.target), name});
   }
-  FlushAll(written);
   StopPoint("save-scratch");
 
   const bool marked = changes.size() > 1 || history;
@@ -459,15 +659,26 @@ void ChangeFiles(const SharedFilesLock& held, const std::vector<Replacement>& ch
     PutMarker(files, MarkerText(files, changes, history), scratch);
     StopPoint("save-marked");
   }
-  if (history) {
+  try {
+    if (history) written.push_back({WriteHistoryEntry(files.history, *history), files.history});
+    FlushAll(written);
+  } catch (...) {
+    // Nothing is renamed yet: the change goes as a whole, the old files stand. Should the
+    // entry not come out again, the marker stays, and the next lock holder finishes the
+    // change or undoes it, so that the history never holds an entry of its own.
+    bool entryOut = true;
     try {
-      AppendHistoryEntry(files.history, *history);
-    } catch (...) {
-      // Nothing is renamed yet: the change goes as a whole, the old files stand.
+      if (history) CutHistoryBack(files.history, history->oldLength);
+    } catch (const Failure&) {
+      entryOut = false;
+    }
+    if (!entryOut) {
+      scratch.Release();
+    } else if (marked) {
       unlink(files.marker.c_str());
       SyncDirectory(files.marker);
-      throw;
     }
+    throw;
   }
   // From here the change is complete: should this process die or fail, the next lock
   // holder finishes it.
@@ -479,6 +690,7 @@ void ChangeFiles(const SharedFilesLock& held, const std::vector<Replacement>& ch
     targets.push_back(changes[i].target);
     if (i == 0) StopPoint("save-renamed-one");
   }
+  if (history) targets.push_back(files.history);  // a history just made is new there too
   SyncDirectories(targets);
   StopPoint("save-renamed");
 

@@ -21,6 +21,7 @@
 #include "records/status_record.h"
 #include "tests/e2e/harness/e2e_session.h"
 #include "tests/support/board_files.h"
+#include "tests/support/crc32_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace tac {
@@ -231,14 +232,20 @@ TEST_F(NodesE2e, ASaveWaitsForTheOneInProgress) {
   bob.AskToSave();
   bob.Marked("y");
   EXPECT_FALSE(bob.SentSinceMark("Message saved", 500ms)) << bob.s->Dump();
-  // The marker holds the marking door's pid and its files, then the history's length
-  // before the save and the save's entry, to be appended next.
-  // It is a symbolic link holding the lines, read and never followed.
+  // The marker holds the marking door's pid, the checksum of each new file beside its
+  // name, and where the save's entry goes in the history (empty until now). It is a
+  // symbolic link holding the lines, read and never followed, short enough to lie in its
+  // inode.
   ASSERT_TRUE(std::filesystem::is_symlink("shared/gvtacbrd.sav"));
   const std::string marker = std::filesystem::read_symlink("shared/gvtacbrd.sav").string();
-  EXPECT_EQ(marker.substr(0, marker.find("{")),
-            std::to_string(ann.s->pid()) + "\ngvtacbrd.txt\ngvtacbrd.dat\nhistory 0\n");
-  EXPECT_NE(marker.find("\"lines\":[\"Ann first\"]}\n"), std::string::npos) << marker;
+  const std::string pid = std::to_string(ann.s->pid());
+  const auto checksum = [&](const std::string& file) {
+    return testing::Crc32Text(ReadFileBytes("shared/" + file + ".new-" + pid));
+  };
+  EXPECT_EQ(marker.substr(0, marker.rfind(' ')), pid + "\n" + checksum("gvtacbrd.txt") + " txt\n" +
+                                                     checksum("gvtacbrd.dat") + " dat\nhistory 0")
+      << marker;
+  EXPECT_LT(marker.size(), 60u) << marker;
   ann.s->Kill(SIGCONT);
   ASSERT_TRUE(ann.SentSinceMark("Message saved")) << ann.s->Dump();
   ASSERT_TRUE(bob.SentSinceMark("Message saved")) << bob.s->Dump();
@@ -251,6 +258,9 @@ TEST_F(NodesE2e, ASaveWaitsForTheOneInProgress) {
   ASSERT_EQ(history.Entries.size(), 2u);
   EXPECT_EQ(history.Entries[0].By, "Ann Caller");
   EXPECT_EQ(history.Entries[1].By, "Bob Smith");
+  // Ann's entry ended where her marker said.
+  const std::string his = ReadFileBytes("shared/gvtacbrd.his");
+  EXPECT_EQ(marker.substr(marker.rfind(' ') + 1), std::to_string(his.find('\n') + 1) + "\n");
 }
 
 class ViewersAtOnce : public NodesE2e, public ::testing::WithParamInterface<int> {};
@@ -387,7 +397,8 @@ TEST_P(KilledSave, LeavesTheOldOrTheNewPair) {
 
 INSTANTIATE_TEST_SUITE_P(Steps, KilledSave,
                          ::testing::Values(KillPoint{"BeforeTheMarker", "save-scratch", false},
-                                           KillPoint{"AfterTheMarker", "save-marked", true},
+                                           KillPoint{"AfterTheMarker", "save-marked", false},
+                                           KillPoint{"AfterTheEntry", "save-history-written", true},
                                            KillPoint{"AfterOneRename", "save-renamed-one", true},
                                            KillPoint{"AfterBothRenames", "save-renamed", true},
                                            KillPoint{"BeforeTheLockIsLetGo", "save-done", true},

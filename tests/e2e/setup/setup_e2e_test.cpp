@@ -269,7 +269,8 @@ TEST_P(KilledSetup, LeavesTheOldOrTheNewPair) {
 
 INSTANTIATE_TEST_SUITE_P(Steps, KilledSetup,
                          ::testing::Values(SetupKill{"save-scratch", false},
-                                           SetupKill{"save-marked", true},
+                                           SetupKill{"save-marked", false},
+                                           SetupKill{"save-history-written", true},
                                            SetupKill{"save-renamed-one", true}),
                          [](const auto& param) {
                            std::string name = param.param.step;

@@ -15,6 +15,7 @@
 #include "records/history_file.h"
 #include "records/json_text.h"
 #include "records/shared_files.h"
+#include "tests/support/crc32_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace tac {
@@ -301,6 +302,55 @@ TEST_F(HistoryChangeTest, TheNextLockHolderFinishesTheEntryOfAMarkedChange) {
     EXPECT_EQ(ReadFileBytes("gvtacbrd.his"), before + line);
     EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), "new\r\n");
     EXPECT_FALSE(std::filesystem::exists("gvtacbrd.sav"));
+  }
+}
+
+// A change killed or cut off by a power loss after its marker, which names the new files
+// by their checksums and the entry by where it lies: the next lock holder finishes it
+// only when every file and the entry got there whole, and otherwise undoes all of it.
+TEST_F(HistoryChangeTest, TheNextLockHolderFinishesAWholeChangeAndUndoesAnyOther) {
+  Save("Ann", "one");
+  const std::string before = ReadFileBytes("gvtacbrd.his");
+  const std::string text = ReadFileBytes("gvtacbrd.txt");
+  const std::string status = ReadFileBytes("gvtacbrd.dat");
+  HistoryEntry entry = SampleEntry();
+  entry.Id = 2;
+  const std::string line = EncodeHistoryLine(entry);
+  const std::string newText = "new\r\n";
+  const std::string newStatus(39, 'n');
+  const std::string marker = "4242\n" + testing::Crc32Text(newText) + " txt\n" +
+                             testing::Crc32Text(newStatus) + " dat\nhistory " +
+                             std::to_string(before.size()) + " " +
+                             std::to_string(before.size() + line.size()) + "\n";
+  struct Case {
+    const char* name;
+    std::string history;
+    std::string textScratch;  // empty: already renamed
+    bool finished;
+  };
+  const Case cases[] = {
+      {"all whole", before + line, newText, true},
+      {"one file renamed already", before + line, "", true},
+      {"no entry yet", before, newText, false},
+      {"the entry cut short", before + line.substr(0, 20), newText, false},
+      {"a new file cut short", before + line, newText.substr(0, 2), false},
+  };
+  for (const Case& c : cases) {
+    WriteFileBytes("gvtacbrd.txt", c.textScratch.empty() ? newText : text);
+    WriteFileBytes("gvtacbrd.dat", status);
+    WriteFileBytes("gvtacbrd.his", c.history);
+    if (!c.textScratch.empty()) WriteFileBytes("gvtacbrd.txt.new-4242", c.textScratch);
+    WriteFileBytes("gvtacbrd.dat.new-4242", newStatus);
+    std::filesystem::create_symlink(marker, "gvtacbrd.sav");
+    { const SharedFilesLock lock; }
+    EXPECT_EQ(ReadFileBytes("gvtacbrd.his"), c.finished ? before + line : before) << c.name;
+    EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), c.finished || c.textScratch.empty() ? newText : text)
+        << c.name;
+    EXPECT_EQ(ReadFileBytes("gvtacbrd.dat"), c.finished ? newStatus : status) << c.name;
+    EXPECT_EQ(ListDirectory("."),
+              (std::vector<std::string>{"gvtacbrd.cfg", "gvtacbrd.dat", "gvtacbrd.his",
+                                        "gvtacbrd.lck", "gvtacbrd.txt"}))
+        << c.name;
   }
 }
 
