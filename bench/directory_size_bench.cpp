@@ -147,8 +147,10 @@ int main(int argc, char** argv) {
   // The entry the floor with a history appends: as long as the save's own.
   const std::string history = tac::ReadWholeFile("gvtacbrd.his");
   const std::string entry = history.substr(0, history.find('\n') + 1);
-  std::printf("%8s  %10s  %10s  %10s  %14s  %9s  %20s  %9s\n", "files", "count ms", "save ms",
-              "saves/s", "floor saves/s", "of floor", "floor+entry saves/s", "of it");
+  // Saves a second over the whole run, and in brackets the same ratio from the median
+  // times, which a stall of the shared disk in one round does not move.
+  std::printf("%8s  %9s  %9s  %9s  %9s  %13s  %15s  %17s\n", "files", "count ms", "save ms",
+              "saves/s", "floor ms", "of floor", "floor+entry ms", "of floor+entry");
   int made = 0;
   for (const int count : counts) {
     for (; made < count; ++made) {
@@ -166,10 +168,11 @@ int main(int argc, char** argv) {
                             [&] { FloorSave(root, text, statusBytes); },
                             [&] { FloorSave(root, text, statusBytes, &entry); }});
     const Figures& saved = turns[0];
-    std::printf("%8d  %10.3f  %10.3f  %10.1f  %14.1f  %9.2f  %20.1f  %9.2f\n", count,
-                counted.median, saved.median, saved.perSecond, turns[1].perSecond,
-                saved.perSecond / turns[1].perSecond, turns[2].perSecond,
-                saved.perSecond / turns[2].perSecond);
+    std::printf("%8d  %9.3f  %9.3f  %9.1f  %9.3f  %5.2f (%5.2f)  %15.3f  %9.2f (%5.2f)\n", count,
+                counted.median, saved.median, saved.perSecond, turns[1].median,
+                saved.perSecond / turns[1].perSecond, turns[1].median / saved.median,
+                turns[2].median, saved.perSecond / turns[2].perSecond,
+                turns[2].median / saved.median);
     std::fflush(stdout);
   }
 
