@@ -15,7 +15,6 @@
 #include "records/failure.h"
 #include "records/file_descriptor.h"
 #include "records/file_lock.h"
-#include "records/plain_file.h"
 #include "records/real_file.h"
 #include "records/whole_file.h"
 
@@ -91,23 +90,11 @@ UserIndexContents ReadUserIndex(const std::string& path) {
 }
 
 std::optional<std::string> FirstUserName(const std::string& path) {
-  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!fd.valid()) {
-    if (errno == ENOENT) return std::nullopt;
-    ThrowErrno("cannot open", path);
-  }
-  RequirePlainFile(fd.get(), path);
-  char record[kUserRecordSize];
-  size_t held = 0;
-  while (held < sizeof record) {
-    const ssize_t got = read(fd.get(), record + held, sizeof record - held);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) ThrowErrno("cannot read", path);
-    if (got == 0) return std::nullopt;
-    held += static_cast<size_t>(got);
-  }
-  return std::string(record + 1,
-                     std::min<size_t>(static_cast<unsigned char>(record[0]), kUserNameWidth));
+  std::optional<FileDescriptor> fd = OpenPlainFileIfExists(path);
+  if (!fd) return std::nullopt;
+  const std::string record = ReadBytesAt(fd->get(), 0, kUserRecordSize, path);
+  if (record.size() < kUserRecordSize) return std::nullopt;
+  return record.substr(1, std::min<size_t>(static_cast<unsigned char>(record[0]), kUserNameWidth));
 }
 
 std::string UserIndexLockPath(const std::string& path) {

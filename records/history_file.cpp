@@ -1,17 +1,13 @@
 #include "records/history_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 
 #include "records/dos_text.h"
 #include "records/failure.h"
 #include "records/file_descriptor.h"
-#include "records/plain_file.h"
 #include "records/whole_file.h"
 
 namespace tac {
@@ -60,42 +56,18 @@ HistoryGlance GlanceAtHistory(std::string_view bytes, size_t lastEntries) {
   return glance;
 }
 
-namespace {
-
-// `length` bytes of the file from `offset` (fewer at its end).
-std::string ReadPart(int fd, int64_t offset, size_t length, const std::string& path) {
-  std::string bytes(length, '\0');
-  size_t got = 0;
-  while (got < length) {
-    const ssize_t n =
-        pread(fd, bytes.data() + got, length - got, offset + static_cast<int64_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ThrowErrno("cannot read", path);
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  bytes.resize(got);
-  return bytes;
-}
-
-}  // namespace
-
 HistoryGlance GlanceAtHistoryFile(const std::string& path, size_t lastEntries) {
   // A history up to this size is read whole. An entry is a few hundred bytes, a few
   // thousand at most, so its first line lies in the first kHeadBytes.
   constexpr int64_t kReadWhole = 64 * 1024;
   constexpr int64_t kHeadBytes = 16 * 1024;
-  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!fd.valid()) {
-    if (errno == ENOENT) return GlanceAtHistory("", lastEntries);
-    ThrowErrno("cannot open", path);
-  }
-  RequirePlainFile(fd.get(), path);
+  std::optional<FileDescriptor> fd = OpenPlainFileIfExists(path);
+  if (!fd) return GlanceAtHistory("", lastEntries);
   struct stat st;
-  if (fstat(fd.get(), &st) != 0) ThrowErrno("cannot read", path);
+  if (fstat(fd->get(), &st) != 0) ThrowErrno("cannot read", path);
   const auto size = static_cast<int64_t>(st.st_size);
   if (size > kReadWhole) {
-    const std::string head = ReadPart(fd.get(), 0, kHeadBytes, path);
+    const std::string head = ReadBytesAt(fd->get(), 0, kHeadBytes, path);
     const size_t headEnd = head.find('\n');
     const std::optional<HistoryEntry> first =
         headEnd == std::string::npos ? std::nullopt : ParseHistoryLine(head.substr(0, headEnd));
@@ -103,7 +75,7 @@ HistoryGlance GlanceAtHistoryFile(const std::string& path, size_t lastEntries) {
     // widened until it holds the entries asked for.
     for (int64_t window = kHeadBytes; first; window *= 2) {
       const int64_t from = std::max<int64_t>(0, size - window);
-      const std::string end = ReadPart(fd.get(), from, static_cast<size_t>(size - from), path);
+      const std::string end = ReadBytesAt(fd->get(), from, static_cast<size_t>(size - from), path);
       const size_t start = from == 0 ? 0 : end.find('\n');
       if (start == std::string::npos) continue;
       HistoryGlance glance =
@@ -115,7 +87,7 @@ HistoryGlance GlanceAtHistoryFile(const std::string& path, size_t lastEntries) {
       return glance;
     }
   }
-  return GlanceAtHistory(ReadWholeFile(path), lastEntries);
+  return GlanceAtHistory(ReadBytesAt(fd->get(), 0, static_cast<size_t>(size), path), lastEntries);
 }
 
 int64_t LastHistoryId(const HistoryContents& history) {

@@ -4,11 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 
 #include "records/dos_path.h"
 #include "records/failure.h"
 #include "records/file_descriptor.h"
+#include "records/whole_file.h"
 
 namespace tac {
 namespace {
@@ -39,15 +40,9 @@ int64_t FileLength(std::string_view dosName, WhenMissing missing) {
 std::vector<uint8_t> ReadRecordBytes(std::string_view dosName, size_t count, WhenMissing missing) {
   std::string path = ResolveDosName(dosName);
   FileDescriptor fd = OpenRecord(path, missing, O_RDONLY);
+  const std::string held = ReadBytesAt(fd.get(), 0, count, path);
   std::vector<uint8_t> bytes(count, 0);
-  size_t done = 0;
-  while (done < count) {
-    ssize_t n = pread(fd.get(), bytes.data() + done, count - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ThrowErrno("cannot read", path);
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
+  std::copy(held.begin(), held.end(), bytes.begin());
   return bytes;
 }
 

@@ -11,7 +11,7 @@
 
 namespace tac {
 
-std::optional<std::string> ReadWholeFileIfExists(const std::string& path) {
+std::optional<FileDescriptor> OpenPlainFileIfExists(const std::string& path) {
   // Non-blocking, so a FIFO in the file's place opens at once and is then refused.
   FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd.valid()) {
@@ -19,15 +19,36 @@ std::optional<std::string> ReadWholeFileIfExists(const std::string& path) {
     ThrowErrno("cannot open", path);
   }
   RequirePlainFile(fd.get(), path);
+  return fd;
+}
+
+std::optional<std::string> ReadWholeFileIfExists(const std::string& path) {
+  std::optional<FileDescriptor> fd = OpenPlainFileIfExists(path);
+  if (!fd) return std::nullopt;
   std::string bytes;
   char buffer[65536];
   for (;;) {
-    ssize_t n = read(fd.get(), buffer, sizeof buffer);
+    ssize_t n = read(fd->get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) ThrowErrno("cannot read", path);
     if (n == 0) break;
     bytes.append(buffer, static_cast<size_t>(n));
   }
+  return bytes;
+}
+
+std::string ReadBytesAt(int fd, int64_t offset, size_t length, const std::string& path) {
+  std::string bytes(length, '\0');
+  size_t got = 0;
+  while (got < length) {
+    const ssize_t n = pread(fd, bytes.data() + got, length - got,
+                            static_cast<off_t>(offset + static_cast<int64_t>(got)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ThrowErrno("cannot read", path);
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  bytes.resize(got);
   return bytes;
 }
 
