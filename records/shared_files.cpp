@@ -59,6 +59,18 @@ bool IsChecksum(std::string_view text) {
          });
 }
 
+// A marker's line for a checked file, "<checksum> <name>": the checksum and the name;
+// nothing for a line of any other form.
+std::optional<std::pair<std::string, std::string>> SplitCheckedLine(std::string_view line) {
+  if (line.size() <= 9 || !IsChecksum(line.substr(0, 8)) || line[8] != ' ') return std::nullopt;
+  return std::pair{std::string(line.substr(0, 8)), std::string(line.substr(9))};
+}
+
+// The scratch file the writer `pid` writes for `target`.
+std::string ScratchOf(const std::string& target, std::string_view pid) {
+  return target + std::string(kScratchInfix) + std::string(pid);
+}
+
 std::string DirectoryOf(const std::string& path) {
   return Beside(path, ".");
 }
@@ -268,6 +280,21 @@ FileDescriptor OpenHistory(const std::string& path, struct stat& st) {
   return fd;
 }
 
+// Writes `line` into the history open at `fd` (`size` bytes long) from `start`, cutting
+// anything after `start` first; not yet flushed. On a failure the history is cut back to
+// `start`.
+void WriteEntryAt(const FileDescriptor& fd, const std::string& path, int64_t size, int64_t start,
+                  std::string_view line) {
+  try {
+    if (size > start && ftruncate(fd.get(), start) != 0) ThrowErrno("cannot shorten", path);
+    if (lseek(fd.get(), start, SEEK_SET) < 0) ThrowErrno("cannot seek", path);
+    WriteAll(fd.get(), line, path);
+  } catch (...) {
+    if (ftruncate(fd.get(), start) == 0) fsync(fd.get());
+    throw;
+  }
+}
+
 // Makes the history hold `append.line` right after its first `append.oldLength` bytes
 // (or at its end, when shorter), on the disk before this returns. An entry already all
 // there is left as it is; anything after the old length is cut first. On a failure the
@@ -284,15 +311,13 @@ void AppendHistoryEntry(const std::string& path, const HistoryAppend& append) {
       return;
     }
   }
-  try {
-    if (size > start && ftruncate(fd.get(), start) != 0) ThrowErrno("cannot shorten", path);
-    if (lseek(fd.get(), start, SEEK_SET) < 0) ThrowErrno("cannot seek", path);
-    WriteAll(fd.get(), append.line, path);
-    StopPoint("save-history-written");
-    if (fsync(fd.get()) != 0) ThrowErrno("cannot flush", path);
-  } catch (...) {
+  WriteEntryAt(fd, path, size, start, append.line);
+  StopPoint("save-history-written");
+  if (fsync(fd.get()) != 0) {
+    const int error = errno;
     if (ftruncate(fd.get(), start) == 0) fsync(fd.get());
-    throw;
+    errno = error;
+    ThrowErrno("cannot flush", path);
   }
   if (fd.close() != 0) ThrowErrno("cannot close", path);
   if (size == 0) SyncDirectory(path);
@@ -337,10 +362,9 @@ std::optional<std::string> ForeignTarget(const SharedFiles& files,
   const std::filesystem::path own =
       std::filesystem::absolute(files.marker).lexically_normal().parent_path();
   for (size_t i = 1; i < lines.size(); ++i) {
-    std::string_view line = lines[i];
     // A checked file's line: its path after the checksum.
-    if (line.size() > 9 && IsChecksum(line.substr(0, 8)) && line[8] == ' ') line.remove_prefix(9);
-    const std::string path(line);
+    const auto checked = SplitCheckedLine(lines[i]);
+    const std::string& path = checked ? checked->second : lines[i];
     if (IsPlainFilePath(path) && std::filesystem::path(path).parent_path() != own) return path;
   }
   return std::nullopt;
@@ -358,15 +382,13 @@ std::vector<CheckedFile> CheckedTargets(const SharedFiles& files,
                                         const std::vector<std::string>& lines) {
   std::vector<CheckedFile> checked;
   for (size_t i = 1; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
-    if (line.size() <= 9 || !IsChecksum(std::string_view(line).substr(0, 8)) || line[8] != ' ') {
-      continue;
-    }
-    const std::string name = line.substr(9);
+    const auto line = SplitCheckedLine(lines[i]);
+    if (!line) continue;
+    const auto& [checksum, name] = *line;
     if (std::optional<std::string> shared = SharedNameWithExtension(name)) {
-      checked.push_back({Beside(files.marker, *shared), line.substr(0, 8)});
+      checked.push_back({Beside(files.marker, *shared), checksum});
     } else if (IsPlainFilePath(name)) {
-      checked.push_back({name, line.substr(0, 8)});
+      checked.push_back({name, checksum});
     }
   }
   return checked;
@@ -445,14 +467,14 @@ void FinishCheckedChange(const SharedFiles& files, const std::string& pid,
   std::vector<std::string> targets;
   bool whole = true;
   for (const CheckedFile& file : checked) {
-    const std::string scratch = file.target + std::string(kScratchInfix) + pid;
+    const std::string scratch = ScratchOf(file.target, pid);
     whole = whole && Holds(Exists(scratch) ? scratch : file.target, file.checksum);
     targets.push_back(file.target);
   }
   if (entry) whole = whole && EntryInPlace(files.history, *entry);
   if (whole) {
     for (const std::string& target : targets) {
-      const std::string scratch = target + std::string(kScratchInfix) + pid;
+      const std::string scratch = ScratchOf(target, pid);
       if (Exists(scratch)) RenameInto(scratch, target);
     }
     SyncDirectories(targets);
@@ -460,7 +482,7 @@ void FinishCheckedChange(const SharedFiles& files, const std::string& pid,
   }
   if (entry) CutHistoryBack(files.history, entry->start);
   for (const std::string& target : targets) {
-    DeleteFile(target + std::string(kScratchInfix) + pid);
+    DeleteFile(ScratchOf(target, pid));
   }
   syslog(LOG_WARNING, "tacboard: an interrupted change of the message was undone (%s)",
          files.marker.c_str());
@@ -525,9 +547,8 @@ void FinishMarkedChange(const SharedFiles& files) {
         // files stay as they are and the next lock holder tries again.
         const std::vector<std::string> named = MarkedTargets(files, lines);
         const bool noneRenamed =
-            std::all_of(named.begin(), named.end(), [&](const std::string& target) {
-              return Exists(target + std::string(kScratchInfix) + pid);
-            });
+            std::all_of(named.begin(), named.end(),
+                        [&](const std::string& target) { return Exists(ScratchOf(target, pid)); });
         if (!noneRenamed) throw;
         syslog(LOG_WARNING, "tacboard: an interrupted change of the message was undone: %s",
                failure.what());
@@ -535,7 +556,7 @@ void FinishMarkedChange(const SharedFiles& files) {
       }
     }
     for (const std::string& target : targets) {
-      const std::string scratch = target + std::string(kScratchInfix) + pid;
+      const std::string scratch = ScratchOf(target, pid);
       // One already renamed is gone; the marker may even name files that are all gone.
       if (Exists(scratch)) RenameInto(scratch, target);
     }
@@ -548,7 +569,7 @@ void FinishMarkedChange(const SharedFiles& files) {
 // directory is not searched.
 void DeleteScratchOf(const SharedFiles& files, pid_t pid) {
   for (const std::string& owner : ScratchOwners(files)) {
-    DeleteFile(owner + std::string(kScratchInfix) + std::to_string(pid));
+    DeleteFile(ScratchOf(owner, std::to_string(pid)));
   }
 }
 
@@ -587,7 +608,7 @@ SharedFiles LocateSharedFiles() {
 }
 
 std::string ScratchName(const std::string& target) {
-  return target + std::string(kScratchInfix) + std::to_string(getpid());
+  return ScratchOf(target, std::to_string(getpid()));
 }
 
 SharedFilesLock::SharedFilesLock(std::chrono::milliseconds bound)
@@ -618,17 +639,7 @@ FileDescriptor WriteHistoryEntry(const std::string& path, const HistoryAppend& a
   if (static_cast<int64_t>(st.st_size) < append.oldLength) {
     throw Failure(kBadFileName, "shorter than it was a moment ago: " + path);
   }
-  try {
-    if (static_cast<int64_t>(st.st_size) > append.oldLength &&
-        ftruncate(fd.get(), append.oldLength) != 0) {
-      ThrowErrno("cannot shorten", path);
-    }
-    if (lseek(fd.get(), append.oldLength, SEEK_SET) < 0) ThrowErrno("cannot seek", path);
-    WriteAll(fd.get(), append.line, path);
-  } catch (...) {
-    if (ftruncate(fd.get(), append.oldLength) == 0) fsync(fd.get());
-    throw;
-  }
+  WriteEntryAt(fd, path, static_cast<int64_t>(st.st_size), append.oldLength, append.line);
   StopPoint("save-history-written");
   return fd;
 }
