@@ -22,6 +22,7 @@ constexpr const char* kUsage =
     "Usage: gvtacbrd [DOORFILE]\n"
     "The Tacboard door: a caller of the Gavelin BBS reads the public message, writes a\n"
     "new one and saves it or sends it as a telegram. No DOORFILE: the sysop's own run.\n"
+    "-h or --help shows this text, -V or --version the version.\n"
     "Manual: man gvtacbrd\n";
 
 // The error report for a failure before the console stands (or after it is gone).
@@ -33,7 +34,9 @@ int ReportWithoutConsole(int16_t code) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (tac::AnswerInfoRequest(argc, argv, "gvtacbrd", kUsage)) return 0;
+  if (const auto status =
+          tac::AnswerCommandLine(argc, argv, "gvtacbrd", kUsage, tac::PlainWords::kTaken))
+    return *status;
   try {
     tac::InstallEndSignals();
     tac::RealClock clock;

@@ -1,4 +1,5 @@
 #!/bin/sh
+# Usage: scripts/demo.sh [--remote] [--reset]
 # The Tacboard demo BBS. Builds the programs into build/ (Release) when needed, sets up a
 # demo BBS in demo/ (configuration from gvtacset with scripted answers, three users, a
 # default message) and then:
@@ -23,7 +24,7 @@ for arg in "$@"; do
   case "$arg" in
     --remote) remote=yes ;;
     --reset) reset=yes ;;
-    -h|--help) sed -n '2,12s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,13s/^# \{0,1\}//p' "$0"; exit 0 ;;
     *) echo "demo.sh: unknown option $arg (try --help)" >&2; exit 2 ;;
   esac
 done

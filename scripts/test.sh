@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# Usage: scripts/test.sh
 # Builds and runs every test twice: in build/, the Release build with the hardening that
 # the demo runs and the Debian package ships (the package check needs an optimised
 # build), then in build-asan/ a Debug build under AddressSanitizer and
@@ -6,6 +7,17 @@
 # installed first, or named (scripts/install-packages.sh). TACBOARD_JOBS caps the
 # parallel jobs (default: one per processor).
 set -euo pipefail
+case "$*" in
+  "") ;;
+  -h | --help)
+    sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"
+    exit 0
+    ;;
+  *)
+    echo "test.sh: takes no arguments, not: $* (try --help)" >&2
+    exit 2
+    ;;
+esac
 cd "$(dirname "$0")/.."
 scripts/install-packages.sh build test package
 jobs=${TACBOARD_JOBS:-$(nproc)}

@@ -13,12 +13,15 @@ constexpr const char* kUsage =
     "Usage: gvtacset [ON | OFF]\n"
     "The Tacboard set-up: asks the sysop's questions, then writes gvtacbrd.cfg and a fresh\n"
     "gvtacbrd.dat in the current directory. ON or OFF only switches public saving.\n"
+    "-h or --help shows this text, -V or --version the version.\n"
     "Manual: man gvtacset\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (tac::AnswerInfoRequest(argc, argv, "gvtacset", kUsage)) return 0;
+  if (const auto status =
+          tac::AnswerCommandLine(argc, argv, "gvtacset", kUsage, tac::PlainWords::kTaken))
+    return *status;
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) commandLine += ' ';

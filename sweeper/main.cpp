@@ -1,5 +1,5 @@
-// tgrsweep: deletes the telegram files of the current directory. Reads no command line
-// but a lone --help or --version.
+// tgrsweep: deletes the telegram files of the current directory. Takes no arguments but
+// its options: a program that deletes files runs only when asked exactly as documented.
 #include "console/end_signals.h"
 #include "console/info_request.h"
 #include "console/posix_console.h"
@@ -11,12 +11,15 @@ constexpr const char* kUsage =
     "Usage: tgrsweep\n"
     "The Tacboard telegram sweeper: deletes every telegram file (the user's number and\n"
     ".BBS) in the current directory, the BBS's display directory.\n"
+    "-h or --help shows this text, -V or --version the version.\n"
     "Manual: man tgrsweep\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (tac::AnswerInfoRequest(argc, argv, "tgrsweep", kUsage)) return 0;
+  if (const auto status =
+          tac::AnswerCommandLine(argc, argv, "tgrsweep", kUsage, tac::PlainWords::kRefused))
+    return *status;
   tac::InstallEndSignals();
   tac::PosixConsole console;
   return tac::RunSweeper(console);

@@ -1,5 +1,6 @@
 // tacshowr: the logon viewer, started by the BBS at each caller's logon in the
-// directory of the shared files. Reads no command line but a lone --help or --version.
+// directory of the shared files. Reads no command line but its options; other words are
+// ignored, so a BBS that adds its own (a node number) still gets its showing.
 #include <exception>
 
 #include "console/end_signals.h"
@@ -17,12 +18,15 @@ constexpr const char* kUsage =
     "Usage: tacshowr\n"
     "The Tacboard logon viewer: the BBS runs it in the Tacboard directory at each logon;\n"
     "it shows the public message (or the sysop's default one) and counts the showing.\n"
+    "-h or --help shows this text, -V or --version the version.\n"
     "Manual: man tacshowr\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (tac::AnswerInfoRequest(argc, argv, "tacshowr", kUsage)) return 0;
+  if (const auto status =
+          tac::AnswerCommandLine(argc, argv, "tacshowr", kUsage, tac::PlainWords::kIgnored))
+    return *status;
   tac::InstallEndSignals();
   tac::PosixSerialPort serial;
   try {

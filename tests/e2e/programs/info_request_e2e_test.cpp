@@ -10,6 +10,7 @@
 
 #include "host/pty_pair.h"
 #include "tests/e2e/harness/e2e_session.h"
+#include "tests/e2e/programs/console_bytes.h"
 #include "tests/support/directory_snapshot.h"
 #include "tests/support/temp_dir.h"
 
@@ -28,16 +29,6 @@ std::vector<std::string> Lines(const std::string& text) {
     start = end + 1;
   }
   return lines;
-}
-
-// The console's bytes as the program wrote them (the pty turns each LF into CR LF).
-std::string Written(const std::string& raw) {
-  std::string text;
-  for (size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
-    text += raw[i];
-  }
-  return text;
 }
 
 // Telegrams, the sysop's default message, the host's files and a line linked as COM1.
@@ -87,7 +78,7 @@ Answer Ask(const std::string& program, const std::string& request, const std::st
   e2e::E2eSession s(options);
   Answer answer;
   answer.exitedWith0 = e2e::ExitedWith(s.WaitExit(), 0);
-  answer.output = Written(s.LocalRaw());
+  answer.output = e2e::Written(s.LocalRaw());
   answer.dump = s.Dump();
   return answer;
 }

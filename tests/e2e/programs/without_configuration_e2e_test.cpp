@@ -25,7 +25,7 @@ TEST(WithoutConfiguration, EveryRunButTheFullSetUpLeavesTheDirectoryEmpty) {
       {"tacshowr", {}, 1, ""},
       {"gvtacbrd", {}, 1, setUpFirst},
       {"gvtacbrd", {"DOOR.SYS"}, 1, setUpFirst},
-      {"gvtacbrd", {"--help", "me"}, 1, setUpFirst},  // a drop file's name, as before
+      {"gvtacbrd", {"--help", "me"}, 0, "Usage: gvtacbrd"},  // an option, never a file's name
       {"gvtacset", {"ON"}, 1, " 53 "},
       {"gvtacset", {"off"}, 1, " 53 "},
       {"tgrsweep", {}, 0, "NO *.BBS FILES FOUND!  NOTHING TO DO!"},
