@@ -205,6 +205,8 @@ std::vector<Row> Rows() {
   rows.push_back({"gvtacbrd", {"GVDOORS.DAT", "-x"}, 2, "", "gvtacbrd: unknown option -x", {}, {}});
   rows.push_back(
       {"gvtacset", {"ON", "--bogus"}, 2, "", "gvtacset: unknown option --bogus", {}, {}});
+  // The word is named as typed, its control bytes made harmless to the terminal.
+  rows.push_back({"tgrsweep", {"-\x1b[2J"}, 2, "", "tgrsweep: unknown option -\\x1b[2J", {}, {}});
   // A sweeper that deletes files runs only as documented: with no argument.
   rows.push_back({"tgrsweep", {"foo"}, 2, "", "tgrsweep: unexpected argument foo", {}, {}});
   rows.push_back({"tgrsweep", {"1.BBS"}, 2, "", "tgrsweep: unexpected argument 1.BBS", {}, {}});
