@@ -59,8 +59,9 @@ int16_t MinutesLeft(std::optional<double> minutes) {
 // DOOR.SYS: the minutes line, where a value above a whole day was given in seconds, or
 // else the seconds line.
 int16_t Minutes(std::optional<double> minutes, std::optional<double> seconds) {
-  if (minutes && *minutes >= 0)
+  if (minutes && *minutes >= 0) {
     return MinutesLeft(*minutes > kMostMinutesLeft ? *minutes / 60 : *minutes);
+  }
   if (seconds && *seconds >= 0) return MinutesLeft(*seconds / 60);
   return MinutesLeft(std::nullopt);
 }
