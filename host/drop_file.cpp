@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -15,8 +16,6 @@
 namespace tac::host {
 namespace {
 
-constexpr int kMinutesPerDay = 1440;
-
 bool IsSpace(char c) {
   return c == ' ' || c == '\t';
 }
@@ -25,7 +24,7 @@ bool IsSpace(char c) {
 std::string Value(const std::vector<std::string>& lines, size_t n) {
   if (n == 0 || n > lines.size()) return {};
   std::string_view text = lines[n - 1];
-  if (n == 1 && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  if (n == 1) text = WithoutByteOrderMark(text);
   while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
   return std::string(text);
@@ -51,16 +50,33 @@ int16_t ClampToInt16(double value) {
   return static_cast<int16_t>(std::clamp(std::floor(value), -32768.0, 32767.0));
 }
 
-// Minutes left: a value above a whole day was given in seconds; a missing or negative
-// value means the BBS did not say.
+// At most a day; a missing or negative value means the BBS did not say.
+int16_t MinutesLeft(std::optional<double> minutes) {
+  const double m = minutes && *minutes >= 0 ? *minutes : kDefaultMinutes;
+  return static_cast<int16_t>(std::min(std::floor(m), double{kMostMinutesLeft}));
+}
+
+// DOOR.SYS: the minutes line, where a value above a whole day was given in seconds, or
+// else the seconds line.
 int16_t Minutes(std::optional<double> minutes, std::optional<double> seconds) {
-  double m = kDefaultMinutes;
   if (minutes && *minutes >= 0) {
-    m = *minutes > kMinutesPerDay ? *minutes / 60 : *minutes;
-  } else if (seconds && *seconds >= 0) {
-    m = *seconds / 60;
+    return MinutesLeft(*minutes > kMostMinutesLeft ? *minutes / 60 : *minutes);
   }
-  return static_cast<int16_t>(std::min(std::floor(m), double{kMinutesPerDay}));
+  if (seconds && *seconds >= 0) return MinutesLeft(*seconds / 60);
+  return MinutesLeft(std::nullopt);
+}
+
+// BBSes that write DOOR32.SYS line 9 in seconds, where the format has minutes, each
+// known by the first word of line 4 (the BBS's name and version).
+constexpr std::array<std::string_view, 1> kSecondsWriters = {"WWIV"};
+
+bool WritesSeconds(std::string_view software) {
+  size_t word = 0;
+  while (word < software.size() && std::isalnum(static_cast<unsigned char>(software[word]))) {
+    ++word;
+  }
+  const std::string first = UpperCase(std::string(software.substr(0, word)));
+  return std::find(kSecondsWriters.begin(), kSecondsWriters.end(), first) != kSecondsWriters.end();
 }
 
 std::string CleanName(const std::string& text) {
@@ -131,9 +147,10 @@ std::optional<DropKind> DetectDropKind(std::string_view fileName,
   return std::nullopt;
 }
 
-// DOOR32.SYS: 1 connection type (0 local), 2 handle, 3 speed, 4 BBS, 5 user number,
-// 6 real name (often blank), 7 the user's name (the one they log on with), 8 level, 9 minutes left,
-// 10 emulation (0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 full graphics), 11 node.
+// DOOR32.SYS: 1 connection type (0 local), 2 handle, 3 speed, 4 BBS name and version,
+// 5 user number, 6 real name (often blank), 7 the user's name (the one they log on with),
+// 8 level, 9 minutes left, 10 emulation (0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 full
+// graphics), 11 node.
 DropInfo ParseDoor32(const std::vector<std::string>& lines) {
   DropInfo info;
   info.Kind = DropKind::kDoor32;
@@ -145,7 +162,11 @@ DropInfo ParseDoor32(const std::vector<std::string>& lines) {
   info.Name = FirstName(Value(lines, 7), Value(lines, 6));
   info.Alias = info.Name;
   info.Level = ClampToInt16(Number(Value(lines, 8)).value_or(0));
-  info.Minutes = Minutes(Number(Value(lines, 9)), std::nullopt);
+  // Line 9 is minutes, but for a BBS known to write seconds there: its size says nothing,
+  // since 540 may be nine minutes or nine hours.
+  std::optional<double> timeLeft = Number(Value(lines, 9));
+  if (timeLeft && WritesSeconds(Value(lines, 4))) *timeLeft /= 60;
+  info.Minutes = MinutesLeft(timeLeft);
   std::string emulation = Value(lines, 10);
   std::optional<double> mode = Number(emulation);
   info.Ansi = mode ? *mode >= 1 : UpperCase(emulation).find("ANSI") != std::string::npos;

@@ -33,8 +33,10 @@ struct DropInfo {
 // The DOOR32.SYS connection type of a caller whose socket the BBS hands over.
 inline constexpr int kTelnetCommType = 2;
 
-// Minutes left when a drop file gives none or a negative (unknown) value.
+// Minutes left when a drop file gives none or a negative (unknown) value, and the most a
+// caller is given: a whole day.
 inline constexpr int16_t kDefaultMinutes = 60;
+inline constexpr int16_t kMostMinutesLeft = 1440;
 
 // By the file's name when it is DOOR32.SYS or DOOR.SYS in any case, else by its content.
 std::optional<DropKind> DetectDropKind(std::string_view fileName,

@@ -161,14 +161,23 @@ int RunLocalLogon(const LogonOptions& options, const std::string& viewer, const 
 }
 
 // The caller's telegrams after the logon viewer; false when the caller went meanwhile.
-// A telegram file that cannot be read or taken away costs the sysop's log a line, not
-// the call.
+// Telegrams not read to the end (the caller gone, or no key within the logon's time)
+// stay for the next logon. A telegram file that cannot be read or taken away costs the
+// sysop's log a line, not the call.
 bool DeliverTelegrams(const std::string& file, const TelegramReader& reader,
                       const std::string& call) {
   try {
     std::optional<WaitingTelegrams> waiting = ReadTelegrams(file);
     if (!waiting) return true;
-    if (!ShowTelegrams(reader, waiting->Lines)) return false;
+    switch (ShowTelegrams(reader, waiting->Lines)) {
+      case TelegramsRead::kCallerGone:
+        return false;
+      case TelegramsRead::kTimeUp:
+        LogInfo(call + ": no key within the logon's time; the telegrams stay in " + file);
+        return true;
+      case TelegramsRead::kAll:
+        break;
+    }
     RemoveShownTelegrams(file, waiting->Length);
     LogInfo(call + ": telegrams shown and taken away from " + file);
   } catch (const std::exception& error) {

@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 
+#include "board/logon_time.h"
 #include "host/board_paths.h"
 #include "host/call_bridge.h"
 #include "host/caller_charset.h"
@@ -26,9 +28,6 @@ namespace {
 
 constexpr const char* kPauseText = "Press any key to continue...";
 constexpr const char* kClear = "\x1b[2J\x1b[H";
-// How long a pause waits for a key before the caller is taken as gone: the BBS's own
-// idle limit comes long before.
-constexpr auto kKeyWait = std::chrono::minutes(10);
 constexpr std::chrono::milliseconds kSendLimit{10000};
 // The most of a telegram file shown at one logon.
 constexpr long kMostShown = 256 * 1024;
@@ -53,20 +52,36 @@ bool Send(const TelegramReader& reader, const std::string& text) {
   return SendNow(*reader.Connection, reader.Utf8 ? translation.ToCaller(text) : text, kSendLimit);
 }
 
-// Waits for one key of the caller; false when the caller is gone or lets the wait run out.
-bool WaitForKey(const TelegramReader& reader) {
-  const auto end = std::chrono::steady_clock::now() + kKeyWait;
+// Seconds since midnight on the local clock, the clock the programs count minutes on.
+double SecondOfDay() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
+         static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Waits for one key of the caller, as long as the logon viewer waits for its key.
+TelegramsRead WaitForKey(const TelegramReader& reader) {
+  const auto end = std::chrono::steady_clock::now() +
+                   std::chrono::duration<double>(board::LogonSecondsLeft(SecondOfDay()));
   for (;;) {
     const auto now = std::chrono::steady_clock::now();
-    if (now >= end) return false;
+    if (now >= end) return TelegramsRead::kTimeUp;
     pollfd wait[2] = {{reader.Connection->InputFd(), POLLIN, 0}, {HangUpSignalFd(), POLLIN, 0}};
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now).count();
-    if (poll(wait, 2, static_cast<int>(left)) < 0 && errno != EINTR) return false;
-    if (wait[1].revents & POLLIN) return false;  // left in the pipe for the next wait
+    if (poll(wait, 2, static_cast<int>(left)) < 0 && errno != EINTR) {
+      return TelegramsRead::kCallerGone;
+    }
+    // A hang-up signal is left in the pipe for the next wait.
+    if (wait[1].revents & POLLIN) return TelegramsRead::kCallerGone;
     if (wait[0].revents == 0) continue;
     std::string typed;
-    if (reader.Connection->Receive(typed) == transport::Received::kEnded) return false;
-    if (!typed.empty()) return true;
+    if (reader.Connection->Receive(typed) == transport::Received::kEnded) {
+      return TelegramsRead::kCallerGone;
+    }
+    if (!typed.empty()) return TelegramsRead::kAll;
   }
 }
 
@@ -142,16 +157,21 @@ void RemoveShownTelegrams(const std::string& path, long length) {
   }
 }
 
-bool ShowTelegrams(const TelegramReader& reader, const std::vector<std::string>& lines) {
-  for (size_t start = 0; start < lines.size(); start += kTelegramLinesPerScreen) {
+TelegramsRead ShowTelegrams(const TelegramReader& reader, const std::vector<std::string>& lines) {
+  TelegramsRead read = TelegramsRead::kAll;
+  for (size_t start = 0; start < lines.size() && read == TelegramsRead::kAll;
+       start += kTelegramLinesPerScreen) {
     std::string screen = reader.Ansi ? kClear : "\r\n\r\n\r\n";
     for (size_t i = start; i < lines.size() && i < start + kTelegramLinesPerScreen; ++i) {
       screen += lines[i] + "\r\n";
     }
     screen += std::string("\r\n") + kPauseText;
-    if (!Send(reader, screen) || !WaitForKey(reader)) return false;
+    read = Send(reader, screen) ? WaitForKey(reader) : TelegramsRead::kCallerGone;
   }
-  return Send(reader, "\r\n");
+  if (read != TelegramsRead::kCallerGone && !Send(reader, "\r\n")) {
+    return TelegramsRead::kCallerGone;
+  }
+  return read;
 }
 
 }  // namespace tac::host

@@ -40,8 +40,12 @@ struct TelegramReader {
 // Lines shown on one screen before a pause.
 inline constexpr size_t kTelegramLinesPerScreen = 20;
 
+// How a showing of the telegrams ended: the caller saw them all, pressed no key within the
+// logon's time (board/logon_time.h), or is gone.
+enum class TelegramsRead { kAll, kTimeUp, kCallerGone };
+
 // Shows the lines a screen at a time, each screen ended by "Press any key to
-// continue..."; true when the caller saw them all.
-bool ShowTelegrams(const TelegramReader& reader, const std::vector<std::string>& lines);
+// continue...", a key waited for as long as the logon viewer waits for one.
+TelegramsRead ShowTelegrams(const TelegramReader& reader, const std::vector<std::string>& lines);
 
 }  // namespace tac::host

@@ -46,8 +46,14 @@ std::vector<std::string> SplitDosLines(std::string_view bytes) {
   return lines;
 }
 
+std::string_view WithoutByteOrderMark(std::string_view text) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  return text;
+}
+
 std::vector<std::string> ReadDosTextFile(std::string_view dosName) {
-  return SplitDosLines(ReadWholeFile(ResolveDosName(dosName)));
+  return SplitDosLines(WithoutByteOrderMark(ReadWholeFile(ResolveDosName(dosName))));
 }
 
 std::string JoinDosLines(const std::vector<std::string>& lines) {

@@ -10,7 +10,11 @@ namespace tac {
 
 std::vector<std::string> SplitDosLines(std::string_view bytes);
 
-// Every line of the file; throws a Failure when it cannot be opened or read.
+// `text` without the UTF-8 byte-order mark that some editors put at its start.
+std::string_view WithoutByteOrderMark(std::string_view text);
+
+// Every line of the file, a byte-order mark at its start left out (as a character it
+// would show as "?"); throws a Failure when it cannot be opened or read.
 std::vector<std::string> ReadDosTextFile(std::string_view dosName);
 
 // The file's lines, each followed by CR LF.

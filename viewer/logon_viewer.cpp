@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "board/logon_time.h"
 #include "board/message_rules.h"
 #include "board/operations.h"
 #include "board/snapshot.h"
@@ -21,8 +22,6 @@
 
 namespace tac {
 namespace {
-
-constexpr int32_t kViewerMinutes = 2;
 
 bool IsYes(char answer) {
   return answer == 'Y' || answer == 'y';
@@ -105,7 +104,7 @@ void WaitForAnyKey(Terminal& t) {
 ViewerState StartViewer(Terminal& t) {
   TerminalSettings& s = t.settings;
   s.AnsiColour = kPcAnsiColours;
-  s.SessionEnd = t.MinutesNow() + kViewerMinutes;
+  s.SessionEnd = board::LastLogonMinute(t.MinutesNow());
 
   // Only the set-up makes the configuration: without one the viewer has nothing to show
   // and ends quietly, making no file (no lock, no status).

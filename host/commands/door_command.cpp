@@ -86,6 +86,17 @@ void CheckNode(const DropInfo& drop, int16_t nodes, const std::string& dropFile)
   }
 }
 
+// --time-left MINUTES: the caller's time left, for a BBS whose drop file gets it wrong.
+std::optional<int16_t> TimeLeftOption(Arguments& args) {
+  std::optional<std::string> text = args.Value("--time-left");
+  if (!text) return std::nullopt;
+  const int16_t minutes = Arguments({"--time-left", *text}).Number("--time-left", 0);
+  if (minutes < 1 || minutes > kMostMinutesLeft) {
+    throw HostError("--time-left needs minutes from 1 to " + std::to_string(kMostMinutesLeft));
+  }
+  return minutes;
+}
+
 }  // namespace
 
 int DoorCommand(CommandArgs argv) {
@@ -113,6 +124,7 @@ int DoorCommand(CommandArgs argv) {
     if (!chosen) throw HostError("--run needs viewer, door or both, not \"" + *run + "\"");
     call.Run = *chosen;
   }
+  const std::optional<int16_t> timeLeft = TimeLeftOption(args);
   int16_t nodes = args.Number("--nodes", kDefaultDoorNodes);
   if (nodes < 1 || nodes > kMostNodes) {
     throw HostError("--nodes needs a number from 1 to " + std::to_string(kMostNodes));
@@ -144,7 +156,7 @@ int DoorCommand(CommandArgs argv) {
   }
   call.Caller.Name = NameInCp437(CallerNameOf(drop, useAlias));
   call.Caller.Level = drop.Level;
-  call.Caller.Minutes = drop.Minutes;
+  call.Caller.Minutes = timeLeft.value_or(drop.Minutes);
   call.Caller.Ansi = drop.Ansi;
   call.LocalScreenLog = InDir(*nodeDir, kCallLogName);
   call.Connection = connection.get();

@@ -21,17 +21,21 @@ Usage:
       caller sits at this terminal as the local user. With --remote the caller is this
       terminal on the far end of a pty linked as COMn in DIR; the door's local screen
       goes to DIR/node-local.log (or --log FILE). Ctrl-] hangs up.
-  gvhost door --dropfile PATH [--run viewer|door|both] [--connect HOST:PORT [--raw]]
-              [--alias] [--nodes N] [--node-dir DIR] [--dir DIR] [--bin DIR]
+  gvhost door --dropfile PATH [--run viewer|door|both] [--connect HOST:PORT] [--raw]
+              [--alias] [--time-left MINUTES] [--nodes N] [--node-dir DIR] [--dir DIR]
+              [--bin DIR]
       Run as a door under a Linux BBS: read DOOR32.SYS or DOOR.SYS, write the Gavelin
       files and run a remote logon with the caller on the socket DOOR32.SYS hands over
-      (connection type 2), on a telnet connection to HOST:PORT (--connect; with --raw
-      the BBS relays the bytes as they are and does the telnet itself), or else on
-      standard input and output. --run viewer is the logon part alone (the logon
+      (connection type 2), on a telnet connection to HOST:PORT (--connect), or else on
+      standard input and output. With --raw the socket handed over, or the connection
+      to HOST:PORT, carries the caller's bytes as they are (the BBS does the telnet).
+      --run viewer is the logon part alone (the logon
       viewer, then the caller's telegrams: run it at logon); --run door the door
       alone (from a menu; it counts no showing); both (the default) runs the two.
       The caller's name is DOOR.SYS line 10 or DOOR32.SYS line 7; --alias takes
-      DOOR.SYS line 36 instead. The call runs in DIR/nodes/N (N: the drop file's node,
+      DOOR.SYS line 36 instead. The time left is DOOR32.SYS line 9 in minutes (in
+      seconds when line 4 names WWIV); --time-left MINUTES stands for it.
+      The call runs in DIR/nodes/N (N: the drop file's node,
       1 to --nodes, default 250), so callers on different nodes are served at once;
       a caller the user index lacks is added (--no-add-caller: not). The caller
       hanging up, SIGHUP or SIGTERM drops the line. Each call's start, end and

@@ -79,10 +79,22 @@ void WriteMessage(const std::string& dir, const std::string& line, const std::st
   testing::WriteFileBytes(dir + "/gvtacbrd.txt", line + "\r\n");
 }
 
-std::string Door32Sys(int node, int commType, int handle, const std::string& alias) {
-  return std::to_string(commType) + "\r\n" + std::to_string(handle) +
-         "\r\n38400\r\nA Linux BBS\r\n7\r\nAnn Lee\r\n" + alias + "\r\n20\r\n2700\r\n1\r\n" +
-         std::to_string(node) + "\r\n";
+std::string Door32Sys(int node, int commType, int handle, const std::string& alias,
+                      const std::string& bbs, const std::string& timeLeft, const std::string& end) {
+  const std::vector<std::string> lines = {std::to_string(commType),
+                                          std::to_string(handle),
+                                          "38400",
+                                          bbs,
+                                          "7",
+                                          "Ann Lee",
+                                          alias,
+                                          "20",
+                                          timeLeft,
+                                          "1",
+                                          std::to_string(node)};
+  std::string file;
+  for (const std::string& line : lines) file += line + end;
+  return file;
 }
 
 int ProcessesIn(const std::string& dir) {

@@ -23,10 +23,13 @@ void WriteBoard(const std::string& dir, const BoardSetup& setup = {});
 void WriteMessage(const std::string& dir, const std::string& line,
                   const std::string& author = "Sysop");
 
-// DOOR32.SYS for the caller "annie" (real name Ann Lee) on `node`, 45 minutes left
-// (given in seconds), ANSI, on the connection of `commType` with `handle`.
+// DOOR32.SYS as the format's table gives it, for the caller "annie" (real name Ann Lee)
+// on `node`, 45 minutes left, ANSI, on the connection of `commType` with `handle`; or
+// as a BBS writes it, with its name `bbs` on line 4, `timeLeft` on line 9 and lines
+// ended by `end`.
 std::string Door32Sys(int node = 4, int commType = 2, int handle = -1,
-                      const std::string& alias = "annie");
+                      const std::string& alias = "annie", const std::string& bbs = "A Linux BBS",
+                      const std::string& timeLeft = "45", const std::string& end = "\r\n");
 
 struct Outcome {
   std::optional<host::ExitStatus> status;

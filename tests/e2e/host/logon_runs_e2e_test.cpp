@@ -3,6 +3,7 @@
 // serve told to the sysop and not the caller, and the drop files it must refuse.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -175,6 +176,46 @@ TEST(LogonRuns, TelegramsNotReadToTheEndStay) {
   call.caller->HangUp();
   EXPECT_TRUE(e2e::ExitedWith(call.gvhost->WaitExit(10s), 0)) << board.Errors();
   EXPECT_EQ(ReadFileBytes(telegrams), waiting);
+}
+
+// A caller who presses no key at a telegram's "Press any key to continue..." is waited
+// for as long as the logon viewer waits: two to three minutes of the clock (as many
+// seconds here, the clock sped up 60 times), never until the BBS's own idle limit. The
+// telegrams stay for the next logon; a logon run then ends, a run of both goes on to the
+// door.
+TEST(LogonRuns, TheTelegramPagerEndsByItselfAsTheViewersKeyWaitDoes) {
+  if (!e2e::FaketimeAvailable()) GTEST_SKIP() << "faketime is not installed";
+  using Steady = std::chrono::steady_clock;
+  for (const std::string run : {"viewer", "both"}) {
+    Board board;
+    const std::string telegrams = board.tacboard + "/1.BBS";
+    const std::string waiting = Telegram("Bob Ray", "Read me later");
+    WriteFileBytes(telegrams, waiting);
+    WriteFileBytes(board.bbsNode + "/DOOR32.SYS", e2e::Door32Sys());
+    e2e::E2eOptions options;
+    options.program = "gvhost";
+    options.args = {"door",  "--dropfile",   board.bbsNode + "/DOOR32.SYS",
+                    "--dir", board.tacboard, "--run",
+                    run,     "--cp437"};
+    options.work_dir = board.bbsNode;  // the BBS's pty is the caller's line
+    options.faketime = true;
+    e2e::E2eSession call(options);
+    ASSERT_TRUE(call.WaitForLocal(kPrompt)) << run << "\n" << call.Dump();
+    call.TypeLocal("x");
+    ASSERT_TRUE(call.WaitForLocal("Read me later")) << run << "\n" << call.Dump();
+    const Steady::time_point shown = Steady::now();
+    if (run == "viewer") {
+      EXPECT_TRUE(e2e::ExitedWith(call.WaitExit(8s), 0)) << call.Dump();
+    } else {
+      EXPECT_TRUE(call.WaitForLocal(kMenu, 8s)) << call.Dump();
+    }
+    const auto waited = Steady::now() - shown;
+    EXPECT_GT(waited, 1500ms) << run << ": the caller had no time to read";
+    EXPECT_LT(waited, 5s) << run << ": longer than the viewer's key wait";
+    call.Kill(SIGTERM);
+    EXPECT_TRUE(call.WaitExit().has_value()) << run;
+    EXPECT_EQ(ReadFileBytes(telegrams), waiting) << run;
+  }
 }
 
 TEST(LogonRuns, TheDoorRunCountsNothingSoALogonAndADoorCountOneShowing) {

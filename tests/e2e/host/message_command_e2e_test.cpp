@@ -214,6 +214,22 @@ TEST_F(MessageCommandE2e, RemoveShowsTheDefaultAndRestoreBringsAMessageBackByteF
   EXPECT_FALSE(entries[3].NameShown);
 }
 
+// A default message saved with a UTF-8 byte-order mark, as some editors save it, reaches
+// callers and the JSON without it.
+TEST_F(MessageCommandE2e, AByteOrderMarkBeforeTheDefaultMessageIsLeftOut) {
+  for (const std::string& text : {kDefault, std::string("Caf\xC3\xA9 du sysop")}) {
+    WriteFileBytes("shared/gvtacbrd.dft", "\xEF\xBB\xBF" + text + "\r\n");
+    const e2e::Outcome shown =
+        RunGvhost({"message", "show", "--dir", "shared", "--format", "json"});
+    EXPECT_TRUE(e2e::ExitedWith(shown.status, 0)) << shown.err;
+    EXPECT_NE(shown.out.find("\"lines\":[\"" + text + "\"],\"default\":true"), std::string::npos)
+        << shown.out;
+    const std::string screen = Logon();
+    EXPECT_NE(screen.find(text), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("?" + text), std::string::npos) << screen;
+  }
+}
+
 // The web's view needs no write right: the directory and its files only readable by the
 // user who runs it, and nothing written there.
 TEST_F(MessageCommandE2e, ShowAsJsonWorksWhereTheUserCanOnlyRead) {

@@ -203,7 +203,8 @@ TEST_P(StdioDoor, ACallerSavesAMessageAndHangsUp) {
   EXPECT_TRUE(line.screen().Contains("Tacboard for Gavelin BBS!")) << line.screen().Text();
   line.Type("x");
   ASSERT_TRUE(line.WaitFor("E]  Enter a message")) << line.screen().Text();
-  EXPECT_TRUE(line.WaitFor("TL:45")) << line.screen().Text();  // 2700 seconds
+  EXPECT_TRUE(line.WaitFor("TL:45"))
+      << line.screen().Text();  // 45 minutes; DOOR.SYS: 2700 seconds, 45 minutes
   ASSERT_TRUE(line.Press("E", "Line 1:")) << line.screen().Text();
   line.Type("Hello from node four\r");
   ASSERT_TRUE(line.WaitFor("Line 2:")) << line.screen().Text();
@@ -300,6 +301,58 @@ TEST(StdioLogon, TheViewerRunShowsTheMessageAndTheTelegramOnce) {
   EXPECT_EQ(DecodeStatus(std::vector<uint8_t>(dat.begin(), dat.end())).TimesShown, 1);
   EXPECT_EQ(line.screen().Raw().find("E]  Enter a message"), std::string::npos);
   EXPECT_EQ(line.screen().Raw().find('\x10'), std::string::npos);
+}
+
+// The door's time left on its header line, as the caller sees it: "TL:" and the minutes.
+std::string TimeLeftShown(const e2e::VtScreen& screen) {
+  const std::string row = screen.RowText(2);
+  const size_t at = row.find("TL:");
+  if (at == std::string::npos) return "";
+  size_t end = at + 3;
+  while (end < row.size() && std::isdigit(static_cast<unsigned char>(row[end]))) ++end;
+  return row.substr(at, end - at);
+}
+
+// DOOR32.SYS as WWIV (seconds on line 9), Synchronet (LF line ends) and ENiGMA½ (its
+// board's name on line 4, a fixed 546 minutes) write it, and as the format's table gives
+// it: the door shows the caller's time left, or one minute less should the clock's minute
+// change meanwhile. --time-left stands for whatever the file says.
+TEST(StdioDoorTimeLeft, EachBbssDropFileGivesTheCallersTimeLeft) {
+  struct DropCase {
+    const char* what;
+    std::string file;
+    std::vector<std::string> options;
+    int minutes;
+  };
+  const std::vector<DropCase> cases = {
+      {"WWIV 5.9", e2e::Door32Sys(4, 2, -1, "annie", "WWIV 5.9.0", "540"), {}, 9},
+      {"Synchronet 3.22a",
+       e2e::Door32Sys(4, 2, -1, "annie", "Synchronet BBS for Linux Version 3.22a", "9", "\n"),
+       {},
+       9},
+      {"ENiGMA\u00bd 0.5.0",
+       e2e::Door32Sys(4, 2, -1, "annie", "Another Fine ENiGMA\xAB System", "546"),
+       {},
+       546},
+      {"the format's table", e2e::Door32Sys(4, 2, -1, "annie", "Night Owl BBS 1.0", "9"), {}, 9},
+      {"WWIV, --time-left 30",
+       e2e::Door32Sys(4, 2, -1, "annie", "WWIV 5.9.0", "540"),
+       {"--time-left", "30"},
+       30},
+  };
+  for (const DropCase& c : cases) {
+    std::vector<std::string> options = {"--run", "door", "--cp437"};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    Node n("DOOR32.SYS", c.file, false, options);
+    ASSERT_TRUE(n.line.WaitFor("E]  Enter a message")) << c.what << "\n" << n.line.screen().Text();
+    ASSERT_TRUE(n.line.WaitFor("TL:")) << c.what << "\n" << n.line.screen().Text();
+    const std::string shown = TimeLeftShown(n.line.screen());
+    EXPECT_TRUE(shown == "TL:" + std::to_string(c.minutes) ||
+                shown == "TL:" + std::to_string(c.minutes - 1))
+        << c.what << ": " << shown;
+    n.line.HangUp();
+    EXPECT_TRUE(n.gvhost->WaitExit(kDeadline).has_value()) << c.what;
+  }
 }
 
 // Keys as today's terminal programs send them: Delete for Backspace, Enter as CR LF, a

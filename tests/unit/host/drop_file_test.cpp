@@ -37,7 +37,7 @@ TEST(Door32Sys, OddValuesReadSensibly) {
       {"alias of -1 falls back to the real name", Door32("2", "Ann Lee", "-1", "50", "45", "1"),
        "Ann Lee", 50, 45, true, false},
       {"empty alias", Door32("2", "Ann Lee", "", "50", "45", "1"), "Ann Lee", 50, 45, true, false},
-      {"minutes given as seconds", Door32("2", "A", "B", "10", "2700", "1"), "B", 10, 45, true,
+      {"more than a day is a day", Door32("2", "A", "B", "10", "2700", "1"), "B", 10, 1440, true,
        false},
       {"a whole day stays minutes", Door32("2", "A", "B", "10", "1440", "1"), "B", 10, 1440, true,
        false},
@@ -161,6 +161,48 @@ TEST(DropFileReading, TheKindComesFromTheNameOrElseTheContent) {
   EXPECT_EQ(ReadDropFile("node1.drop").Kind, DropKind::kDoorSys);
   WriteFileBytes("other.drop", "2\r\n-1\r\n38400\r\nBBS\r\n1\r\nAnn\r\n");
   EXPECT_EQ(ReadDropFile("other.drop").Kind, DropKind::kDoor32);
+}
+
+// DOOR32.SYS with `bbs` on line 4 and `timeLeft` on line 9, lines ended by `end`.
+std::string Door32File(const std::string& end, const std::string& bbs,
+                       const std::string& timeLeft) {
+  const std::vector<std::string> lines = {"2",     "-1", "38400",  bbs, "1", "Ann Lee",
+                                          "annie", "10", timeLeft, "1", "1"};
+  std::string file;
+  for (const std::string& line : lines) file += line + end;
+  return file;
+}
+
+// DOOR32.SYS as each BBS writes it. Line 9 is minutes in the format's table, and so from
+// Synchronet (LF line ends) and ENiGMA½ (its board's name on line 4, in CP437, and a fixed
+// 546); WWIV writes seconds there. Which it is comes from the BBS named on line 4, never
+// from the value's size: 540 is nine minutes from WWIV and nine hours by the table.
+TEST(DropFileReading, TimeLeftIsReadInTheUnitTheBbsWritesIt) {
+  const std::string synchronet = "Synchronet BBS for Linux Version 3.22a";
+  struct Case {
+    const char* what;
+    std::string file;
+    int16_t minutes;
+  };
+  const std::vector<Case> cases = {
+      {"WWIV 5.9, nine minutes left", Door32File("\r\n", "WWIV 5.9.0", "540"), 9},
+      {"WWIV 5.9, 25 minutes left", Door32File("\r\n", "WWIV 5.9.0", "1500"), 25},
+      {"WWIV in lower case, 179 seconds", Door32File("\r\n", "wwiv", "179"), 2},
+      {"WWIV giving no time", Door32File("\r\n", "WWIV 5.9.0", ""), kDefaultMinutes},
+      {"Synchronet 3.22a, nine minutes left", Door32File("\n", synchronet, "9"), 9},
+      {"Synchronet 3.22a, 1500 minutes left", Door32File("\n", synchronet, "1500"), 1440},
+      {"ENiGMA\u00bd 0.5.0", Door32File("\r\n", "Another Fine ENiGMA\xAB System", "546"), 546},
+      {"the format's table, nine minutes", Door32File("\r\n", "Night Owl BBS 1.0", "9"), 9},
+      {"the format's table, nine hours", Door32File("\r\n", "Night Owl BBS 1.0", "540"), 540},
+      {"a name that only begins like WWIV's", Door32File("\r\n", "WWIVnet Gate", "540"), 540},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    WriteFileBytes("DOOR32.SYS", c.file);
+    const DropInfo info = ReadDropFile("DOOR32.SYS");
+    EXPECT_EQ(info.Minutes, c.minutes) << c.what;
+    EXPECT_EQ(info.Name, "annie") << c.what;
+  }
 }
 
 TEST(DropFileReading, UnusableFilesGiveAClearError) {

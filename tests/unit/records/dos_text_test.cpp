@@ -32,6 +32,29 @@ TEST(DosText, EveryLineEndIsAccepted) {
   for (const Case& c : cases) EXPECT_EQ(SplitDosLines(c.bytes), c.lines) << c.bytes;
 }
 
+// As some editors save UTF-8: a byte-order mark at the very start of the file, and only
+// there, is no text.
+TEST(DosText, AByteOrderMarkAtTheStartOfAFileIsLeftOut) {
+  const std::string mark = "\xEF\xBB\xBF";
+  struct Case {
+    std::string bytes;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {mark + "Welcome\r\n", {"Welcome"}},
+      {mark + "caf\xC3\xA9\nnext\n", {"caf\xC3\xA9", "next"}},
+      {mark, {}},
+      {mark + mark + "twice\r\n", {mark + "twice"}},
+      {"one\r\n" + mark + "two\r\n", {"one", mark + "two"}},
+      {"\xEF\xBB not one\r\n", {"\xEF\xBB not one"}},
+  };
+  testing::TempDir dir;
+  for (const Case& c : cases) {
+    testing::WriteFileBytes("gvtacbrd.dft", c.bytes);
+    EXPECT_EQ(ReadDosTextFile("gvtacbrd.dft"), c.lines) << c.bytes;
+  }
+}
+
 TEST(DosText, WritesCrLfAndAppends) {
   testing::TempDir dir;
   WriteDosTextFile("msg.txt", {"one", "", "three "});
