@@ -203,7 +203,8 @@ int RunRemoteLogon(const LogonOptions& options, const std::string& viewer,
   const std::string files =
       options.NodeDirFd >= 0 ? ThroughOpenDirectory(options.NodeDirFd, dir) : dir;
   InstallHangUpSignals();
-  const std::string call = "node " + std::to_string(caller.Node) + ", " + caller.Name;
+  const std::string call =
+      "node " + std::to_string(caller.Node) + ", " + CallerNameForLog(caller.Name);
   std::optional<NodeLock> lock;
   if (!options.NodeLockHeld) lock.emplace(files);
   if (lock && !lock->held()) {

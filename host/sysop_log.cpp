@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "records/cp437_text.h"
+
 namespace tac::host {
 namespace {
 
@@ -98,6 +100,10 @@ void LogToSysop(LogLevel level, std::string_view text) {
   } else if (keeping && kept.size() < kMostKeptLines) {
     kept.push_back(line);
   }
+}
+
+std::string CallerNameForLog(std::string_view cp437) {
+  return Cp437ToUtf8(cp437);
 }
 
 void CopySysopLogTo(SysopLogCopy* copy) {

@@ -43,6 +43,10 @@ bool StandardErrorIsSameAs(int fd);
 // UTF-8 text.
 std::string LogLineText(std::string_view text);
 
+// A caller's name as the door shows it (CP437) in the log's UTF-8: "Jos" and byte 130
+// read "José" there.
+std::string CallerNameForLog(std::string_view cp437);
+
 // Where the sysop's lines go besides syslog while a call's log is open.
 class SysopLogCopy {
  public:

@@ -235,9 +235,9 @@ int DoorCommand(CommandArgs argv) {
   call.LocalScreenLog = InDir(*nodeDir, kCallLogName);
   call.Connection = connection.get();
 
-  const std::string what = "call on node " + std::to_string(node) + " for " + call.Caller.Name +
-                           " (" + call.ConnectionName + ", Tacboard directory " + call.TacboardDir +
-                           ")";
+  const std::string what = "call on node " + std::to_string(node) + " for " +
+                           CallerNameForLog(call.Caller.Name) + " (" + call.ConnectionName +
+                           ", Tacboard directory " + call.TacboardDir + ")";
   const int status = ServeCaller(*connection, what, [&] {
     ConfigRecord config = ReadBoardConfig(call.TacboardDir);
     return RunRemoteCall(call, config,

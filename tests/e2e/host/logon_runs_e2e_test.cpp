@@ -3,7 +3,6 @@
 // serve told to the sysop and not the caller, and the drop files it must refuse.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -76,29 +75,6 @@ host::ChildSpec DoorSpec(const std::string& bbsNode, const std::string& dropFile
 FileDescriptor OpenErrorFile(const std::string& bbsNode) {
   return FileDescriptor(
       open((bbsNode + "/gvhost.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-}
-
-// What a terminal's master side reads until `text` has come (or 10 seconds pass).
-std::string ReadUntil(int master, const std::string& text) {
-  std::string seen;
-  const auto end = std::chrono::steady_clock::now() + 10s;
-  while (seen.find(text) == std::string::npos && std::chrono::steady_clock::now() < end) {
-    pollfd in{master, POLLIN, 0};
-    if (poll(&in, 1, 100) <= 0) continue;
-    char buffer[4096];
-    ssize_t n = read(master, buffer, sizeof buffer);
-    if (n <= 0) break;
-    seen.append(buffer, static_cast<size_t>(n));
-  }
-  return seen;
-}
-
-// All a terminal's master side reads until its other side is closed.
-std::string ReadToEnd(int master) {
-  std::string seen;
-  char buffer[4096];
-  for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
-  return seen;
 }
 
 // One call with the caller's socket handed over in DOOR32.SYS on `node` (the BBS's node
@@ -325,12 +301,13 @@ TEST(LogonRuns, OnStandardStreamsTheCallerGetsThePlainLineAndTheSysopThePath) {
   spec.terminal = line.slave_path();
   spec.stderr_fd = err.get();
   host::ChildProcess gvhost(spec);
-  std::string seen = ReadUntil(line.master(), kNotAvailable);
+  std::string seen;
+  e2e::ReadUntil(line.master(), seen, kNotAvailable);
   ASSERT_EQ(write(line.master(), "x", 1), 1);
   std::optional<host::ExitStatus> status = gvhost.WaitExit(10s);
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(e2e::ExitedWith(status, 1)) << host::Describe(status);
-  seen += ReadToEnd(line.master());
+  seen += e2e::ReadToEnd(line.master());
   EXPECT_NE(seen.find(kNotAvailable), std::string::npos) << e2e::Printable(seen);
   EXPECT_EQ(seen.find(board.root.path()), std::string::npos) << e2e::Printable(seen);
   EXPECT_NE(board.Logged().find("gvhost: call on node 4 for annie (standard input and output, "
@@ -352,11 +329,12 @@ TEST(LogonRuns, OnOneTerminalForAllStreamsTheReasonNeverReachesTheCaller) {
   host::ChildSpec spec = DoorSpec(board.bbsNode, "DOOR32.SYS", board.tacboard, {});
   spec.terminal = line.slave_path();
   host::ChildProcess gvhost(spec);
-  std::string seen = ReadUntil(line.master(), kNotAvailable);
+  std::string seen;
+  e2e::ReadUntil(line.master(), seen, kNotAvailable);
   ASSERT_EQ(write(line.master(), "x", 1), 1);
   std::optional<host::ExitStatus> status = gvhost.WaitExit(10s);
   EXPECT_TRUE(e2e::ExitedWith(status, 1)) << host::Describe(status);
-  seen += ReadToEnd(line.master());
+  seen += e2e::ReadToEnd(line.master());
   EXPECT_NE(seen.find(kNotAvailable), std::string::npos) << e2e::Printable(seen);
   EXPECT_EQ(seen.find("gvhost"), std::string::npos) << e2e::Printable(seen);
   EXPECT_EQ(seen.find(board.root.path()), std::string::npos) << e2e::Printable(seen);
