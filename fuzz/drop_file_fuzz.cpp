@@ -21,7 +21,7 @@ void CheckInfo(const tac::host::DropInfo& info) {
   }
   FUZZ_CHECK(info.Name.empty() == info.Alias.empty());
   FUZZ_CHECK(info.Minutes >= 0 && info.Minutes <= 1440);
-  FUZZ_CHECK(info.Node >= -999999999L && info.Node <= 999999999L);
+  FUZZ_CHECK(!info.Node || (*info.Node >= -999999999L && *info.Node <= 999999999L));
   FUZZ_CHECK(info.CommType >= -1 && info.CommType <= 99);
   if (info.Handle) FUZZ_CHECK(*info.Handle >= -1 && *info.Handle <= 2147483647L);
 }

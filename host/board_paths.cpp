@@ -55,7 +55,7 @@ int CallerOnBoard(const std::string& tacboardDir, const ConfigRecord& config,
   try {
     return CallerNumber(index, name, add);
   } catch (const std::exception& error) {
-    LogWarning(name + " not looked up in " + index + ": " + error.what());
+    LogWarning(CallerNameForLog(name) + " not looked up in " + index + ": " + error.what());
   }
   return 0;
 }

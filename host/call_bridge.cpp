@@ -40,6 +40,37 @@ bool SendNow(transport::Transport& caller, std::string_view bytes,
   }
 }
 
+KeyWait WaitForKey(transport::Transport& caller, Clock::time_point end) {
+  for (;;) {
+    if (!caller.Flush()) return KeyWait::kGone;
+    const Clock::time_point now = Clock::now();
+    if (now >= end) return KeyWait::kTimeUp;
+    const bool write = caller.Pending() > 0;
+    pollfd wait[3] = {{caller.InputFd(), transport::CallerInputEvents(true), 0},
+                      {write ? caller.OutputFd() : -1, POLLOUT, 0},
+                      {HangUpSignalFd(), POLLIN, 0}};
+    if (poll(wait, 3, TimeoutUntil(end, now)) < 0 && errno != EINTR) return KeyWait::kGone;
+    if (wait[2].revents & POLLIN) return KeyWait::kGone;  // left in the pipe for the next wait
+    if (wait[1].revents & (POLLERR | POLLHUP | POLLNVAL)) return KeyWait::kGone;
+    if (!transport::CallerInputReady(wait[0])) continue;
+    std::string typed;
+    if (caller.Receive(typed) == transport::Received::kEnded) return KeyWait::kGone;
+    if (!typed.empty()) return KeyWait::kKey;
+  }
+}
+
+bool DropTypedAhead(transport::Transport& caller) {
+  // A few reads at most: a caller who types faster than gvhost drops costs no more.
+  constexpr int kMostReads = 16;
+  for (int read = 0; read < kMostReads; ++read) {
+    pollfd in{caller.InputFd(), transport::CallerInputEvents(true), 0};
+    if (poll(&in, 1, 0) <= 0 || !transport::CallerInputReady(in)) return true;
+    std::string typed;
+    if (caller.Receive(typed) == transport::Received::kEnded) return false;
+  }
+  return true;
+}
+
 Bridge::Bridge(transport::Transport& caller, const BridgeOptions& options, PtyPair& line,
                PtyPair& screen, CallLog* log)
     : caller_(caller),

@@ -34,6 +34,18 @@ struct BridgeOptions {
 // hang-up signal comes. False unless all were written.
 bool SendNow(transport::Transport& caller, std::string_view bytes, std::chrono::milliseconds limit);
 
+// What a wait for the caller's key ended with.
+enum class KeyWait { kKey, kTimeUp, kGone };
+
+// Sleeps until the caller types something (telnet commands alone are no key), the caller
+// hangs up or a hang-up signal comes (left in its pipe), or until `end`. The caller's
+// answers still waiting are written meanwhile.
+KeyWait WaitForKey(transport::Transport& caller, Clock::time_point end);
+
+// Reads and drops what the caller has typed ahead (a bounded amount, never waiting); false
+// when the caller turns out to be gone.
+bool DropTypedAhead(transport::Transport& caller);
+
 // Moves bytes between the caller and the line, and from the local screen's pty to its
 // log, until the line is dropped.
 class Bridge {

@@ -71,11 +71,17 @@ CallLog::CallLog(const std::string& path, std::string_view title, bool utf8Scree
   if (!fd_.valid()) {
     throw HostError("cannot open the call log " + path + ": " + std::strerror(errno));
   }
-  Write(std::string(kHeadingStart) + LogTimeStamp() + " " + std::string(title) + " ===\n");
+  Write(std::string(kHeadingStart) + LogTimeStamp() + " " + LogLineText(title) + " ===\n");
+  CopySysopLogTo(this);
 }
 
 CallLog::~CallLog() {
   if (!ended_) End("the call ended");
+  CopySysopLogTo(nullptr);
+}
+
+void CallLog::SysopLine(std::string_view line) {
+  if (!ended_) Write("gvhost: " + std::string(line) + "\n");
 }
 
 void CallLog::Screen(std::string_view bytes) {
@@ -86,7 +92,7 @@ void CallLog::End(std::string_view ending) {
   if (ended_) return;
   ended_ = true;
   screen_.Finish();
-  Write("--- " + std::string(ending) + " ---\n");
+  Write("--- " + LogLineText(ending) + " ---\n");
 }
 
 void CallLog::Write(std::string_view text) {

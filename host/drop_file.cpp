@@ -93,13 +93,13 @@ std::string FirstName(const std::string& first, const std::string& second) {
   return name.empty() ? CleanName(second) : name;
 }
 
-// A node number is a plain whole number; anything else is 0 (no node), and a number too
-// long for a long is kept far out of any node's range.
-long Node(const std::string& text) {
+// A node number is a plain whole number; anything else is none, and a number too long
+// for a long is kept far out of any node's range.
+std::optional<long> Node(const std::string& text) {
   size_t digits = text.starts_with('-') || text.starts_with('+') ? 1 : 0;
-  if (digits == text.size()) return 0;
+  if (digits == text.size()) return std::nullopt;
   for (size_t i = digits; i < text.size(); ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return 0;
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
   }
   if (text.size() - digits > 9) return text[0] == '-' ? -999999999L : 999999999L;
   return std::strtol(text.c_str(), nullptr, 10);

@@ -22,8 +22,8 @@ struct DropInfo {
   int16_t Level = 0;
   int16_t Minutes = 0;
   bool Ansi = false;
-  bool Local = false;  // the BBS marks the caller as sitting at its own console
-  long Node = 0;       // as written; 0 when the line holds no whole number
+  bool Local = false;        // the BBS marks the caller as sitting at its own console
+  std::optional<long> Node;  // as written; none when the line holds no whole number
   // DOOR32.SYS: the connection type (0 local, 1 serial, 2 telnet) and its handle, the
   // descriptor number of the caller's socket for a telnet connection.
   int CommType = -1;

@@ -38,6 +38,11 @@ constexpr auto kKillGrace = std::chrono::seconds(3);
 // How long a message to a caller who is sent away may take to leave.
 constexpr std::chrono::milliseconds kBusyTextLimit{2000};
 
+// How long the notice that Tacboard is not available stands unless the caller presses a
+// key: a BBS may stop reading the door's output the moment the door ends (the notice
+// would be cut off) or clear the screen for its menu at once (it would flash by).
+constexpr auto kNoticeStands = std::chrono::seconds(5);
+
 void CheckProgram(const std::string& path) {
   if (access(path.c_str(), X_OK) != 0) {
     throw HostError("cannot run " + path + " (build the programs, or give --bin DIR)");
@@ -207,7 +212,8 @@ int RunRemoteLogon(const LogonOptions& options, const std::string& viewer,
   const std::string files =
       options.NodeDirFd >= 0 ? ThroughOpenDirectory(options.NodeDirFd, dir) : dir;
   InstallHangUpSignals();
-  const std::string call = "node " + std::to_string(caller.Node) + ", " + caller.Name;
+  const std::string call =
+      "node " + std::to_string(caller.Node) + ", " + CallerNameForLog(caller.Name);
   std::optional<NodeLock> lock;
   if (!options.NodeLockHeld) lock.emplace(files);
   if (lock && !lock->held()) {
@@ -296,7 +302,10 @@ void SendBusy(transport::Transport& caller) {
 }
 
 void SendNotAvailable(transport::Transport& caller) {
-  SendNow(caller, std::string("\r\n") + kNotAvailableText + "\r\n", kBusyTextLimit);
+  // Keys typed for the door are no answer to the notice.
+  if (!DropTypedAhead(caller)) return;
+  if (!SendNow(caller, std::string("\r\n") + kNotAvailableText + "\r\n", kBusyTextLimit)) return;
+  WaitForKey(caller, Clock::now() + kNoticeStands);
 }
 
 std::string LogonRunName(LogonRun run) {

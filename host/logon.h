@@ -70,7 +70,9 @@ inline constexpr const char* kBusyText =
 void SendBusy(transport::Transport& caller);
 
 // The one line a caller is told when the call cannot be served; the reason goes to
-// the sysop's log alone.
+// the sysop's log alone. It is written whole, and stands until the caller presses a key
+// or hangs up, or for a few seconds, so that it can be read whatever the BBS does once
+// gvhost has ended.
 inline constexpr const char* kNotAvailableText =
     "Tacboard is not available right now. The sysop has been told.";
 void SendNotAvailable(transport::Transport& caller);

@@ -40,7 +40,7 @@ int RunRemoteCall(const RemoteCall& call, const ConfigRecord& config, const Call
     try {
       logon.TelegramFile = TelegramFileFor(call.TacboardDir, config, number);
     } catch (const std::exception& error) {
-      LogWarning("no telegrams for " + call.Caller.Name + ": " + error.what());
+      LogWarning("no telegrams for " + CallerNameForLog(call.Caller.Name) + ": " + error.what());
     }
   }
   // Telegrams the door writes in the node reach the Tacboard directory's files when the

@@ -5,11 +5,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
+#include <vector>
+
+#include "records/cp437_text.h"
 
 namespace tac::host {
 namespace {
 
 bool standardErrorForTheSysop = true;
+SysopLogCopy* copyTo = nullptr;
+bool keeping = false;
+std::vector<std::string> kept;
 
 int Priority(LogLevel level) {
   switch (level) {
@@ -40,13 +47,45 @@ void WriteAll(int fd, std::string_view bytes) {
   }
 }
 
+// The UTF-8 character at the start of `text`: its length (1 for a byte that begins
+// none) and whether it is shown, being no control (C0, DEL, C1: U+0080 to U+009F).
+struct Character {
+  size_t length = 1;
+  bool shown = false;
+};
+
+Character FirstCharacter(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80) return {1, lead >= 32 && lead != 127};
+  const size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                        : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                       : 0;
+  if (length == 0 || length > text.size()) return {};
+  char32_t code = lead & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[i]);
+    if ((next & 0xC0) != 0x80) return {};
+    code = (code << 6) | (next & 0x3F);
+  }
+  const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {};
+  return {length, code > 0x9F};
+}
+
 }  // namespace
 
 std::string LogLineText(std::string_view text) {
+  text = text.substr(0, kMostLogLine);
   std::string line;
-  for (char c : text.substr(0, kMostLogLine)) {
-    const auto byte = static_cast<unsigned char>(c);
-    line.push_back(byte < 32 || byte == 127 ? '?' : c);
+  while (!text.empty()) {
+    const Character character = FirstCharacter(text);
+    if (character.shown) {
+      line.append(text.substr(0, character.length));
+    } else {
+      line.push_back('?');
+    }
+    text.remove_prefix(character.length);
   }
   return line;
 }
@@ -56,6 +95,32 @@ void LogToSysop(LogLevel level, std::string_view text) {
   OpenOnce();
   syslog(Priority(level), "%s", line.c_str());
   if (standardErrorForTheSysop) WriteAll(STDERR_FILENO, "gvhost: " + line + "\n");
+  if (copyTo != nullptr) {
+    copyTo->SysopLine(line);
+  } else if (keeping && kept.size() < kMostKeptLines) {
+    kept.push_back(line);
+  }
+}
+
+std::string CallerNameForLog(std::string_view cp437) {
+  return Cp437ToUtf8(cp437);
+}
+
+void CopySysopLogTo(SysopLogCopy* copy) {
+  copyTo = copy;
+  if (copy == nullptr) return;
+  keeping = false;
+  std::vector<std::string> lines;
+  lines.swap(kept);
+  for (const std::string& line : lines) copy->SysopLine(line);
+}
+
+void KeepLinesForTheCallLog() {
+  keeping = true;
+}
+
+bool LinesKeptForTheCallLog() {
+  return !kept.empty();
 }
 
 void KeepStandardErrorForTheCaller() {

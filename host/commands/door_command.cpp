@@ -1,8 +1,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "host/board_paths.h"
 #include "host/call_log.h"
@@ -38,9 +42,9 @@ bool StandardInputCarriesACaller() {
 constexpr int16_t kDefaultDoorNodes = 250;
 
 // The caller's connection for a door: the BBS's callback address when one is given,
-// the socket the drop file hands over, else gvhost's own standard streams. `name` says
-// which, for the sysop's log.
-std::unique_ptr<transport::Transport> DoorConnection(const DropInfo& drop,
+// the socket the drop file (when it could be read) hands over, else gvhost's own
+// standard streams. `name` says which, for the sysop's log.
+std::unique_ptr<transport::Transport> DoorConnection(const std::optional<DropInfo>& drop,
                                                      const std::optional<std::string>& connect,
                                                      bool raw, std::string& name) {
   if (connect) {
@@ -50,20 +54,20 @@ std::unique_ptr<transport::Transport> DoorConnection(const DropInfo& drop,
     if (raw) return std::make_unique<transport::PlainSocketTransport>(std::move(socket));
     return std::make_unique<transport::TelnetTransport>(std::move(socket));
   }
-  if (drop.Kind == DropKind::kDoor32 && drop.CommType == kTelnetCommType) {
+  if (drop && drop->Kind == DropKind::kDoor32 && drop->CommType == kTelnetCommType) {
     // A BBS that runs its doors on standard streams writes its own socket's number
     // there too, one the door never inherits: then the streams are the caller. A socket
     // that is ours but no caller's connection (a listening one, a datagram one) is a
     // mistake in the set-up, never a caller.
-    if (drop.Handle && transport::IsSocket(*drop.Handle) &&
-        !transport::IsOpenSocket(*drop.Handle)) {
-      transport::InheritedSocket(*drop.Handle);  // throws, saying what the socket is
+    if (drop->Handle && transport::IsSocket(*drop->Handle) &&
+        !transport::IsOpenSocket(*drop->Handle)) {
+      transport::InheritedSocket(*drop->Handle);  // throws, saying what the socket is
     }
-    bool handedOver = drop.Handle && transport::IsOpenSocket(*drop.Handle);
+    bool handedOver = drop->Handle && transport::IsOpenSocket(*drop->Handle);
     if (handedOver || !StandardInputCarriesACaller()) {
-      if (!drop.Handle) throw HostError("the drop file names a telnet caller but no socket");
-      name = (raw ? "raw socket " : "telnet socket ") + std::to_string(*drop.Handle);
-      FileDescriptor socket = transport::InheritedSocket(*drop.Handle);
+      if (!drop->Handle) throw HostError("the drop file names a telnet caller but no socket");
+      name = (raw ? "raw socket " : "telnet socket ") + std::to_string(*drop->Handle);
+      FileDescriptor socket = transport::InheritedSocket(*drop->Handle);
       // A BBS that does the telnet itself hands over a socket of plain bytes.
       if (raw) return std::make_unique<transport::PlainSocketTransport>(std::move(socket));
       return std::make_unique<transport::TelnetTransport>(std::move(socket));
@@ -78,11 +82,34 @@ std::unique_ptr<transport::Transport> DoorConnection(const DropInfo& drop,
 
 // A node the BBS names must be one of gvhost's: a plain number from 1 to `nodes`.
 void CheckNode(const DropInfo& drop, int16_t nodes, const std::string& dropFile) {
-  if (drop.Node < 1 || drop.Node > nodes) {
-    throw HostError(
-        "the drop file " + dropFile + " names node " +
-        (drop.Node == 0 ? std::string("(none: not a number)") : std::to_string(drop.Node)) +
-        ", not one of 1 to " + std::to_string(nodes) + " (--nodes N allows more)");
+  if (!drop.Node) {
+    throw HostError("the drop file " + dropFile + " names no node: its node line is no number");
+  }
+  if (*drop.Node < 1 || *drop.Node > nodes) {
+    throw HostError("the drop file " + dropFile + ": node " + std::to_string(*drop.Node) +
+                    " is outside 1.." + std::to_string(nodes) + " (--nodes N allows more)");
+  }
+}
+
+// The call log's directory named with --node-dir, made when missing (its missing parents
+// too) with the modes the BBS user's umask gives; what stands there is the sysop's.
+void MakeCallLogDirectory(const std::string& dir) {
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error) {
+    throw HostError("cannot make the call log's directory " + dir + ": " + error.message());
+  }
+}
+
+// The sysop's lines of a call that ended before its call log opened (a drop file that
+// cannot be used, a busy node, no configuration) go there as an entry of their own.
+void WriteKeptLines(const std::optional<std::string>& nodeDir, const std::string& title) {
+  if (!nodeDir || !LinesKeptForTheCallLog()) return;
+  try {
+    CallLog log(InDir(*nodeDir, kCallLogName), title);
+    log.End("not served");
+  } catch (const std::exception& error) {
+    LogError(error.what());  // syslog holds the lines
   }
 }
 
@@ -97,24 +124,21 @@ std::optional<int16_t> TimeLeftOption(Arguments& args) {
   return minutes;
 }
 
-}  // namespace
+// A door call as the BBS's command line gives it.
+struct DoorLine {
+  std::optional<std::string> DropFile;
+  std::optional<std::string> Connect;
+  std::optional<std::string> NodeDir;
+  bool Raw = false;
+  bool UseAlias = false;
+  int16_t Nodes = kDefaultDoorNodes;
+  std::optional<int16_t> TimeLeft;
+};
 
-int DoorCommand(CommandArgs argv) {
-  // A BBS that gives the door one terminal or socket for all three streams would show
-  // the caller whatever goes to standard error: from the start, the sysop's log then
-  // goes to syslog alone.
-  if (StandardErrorIsSameAs(STDIN_FILENO) || StandardErrorIsSameAs(STDOUT_FILENO)) {
-    KeepStandardErrorForTheCaller();
-  }
-  Arguments args(std::move(argv));
-  std::optional<std::string> dropFile = args.Value("--dropfile");
-  if (!dropFile) throw HostError("door needs --dropfile PATH");
-  std::optional<std::string> nodeDir = args.Value("--node-dir");
-  std::optional<std::string> connect = args.Value("--connect");
-  bool raw = args.Flag("--raw");
-  RemoteCall call;
+// The options after those DoorCommand reads first; throws a HostError for a usage error.
+void ReadCallOptions(Arguments& args, DoorLine& line, RemoteCall& call) {
   call.AddCaller = !args.Flag("--no-add-caller");
-  bool useAlias = args.Flag("--alias");
+  line.UseAlias = args.Flag("--alias");
   call.TacboardDir = Directory(args);
   call.BinDir = BinDirectory(args);
   call.Charset = CharsetOption(args, CallerCharset::kAuto);
@@ -124,51 +148,116 @@ int DoorCommand(CommandArgs argv) {
     if (!chosen) throw HostError("--run needs viewer, door or both, not \"" + *run + "\"");
     call.Run = *chosen;
   }
-  const std::optional<int16_t> timeLeft = TimeLeftOption(args);
-  int16_t nodes = args.Number("--nodes", kDefaultDoorNodes);
-  if (nodes < 1 || nodes > kMostNodes) {
+  line.TimeLeft = TimeLeftOption(args);
+  line.Nodes = args.Number("--nodes", kDefaultDoorNodes);
+  if (line.Nodes < 1 || line.Nodes > kMostNodes) {
     throw HostError("--nodes needs a number from 1 to " + std::to_string(kMostNodes));
   }
   if (!args.Rest().empty()) throw HostError("door takes no file names");
+  if (!line.DropFile) throw HostError("door needs --dropfile PATH");
+}
+
+// gvhost's status for a command line it cannot use.
+constexpr int kUsageStatus = 2;
+
+}  // namespace
+
+int DoorCommand(CommandArgs argv) {
+  Arguments args(std::move(argv));
+  // A BBS may show the door's standard error to the caller (one terminal for all three
+  // streams, or a BBS that passes each line on): the sysop's log goes to syslog and the
+  // node's call log, and to standard error only when the sysop asks, for a test.
+  if (!args.Flag("--log-stderr")) KeepStandardErrorForTheCaller();
+  KeepLinesForTheCallLog();
+
+  // Where the caller is, read first: a command line the BBS cut short or a mistyped
+  // option must still leave the caller told, and the reason logged.
+  std::vector<std::string> reasons;
+  bool usageError = false;
+  auto value = [&](const char* name) -> std::optional<std::string> {
+    try {
+      return args.Value(name);
+    } catch (const HostError& error) {
+      reasons.emplace_back(error.what());
+      usageError = true;
+      return std::nullopt;
+    }
+  };
+  DoorLine line;
+  line.Raw = args.Flag("--raw");
+  line.Connect = value("--connect");
+  line.DropFile = value("--dropfile");
+  line.NodeDir = value("--node-dir");
+  RemoteCall call;
+  if (!usageError) {
+    try {
+      ReadCallOptions(args, line, call);
+    } catch (const HostError& error) {
+      reasons.emplace_back(error.what());
+      usageError = true;
+    }
+  }
+  std::optional<std::string> nodeDir = line.NodeDir;
+  if (!nodeDir && line.DropFile) {
+    size_t slash = line.DropFile->find_last_of('/');
+    nodeDir = slash == std::string::npos ? "." : line.DropFile->substr(0, slash + 1);
+  }
 
   // What the BBS handed over (the drop file, its node, the caller's connection) must be
-  // usable, or no call is served: a failure, status 1, as for any call not served.
-  DropInfo drop;
+  // usable, or no call is served: a failure, status 1, as for any call not served. The
+  // caller is reached all the same where that can be done, to be told.
+  std::optional<DropInfo> drop;
   std::unique_ptr<transport::Transport> connection;
+  auto refuse = [&](const std::exception& error) { reasons.emplace_back(error.what()); };
   try {
-    drop = ReadDropFile(*dropFile);
-    CheckNode(drop, nodes, *dropFile);
-    InstallHangUpSignals();  // a BBS that gives up while the connection is made ends it
-    connection = DoorConnection(drop, connect, raw, call.ConnectionName);
+    if (line.NodeDir) MakeCallLogDirectory(*line.NodeDir);
   } catch (const std::exception& error) {
-    LogError(error.what());
-    // A caller on the standard streams still hears that the door is not there.
-    if (!connection && !connect && StandardInputCarriesACaller()) {
-      const std::string notice = std::string("\r\n") + kNotAvailableText + "\r\n";
-      [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, notice.data(), notice.size());
+    refuse(error);
+  }
+  if (line.DropFile) {
+    try {
+      drop = ReadDropFile(*line.DropFile);
+      if (!usageError) CheckNode(*drop, line.Nodes, *line.DropFile);
+    } catch (const std::exception& error) {
+      refuse(error);
     }
-    return kNotServed;
   }
-  const int node = static_cast<int>(drop.Node);
-  if (!nodeDir) {
-    size_t slash = dropFile->find_last_of('/');
-    nodeDir = slash == std::string::npos ? "." : dropFile->substr(0, slash + 1);
+  InstallHangUpSignals();  // a BBS that gives up while the connection is made ends it
+  try {
+    connection = DoorConnection(drop, line.Connect, line.Raw, call.ConnectionName);
+  } catch (const std::exception& error) {
+    refuse(error);
   }
-  call.Caller.Name = NameInCp437(CallerNameOf(drop, useAlias));
-  call.Caller.Level = drop.Level;
-  call.Caller.Minutes = timeLeft.value_or(drop.Minutes);
-  call.Caller.Ansi = drop.Ansi;
+  if (!reasons.empty()) {
+    for (const std::string& reason : reasons) LogError(reason);
+    WriteKeptLines(nodeDir,
+                   "call not served (drop file " + line.DropFile.value_or("not given") + ")");
+    // A caller on the standard streams hears it even when the connection named failed.
+    if (!connection && !line.Connect && StandardInputCarriesACaller()) {
+      connection = std::make_unique<transport::StdioTransport>(STDIN_FILENO, STDOUT_FILENO);
+    }
+    if (connection) SendNotAvailable(*connection);
+    return usageError ? kUsageStatus : kNotServed;
+  }
+
+  const int node = static_cast<int>(*drop->Node);
+  call.Caller.Name = NameInCp437(CallerNameOf(*drop, line.UseAlias));
+  call.Caller.Level = drop->Level;
+  call.Caller.Minutes = line.TimeLeft.value_or(drop->Minutes);
+  call.Caller.Ansi = drop->Ansi;
   call.LocalScreenLog = InDir(*nodeDir, kCallLogName);
   call.Connection = connection.get();
 
-  const std::string what = "call on node " + std::to_string(node) + " for " + call.Caller.Name +
-                           " (" + call.ConnectionName + ", Tacboard directory " + call.TacboardDir +
-                           ")";
-  return ServeCaller(*connection, what, [&] {
+  const std::string what = "call on node " + std::to_string(node) + " for " +
+                           CallerNameForLog(call.Caller.Name) + " (" + call.ConnectionName +
+                           ", Tacboard directory " + call.TacboardDir + ")";
+  const int status = ServeCaller(*connection, what, [&] {
     ConfigRecord config = ReadBoardConfig(call.TacboardDir);
     return RunRemoteCall(call, config,
                          {node, PrepareNodeDirectory(call.TacboardDir, node, config), false});
   });
+  WriteKeptLines(nodeDir, what + " not served");
+  return status;
 }
 
 }  // namespace tac::host

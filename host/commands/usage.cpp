@@ -39,9 +39,11 @@ Usage:
       1 to --nodes, default 250), so callers on different nodes are served at once;
       a caller the user index lacks is added (--no-add-caller: not). The caller
       hanging up, SIGHUP or SIGTERM drops the line. Each call's start, end and
-      errors go to syslog (as gvhost) and standard error; the local screen's text to
-      NODE-DIR/tacboard-calls.log. A call that cannot be served tells the caller
-      only that Tacboard is not available, and gvhost ends with status 1.
+      errors go to syslog (as gvhost) and, with the local screen's text, to
+      NODE-DIR/tacboard-calls.log (NODE-DIR made when missing); never to standard
+      error, which a BBS may show the caller (--log-stderr: there too, for a test).
+      A call that cannot be served tells the caller only that Tacboard is not
+      available, and gvhost ends with status 1.
   gvhost telnet --listen [ADDRESS:]PORT [--dir DIR] [--nodes N] [OPTIONS]
       A small telnet door server for trying Tacboard without a BBS, on 127.0.0.1
       unless ADDRESS says otherwise (0.0.0.0 for every address). Each connection is

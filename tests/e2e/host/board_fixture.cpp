@@ -1,9 +1,11 @@
 #include "tests/e2e/host/board_fixture.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 
@@ -95,6 +97,31 @@ std::string Door32Sys(int node, int commType, int handle, const std::string& ali
   std::string file;
   for (const std::string& line : lines) file += line + end;
   return file;
+}
+
+bool ReadRound(int fd, std::string& seen, int waitMs) {
+  pollfd in{fd, POLLIN, 0};
+  if (poll(&in, 1, waitMs) <= 0) return true;
+  char buffer[4096];
+  ssize_t n = read(fd, buffer, sizeof buffer);
+  if (n > 0) seen.append(buffer, static_cast<size_t>(n));
+  return n > 0 || (n < 0 && errno == EAGAIN);
+}
+
+bool ReadUntil(int fd, std::string& seen, const std::string& text) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (seen.find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > end || !ReadRound(fd, seen, 100)) return false;
+  }
+  return true;
+}
+
+std::string ReadToEnd(int fd) {
+  std::string seen;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < end && ReadRound(fd, seen, 100)) {
+  }
+  return seen;
 }
 
 int ProcessesIn(const std::string& dir) {

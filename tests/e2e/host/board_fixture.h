@@ -42,6 +42,14 @@ struct Outcome {
 // gvhost.out and gvhost.err in the current directory.
 Outcome RunGvhost(const std::vector<std::string>& args, const std::string& asUser = "");
 
+// A door's output as the BBS reads it, from `fd` (a pty's master, a pipe's read end).
+// One read of what is there, waiting at most `waitMs`; false at its end.
+bool ReadRound(int fd, std::string& seen, int waitMs);
+// Reads until `text` has come; false at the end or after 20 seconds.
+bool ReadUntil(int fd, std::string& seen, const std::string& text);
+// All it gives until its end (10 seconds at most).
+std::string ReadToEnd(int fd);
+
 // How many processes run in `dir`: none may be left in a directory once gvhost has ended.
 int ProcessesIn(const std::string& dir);
 

@@ -76,18 +76,19 @@ TEST(GvhostCommands, AnswerWithTheirOutputOrAClearReason) {
        2,
        "",
        "no gvtacbrd.cfg in .: run gvtacset there first"},
+      // A door's log reaches standard error only when the sysop asks, as for a test here.
       {"--run with another word",
-       {"door", "--dropfile", "DOOR32.SYS", "--run", "all"},
+       {"door", "--log-stderr", "--dropfile", "DOOR32.SYS", "--run", "all"},
        2,
        "",
        "gvhost: --run needs viewer, door or both, not \"all\""},
       {"--time-left beyond a day",
-       {"door", "--dropfile", "DOOR32.SYS", "--time-left", "1441"},
+       {"door", "--log-stderr", "--dropfile", "DOOR32.SYS", "--time-left", "1441"},
        2,
        "",
        "gvhost: --time-left needs minutes from 1 to 1440"},
       {"a drop file that is not there: no call served",
-       {"door", "--dropfile", "DOOR32.SYS"},
+       {"door", "--dropfile", "DOOR32.SYS", "--log-stderr"},
        1,
        "",
        "gvhost: cannot read the drop file"},
@@ -136,7 +137,7 @@ TEST(GvhostCommands, ACallerWhoCannotBeReachedEndsTheDoorWithAReason) {
     TempDir dir;
     WriteSetup();
     WriteFileBytes("DOOR32.SYS", c.dropFile);
-    std::vector<std::string> args = {"door", "--dropfile", "DOOR32.SYS"};
+    std::vector<std::string> args = {"door", "--dropfile", "DOOR32.SYS", "--log-stderr"};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     Outcome run = RunGvhost(args);
     ASSERT_TRUE(run.status.has_value()) << c.what;

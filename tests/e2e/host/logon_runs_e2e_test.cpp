@@ -54,7 +54,10 @@ struct Board {
     std::string dat = ReadFileBytes(tacboard + "/gvtacbrd.dat");
     return DecodeStatus(std::vector<uint8_t>(dat.begin(), dat.end()));
   }
+  // gvhost's standard error, a file of the BBS's: a BBS may pass it on to the caller.
   std::string Errors() const { return ReadFileBytes(bbsNode + "/gvhost.err"); }
+  // The node's call log, where the sysop reads each call's lines.
+  std::string Logged() const { return ReadFileBytes(bbsNode + "/tacboard-calls.log"); }
 };
 
 // gvhost door for the drop file `dropFile` in the BBS's node directory `bbsNode`, started
@@ -73,14 +76,6 @@ host::ChildSpec DoorSpec(const std::string& bbsNode, const std::string& dropFile
 FileDescriptor OpenErrorFile(const std::string& bbsNode) {
   return FileDescriptor(
       open((bbsNode + "/gvhost.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-}
-
-// All a terminal's master side reads until its other side is closed.
-std::string ReadToEnd(int master) {
-  std::string seen;
-  char buffer[4096];
-  for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
-  return seen;
 }
 
 // One call with the caller's socket handed over in DOOR32.SYS on `node` (the BBS's node
@@ -318,7 +313,8 @@ TEST(LogonRuns, ACallThatCannotBeServedTellsTheSysopAndNotTheCaller) {
     }
     SocketCall call(board, {"--run", "door"});
     ASSERT_TRUE(call.caller->WaitFor(kNotAvailable)) << call.caller->screen().Text();
-    ASSERT_TRUE(call.caller->WaitForEnd());
+    call.caller->Type("x");  // read: the notice stands no longer
+    ASSERT_TRUE(call.caller->WaitForEnd(3s));
     std::optional<host::ExitStatus> status = call.gvhost->WaitExit(10s);
     ASSERT_TRUE(status.has_value());
     EXPECT_FALSE(e2e::ExitedWith(status, 0)) << host::Describe(status);
@@ -326,14 +322,16 @@ TEST(LogonRuns, ACallThatCannotBeServedTellsTheSysopAndNotTheCaller) {
         << e2e::Printable(call.caller->Data());
     EXPECT_EQ(call.caller->Data().find("gvtacbrd"), std::string::npos)
         << e2e::Printable(call.caller->Data());
-    const std::string logged = board.Errors();
+    const std::string logged = board.Logged();
     EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
+    EXPECT_EQ(board.Errors(), "") << "the BBS may show its door's standard error to the caller";
     EXPECT_NE(logged.find(board.tacboard), std::string::npos) << "names the directory: " << logged;
   }
 }
 
 // The stdio way: the caller is gvhost's standard input and output, a pty of the BBS's;
-// the sysop's log goes to standard error, a file of the BBS's.
+// the sysop's log goes to the node's call log, and nothing to standard error, a file of
+// the BBS's.
 TEST(LogonRuns, OnStandardStreamsTheCallerGetsThePlainLineAndTheSysopThePath) {
   Board board;
   std::filesystem::remove(board.tacboard + "/gvtacbrd.cfg");
@@ -344,14 +342,21 @@ TEST(LogonRuns, OnStandardStreamsTheCallerGetsThePlainLineAndTheSysopThePath) {
   spec.terminal = line.slave_path();
   spec.stderr_fd = err.get();
   host::ChildProcess gvhost(spec);
+  std::string seen;
+  e2e::ReadUntil(line.master(), seen, kNotAvailable);
+  ASSERT_EQ(write(line.master(), "x", 1), 1);
   std::optional<host::ExitStatus> status = gvhost.WaitExit(10s);
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(e2e::ExitedWith(status, 1)) << host::Describe(status);
-  const std::string seen = ReadToEnd(line.master());
+  seen += e2e::ReadToEnd(line.master());
   EXPECT_NE(seen.find(kNotAvailable), std::string::npos) << e2e::Printable(seen);
   EXPECT_EQ(seen.find(board.root.path()), std::string::npos) << e2e::Printable(seen);
-  EXPECT_NE(board.Errors().find("no gvtacbrd.cfg in " + board.tacboard), std::string::npos)
-      << board.Errors();
+  EXPECT_NE(board.Logged().find("gvhost: call on node 4 for annie (standard input and output, "
+                                "Tacboard directory " +
+                                board.tacboard + "): no gvtacbrd.cfg in " + board.tacboard),
+            std::string::npos)
+      << board.Logged();
+  EXPECT_EQ(board.Errors(), "");
 }
 
 // All three streams on the BBS's pty, the drop file unusable (no node): the caller reads
@@ -365,9 +370,12 @@ TEST(LogonRuns, OnOneTerminalForAllStreamsTheReasonNeverReachesTheCaller) {
   host::ChildSpec spec = DoorSpec(board.bbsNode, "DOOR32.SYS", board.tacboard, {});
   spec.terminal = line.slave_path();
   host::ChildProcess gvhost(spec);
+  std::string seen;
+  e2e::ReadUntil(line.master(), seen, kNotAvailable);
+  ASSERT_EQ(write(line.master(), "x", 1), 1);
   std::optional<host::ExitStatus> status = gvhost.WaitExit(10s);
   EXPECT_TRUE(e2e::ExitedWith(status, 1)) << host::Describe(status);
-  const std::string seen = ReadToEnd(line.master());
+  seen += e2e::ReadToEnd(line.master());
   EXPECT_NE(seen.find(kNotAvailable), std::string::npos) << e2e::Printable(seen);
   EXPECT_EQ(seen.find("gvhost"), std::string::npos) << e2e::Printable(seen);
   EXPECT_EQ(seen.find(board.root.path()), std::string::npos) << e2e::Printable(seen);
@@ -375,7 +383,7 @@ TEST(LogonRuns, OnOneTerminalForAllStreamsTheReasonNeverReachesTheCaller) {
 
 struct Outcome {
   std::optional<host::ExitStatus> status;
-  std::string err;
+  std::string logged;  // the node's call log
 };
 
 // gvhost door for the drop file `name` holding `contents`, with no caller on its streams.
@@ -388,26 +396,39 @@ Outcome RunDoor(const Board& board, const std::string& name, const std::string& 
   spec.stderr_fd = err.get();
   spec.inherit_fd = inherit;
   host::ChildProcess gvhost(spec);
-  Outcome outcome{gvhost.WaitExit(10s), ""};
-  outcome.err = board.Errors();
+  Outcome outcome{gvhost.WaitExit(10s), board.Logged()};
+  EXPECT_EQ(board.Errors(), "") << "nothing of the log on standard error";
   return outcome;
 }
 
 TEST(LogonRuns, ANodeOutsideTheBbssNodesOrASocketNoCallerIsOnRunsNothing) {
-  for (const std::string node : {"0", "-1", "99999", "32768", "251", "text", ""}) {
+  const std::pair<std::string, std::string> nodes[] = {
+      {"0", "node 0 is outside 1..250"},
+      {"-1", "node -1 is outside 1..250"},
+      {"99999", "node 99999 is outside 1..250"},
+      {"32768", "node 32768 is outside 1..250"},
+      {"251", "node 251 is outside 1..250"},
+      {"text", "names no node: its node line is no number"},
+      {"", "names no node: its node line is no number"},
+  };
+  for (const auto& [node, logged] : nodes) {
     SCOPED_TRACE("node \"" + node + "\"");
     Board board;
     std::string door32 = e2e::Door32Sys(4, 2, -1);
     door32.replace(door32.rfind("4\r\n"), 1, node);
     Outcome run = RunDoor(board, "DOOR32.SYS", door32);
     EXPECT_TRUE(e2e::ExitedWith(run.status, 1)) << host::Describe(run.status);
-    EXPECT_NE(run.err.find("names node"), std::string::npos) << run.err;
+    EXPECT_NE(run.logged.find("gvhost: the drop file " + board.bbsNode + "/DOOR32.SYS" +
+                              (node == "text" || node.empty() ? " " : ": ") + logged),
+              std::string::npos)
+        << run.logged;
+    EXPECT_NE(run.logged.find("--- not served ---"), std::string::npos) << run.logged;
     EXPECT_FALSE(std::filesystem::exists(board.tacboard + "/nodes")) << "nothing runs";
   }
   {
     Board board;
     Outcome run = RunDoor(board, "DOOR32.SYS", e2e::Door32Sys(251, 2, -1), {"--nodes", "300"});
-    EXPECT_EQ(run.err.find("names node"), std::string::npos) << "--nodes 300 allows 251";
+    EXPECT_EQ(run.logged.find("is outside"), std::string::npos) << "--nodes 300 allows 251";
   }
 
   {
@@ -417,7 +438,8 @@ TEST(LogonRuns, ANodeOutsideTheBbssNodesOrASocketNoCallerIsOnRunsNothing) {
         RunDoor(board, "DOOR.SYS",
                 "COM1:\r\n38400\r\n8\r\n4\r\n" + std::string(5, '\n') + "Ann Lee\r\n", {"--raw"});
     EXPECT_TRUE(e2e::ExitedWith(run.status, 1)) << host::Describe(run.status);
-    EXPECT_NE(run.err.find("--raw goes with --connect or a socket"), std::string::npos) << run.err;
+    EXPECT_NE(run.logged.find("--raw goes with --connect or a socket"), std::string::npos)
+        << run.logged;
   }
 
   Board board;
@@ -425,7 +447,7 @@ TEST(LogonRuns, ANodeOutsideTheBbssNodesOrASocketNoCallerIsOnRunsNothing) {
   Outcome run = RunDoor(board, "DOOR32.SYS", e2e::Door32Sys(4, 2, listening.fd.get()), {},
                         listening.fd.get());
   EXPECT_TRUE(e2e::ExitedWith(run.status, 1)) << host::Describe(run.status);
-  EXPECT_NE(run.err.find("listening socket"), std::string::npos) << run.err;
+  EXPECT_NE(run.logged.find("listening socket"), std::string::npos) << run.logged;
   EXPECT_FALSE(std::filesystem::exists(board.tacboard + "/nodes")) << "nothing runs";
 }
 

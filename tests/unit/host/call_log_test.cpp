@@ -11,6 +11,7 @@
 
 #include "host/host_error.h"
 #include "host/screen_text.h"
+#include "host/sysop_log.h"
 #include "tests/support/temp_dir.h"
 
 namespace tac::host {
@@ -101,6 +102,33 @@ TEST(CallLogTest, EachCallAddsAHeadingItsScreensAndItsEnd) {
       text.ends_with(" call on node 2, Bob Ray (telnet socket 5) ===\n"
                      "--- the call ended ---\n"))
       << text;
+}
+
+// The sysop's lines of a call: those from before its log opened after the heading, then
+// those while it is open, none once it has ended.
+TEST(CallLogTest, TheSysopsLinesOfTheCallGoInTheLog) {
+  TempDir dir;
+  KeepStandardErrorForTheCaller();
+  KeepLinesForTheCallLog();
+  LogWarning("no telegrams for Ann\x1b[2J: no index");
+  {
+    CallLog log("calls.log",
+                "call on node 2, Ann\x9b"
+                "31m (telnet socket 5)");
+    EXPECT_FALSE(LinesKeptForTheCallLog());
+    LogInfo("call start: node 2");
+    log.End("the caller hung up");
+    LogInfo("call end: node 2: the caller hung up");
+  }
+  LogInfo("the message's export could not be written");
+  EXPECT_FALSE(LinesKeptForTheCallLog()) << "a call log took them: none kept after it";
+  const std::string text = ReadFileBytes("calls.log");
+  ASSERT_TRUE(text.starts_with("=== ")) << text;
+  EXPECT_EQ(text.substr(text.find(" call on")),
+            " call on node 2, Ann?31m (telnet socket 5) ===\n"
+            "gvhost: no telegrams for Ann?[2J: no index\n"
+            "gvhost: call start: node 2\n"
+            "--- the caller hung up ---\n");
 }
 
 TEST(CallLogTest, PastItsBoundTheOldestCallsGo) {

@@ -116,12 +116,22 @@ TEST(DoorSysFile, OddValuesReadSensibly) {
   }
 }
 
-// The node as written, so that gvhost can refuse one outside its nodes; 0 for no number.
+// The node as written, so that gvhost can refuse one outside its nodes; none for no
+// number, which is not node 0.
 TEST(DropFileNode, TheNodeLineIsReadAsAWholeNumberOrNone) {
-  const std::vector<std::pair<std::string, long>> cases = {
-      {"4", 4},   {" 12 ", 12},     {"250", 250},     {"0", 0},
-      {"-3", -3}, {"99999", 99999}, {"32768", 32768}, {"text", 0},
-      {"", 0},    {"2.5", 0},       {"4x", 0},        {"12345678901234", 999999999L},
+  const std::vector<std::pair<std::string, std::optional<long>>> cases = {
+      {"4", 4},
+      {" 12 ", 12},
+      {"250", 250},
+      {"0", 0},
+      {"-3", -3},
+      {"99999", 99999},
+      {"32768", 32768},
+      {"text", std::nullopt},
+      {"", std::nullopt},
+      {"2.5", std::nullopt},
+      {"4x", std::nullopt},
+      {"12345678901234", 999999999L},
   };
   for (const auto& [text, node] : cases) {
     std::vector<std::string> door32 = Door32("2", "Ann Lee", "annie", "50", "45", "1");
