@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -69,7 +70,7 @@ void Bridge::Round(int wake, std::optional<Clock::time_point> deadline) {
     short lineEvents = static_cast<short>((caller_.Pending() < kMostWaiting ? POLLIN : 0) |
                                           (toLine_.Empty() ? 0 : POLLOUT));
     fds.push_back({line_.master(), lineEvents, 0});
-    readCaller = toLine_.Size() < kMostWaiting && caller_.MayRead();
+    readCaller = caller_.MayRead();
     fds.push_back({caller_.InputFd(), transport::CallerInputEvents(readCaller), 0});
     fds.push_back({caller_.OutputFd(), static_cast<short>(caller_.Pending() > 0 ? POLLOUT : 0), 0});
   }
@@ -134,7 +135,8 @@ void Bridge::TakeCallerBytes(std::string_view bytes, Clock::time_point now) {
 
 void Bridge::Typed(std::string_view keys) {
   if (keys.empty()) return;
-  toLine_.Append(keys);
+  // Keys beyond the bound are typed far ahead of any door: they are dropped.
+  toLine_.Append(keys.substr(0, kMostWaiting - std::min(kMostWaiting, toLine_.Size())));
   ToLine();
 }
 
