@@ -1,11 +1,13 @@
 // The sysop's view of the message: callers' saves on two nodes entered in the history,
 // and gvhost message showing, removing, restoring and reviving it as a sysop types it.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -236,6 +238,88 @@ TEST_F(MessageCommandE2e, ShowAsJsonWorksWhereTheUserCanOnlyRead) {
             "\"lines\":[\"Ann \\\"quoted\\\" \\u003ctag\\u003e\"],\"default\":false,"
             "\"showings\":0,\"show_limit\":10,\"bbs\":\"Night Owl BBS\"}\n");
   EXPECT_EQ(testing::ListDirectory("shared"), before);
+}
+
+// Someone who owns the web site's directory plants something by the name the page is
+// written to: it is written only as a plain file of that name, never through a link, and
+// nothing outside the directory changes. A link (to a file elsewhere, or to none yet), a
+// FIFO and a directory are refused with a clear message; a plain file is replaced.
+TEST_F(MessageCommandE2e, ShowWritesItsOutputOnlyAsAPlainFileOfItsName) {
+  namespace fs = std::filesystem;
+  const std::string json =
+      RunGvhost({"message", "show", "--dir", "shared", "--format", "json"}).out;
+  ASSERT_NE(json.find("\"state\":\"none\""), std::string::npos) << json;
+  // As root the planter is another user, as it would be on a BBS; else the test's own.
+  const passwd* planter = getuid() == 0 ? getpwnam("nobody") : nullptr;
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& target, const std::string& victim)> plant;
+    const char* refusal;  // nullptr: the page is written
+  };
+  const Case cases[] = {
+      {"a link to a file elsewhere",
+       [](const std::string& target, const std::string& victim) {
+         fs::create_symlink(victim, target);
+       },
+       "is a symbolic link"},
+      {"a link to no file yet",
+       [](const std::string& target, const std::string& victim) {
+         fs::create_symlink(victim + ".new", target);
+       },
+       "is a symbolic link"},
+      {"a FIFO",
+       [](const std::string& target, const std::string&) { mkfifo(target.c_str(), 0666); },
+       "is no plain file"},
+      {"a directory",
+       [](const std::string& target, const std::string&) { fs::create_directory(target); },
+       "is a directory"},
+      {"a plain file",
+       [](const std::string& target, const std::string&) { WriteFileBytes(target, "old page"); },
+       nullptr},
+      {"nothing", [](const std::string&, const std::string&) {}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string www = dir.path() + "/www-" + std::to_string(&c - cases);
+    const std::string elsewhere = www + "-elsewhere";
+    fs::create_directories(www);
+    fs::create_directories(elsewhere);
+    const std::string victim = elsewhere + "/.profile";
+    WriteFileBytes(victim, "the user's own");
+    const std::string target = www + "/message.json";
+    c.plant(target, victim);
+    if (planter != nullptr) {
+      ASSERT_EQ(chown(www.c_str(), planter->pw_uid, planter->pw_gid), 0);
+      if (fs::exists(fs::symlink_status(target))) {
+        ASSERT_EQ(lchown(target.c_str(), planter->pw_uid, planter->pw_gid), 0);
+      }
+    }
+    const fs::file_type planted = fs::symlink_status(target).type();
+
+    const e2e::Outcome shown =
+        RunGvhost({"message", "show", "--dir", "shared", "--format", "json", "--output", target});
+    EXPECT_EQ(ReadFileBytes(victim), "the user's own");
+    EXPECT_EQ(testing::ListDirectory(elsewhere), std::vector<std::string>{".profile"});
+    EXPECT_EQ(testing::ListDirectory(www), std::vector<std::string>{"message.json"});
+    if (c.refusal != nullptr) {
+      EXPECT_TRUE(e2e::ExitedWith(shown.status, 2)) << shown.err;
+      EXPECT_EQ(shown.err, "gvhost: " + target + " " + c.refusal +
+                               (planted == fs::file_type::symlink
+                                    ? "; the message is written only as a plain file of that "
+                                      "name, never through a link (remove the link, or name the "
+                                      "file it leads to)\n"
+                                    : "; the message is written only as a plain file of that "
+                                      "name\n"));
+      EXPECT_EQ(fs::symlink_status(target).type(), planted);
+    } else {
+      EXPECT_TRUE(e2e::ExitedWith(shown.status, 0)) << shown.err;
+      EXPECT_EQ(fs::symlink_status(target).type(), fs::file_type::regular);
+      EXPECT_EQ(ReadFileBytes(target), json);
+      EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+                fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                    fs::perms::others_read);
+    }
+  }
 }
 
 }  // namespace
