@@ -322,5 +322,129 @@ TEST_F(MessageCommandE2e, ShowWritesItsOutputOnlyAsAPlainFileOfItsName) {
   }
 }
 
+// The numbers of a history that others of the BBS's group may write, and of the sysop's
+// command line: an id or line count beyond what the programs give is refused with a
+// clear message, never wrapped or saturated into another one, and an entry is restored
+// only as a message a caller could have entered (here 4 lines of 70 characters).
+TEST_F(MessageCommandE2e, RestoreRefusesNumbersBeyondTheirRange) {
+  auto entry = [](const std::string& id, const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "\"" : ",\"") + line + "\"";
+    return "{\"id\":" + id +
+           ",\"time\":\"2026-12-25T21:04:00Z\",\"change\":\"save\",\"node\":1,\"program\":"
+           "\"gvtacbrd\",\"by\":\"Ann\",\"author\":\"Ann\",\"shown\":true,\"lines\":[" +
+           text + "]}\n";
+  };
+  const std::string good = entry("1", {"Ann speaks"});
+  const std::vector<std::string> lines40000(40'000, "x");
+  const std::vector<std::string> lines65537(65'537, "x");
+  struct Case {
+    const char* what;
+    std::string history;
+    std::string id;
+    std::string said;                   // on standard error
+    std::vector<std::string> restored;  // none: nothing changed
+    std::string nextId;                 // the restore's own entry, when restored
+  };
+  const std::vector<Case> cases = {
+      {"an id past int64_t's range and one that wraps past 2^64 are broken lines",
+       good + entry("9223372036854775807", {"max"}) + entry("18446744073709551620", {"four"}),
+       "1",
+       "gvhost: gvtacbrd.his: 2 broken lines skipped (the first is line 2)\n",
+       {"Ann speaks"},
+       "2"},
+      {"the wrapped id is no entry 4",
+       good + entry("18446744073709551620", {"four"}),
+       "4",
+       "the history holds no message with ID 4; nothing was changed\n",
+       {},
+       ""},
+      {"an ID argument beyond every id",
+       good,
+       "99999999999999999999",
+       "gvhost: 99999999999999999999 is no ID of the history (a whole number from 1 to "
+       "9007199254740991); nothing was changed\n",
+       {},
+       ""},
+      {"an ID argument of int64_t's largest",
+       good,
+       "9223372036854775807",
+       "is no ID of the history",
+       {},
+       ""},
+      {"an ID argument of 0", good, "0", "gvhost: 0 is no ID of the history", {}, ""},
+      {"the largest id leaves none for the restore's own entry",
+       good + entry("9007199254740991", {"top"}),
+       "1",
+       "gvhost: gvtacbrd.his: its last entry's id 9007199254740991 leaves none for the next; "
+       "remove that line to go on (error 6)\n",
+       {},
+       ""},
+      {"40 000 lines",
+       good + entry("2", lines40000),
+       "2",
+       "gvhost: message 2 is not restored: it holds 40000 lines, and a message holds at most 4 "
+       "(the configuration's lines per message); nothing was changed\n",
+       {},
+       ""},
+      {"65 537 lines", good + entry("2", lines65537), "2", "it holds 65537 lines", {}, ""},
+      {"a line of 71 characters",
+       good + entry("2", {std::string(71, 'x')}),
+       "2",
+       "gvhost: message 2 is not restored: its line 1 holds 71 characters, and a line at most "
+       "70; nothing was changed\n",
+       {},
+       ""},
+      {"a line end inside a line",
+       good + entry("2", {"one", "two\\r\\nthree"}),
+       "2",
+       "gvhost: message 2 is not restored: its line 2 holds the control code 13; nothing was "
+       "changed\n",
+       {},
+       ""},
+      {"4 lines of 70 characters, as a caller may enter them",
+       good + entry("2", std::vector<std::string>(4, std::string(70, 'y'))), "2", "",
+       std::vector<std::string>(4, std::string(70, 'y')), "3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::WriteStatusFile("shared/gvtacbrd.dat", StatusRecord{});
+    std::filesystem::remove("shared/gvtacbrd.txt");
+    WriteFileBytes("shared/gvtacbrd.his", c.history);
+    const e2e::Outcome restore = RunGvhost({"message", "restore", "--dir", "shared", c.id});
+    if (c.said.empty()) {
+      EXPECT_EQ(restore.err, "");
+    } else {
+      EXPECT_NE(restore.err.find(c.said), std::string::npos) << restore.err.substr(0, 400);
+    }
+    const std::string history = ReadFileBytes("shared/gvtacbrd.his");
+    if (c.restored.empty()) {
+      EXPECT_TRUE(e2e::ExitedWith(restore.status, 1)) << restore.err.substr(0, 400);
+      EXPECT_EQ(testing::ReadStatusFile("shared/gvtacbrd.dat").MsgPresent, 0);
+      EXPECT_FALSE(std::filesystem::exists("shared/gvtacbrd.txt"));
+      EXPECT_EQ(history, c.history);
+      continue;
+    }
+    EXPECT_TRUE(e2e::ExitedWith(restore.status, 0)) << restore.err.substr(0, 400);
+    std::string text;
+    for (const std::string& line : c.restored) text += line + "\r\n";
+    EXPECT_EQ(ReadFileBytes("shared/gvtacbrd.txt"), text);
+    const StatusRecord status = testing::ReadStatusFile("shared/gvtacbrd.dat");
+    EXPECT_EQ(status.MsgPresent, 1);
+    EXPECT_EQ(status.LineCount, static_cast<int16_t>(c.restored.size()));
+    // The restore's own entry follows the last good id and reads back; no line is left
+    // that readers skip.
+    const size_t last = history.rfind('\n', history.size() - 2);
+    EXPECT_TRUE(history.substr(last + 1).starts_with("{\"id\":" + c.nextId + ","))
+        << history.substr(last + 1);
+    const HistoryContents read = ReadHistory("shared/gvtacbrd.his");
+    EXPECT_EQ(read.BrokenLines, 0u);
+    if (!read.Entries.empty()) {
+      EXPECT_EQ(read.Entries.back().Change, MessageChange::kRestore);
+      EXPECT_EQ(std::to_string(read.Entries.back().Id), c.nextId);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tac
