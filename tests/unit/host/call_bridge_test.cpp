@@ -4,10 +4,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -87,12 +89,22 @@ TEST(CallBridge, KeysTypedFarAheadAreReadAndDroppedBeyondTheBound) {
   std::string typed;
   for (size_t i = 0; typed.size() < 1024 * 1024; ++i) typed += std::to_string(i) + " ";
   ASSERT_TRUE(call.Type(typed)) << "the caller's connection was left full";
+  // All of it taken from the connection before the door reads again.
+  int unread = 0;
+  for (int round = 0; round < 1000; ++round) {
+    ASSERT_EQ(ioctl(call.caller.InputFd(), FIONREAD, &unread), 0);
+    if (unread == 0) break;
+    call.Rounds(2ms);
+  }
+  ASSERT_EQ(unread, 0) << "the caller's bytes were left in the connection";
   std::string reached;
   for (int round = 0; round < 100; ++round) {
     reached += ReadAll(call.door.get());
     call.Rounds(2ms);
   }
-  EXPECT_EQ(reached, typed.substr(0, reached.size()));
+  const auto [differs, _] = std::mismatch(reached.begin(), reached.end(), typed.begin());
+  EXPECT_EQ(differs - reached.begin(), static_cast<ptrdiff_t>(reached.size()))
+      << "what reached the door differs from what was typed there";
   EXPECT_GE(reached.size(), kMostWaiting);
   EXPECT_LT(reached.size(), kMostWaiting + 128 * 1024);
 
