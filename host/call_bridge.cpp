@@ -10,6 +10,7 @@
 
 #include "host/hangup_signals.h"
 #include "host/logon.h"
+#include "host/sysop_log.h"
 
 namespace tac::host {
 namespace {
@@ -136,7 +137,13 @@ void Bridge::TakeCallerBytes(std::string_view bytes, Clock::time_point now) {
 void Bridge::Typed(std::string_view keys) {
   if (keys.empty()) return;
   // Keys beyond the bound are typed far ahead of any door: they are dropped.
-  toLine_.Append(keys.substr(0, kMostWaiting - std::min(kMostWaiting, toLine_.Size())));
+  const size_t room = kMostWaiting - std::min(kMostWaiting, toLine_.Size());
+  if (keys.size() > room && !droppedKeys_) {
+    droppedKeys_ = true;
+    LogWarning("the caller typed more than " + std::to_string(kMostWaiting / 1024) +
+               " KB ahead of the door; the keys beyond are dropped");
+  }
+  toLine_.Append(keys.substr(0, room));
   ToLine();
 }
 

@@ -80,6 +80,7 @@ class Bridge {
   CallLog* log_;
   transport::ByteQueue toLine_;
   bool hungUp_ = false;
+  bool droppedKeys_ = false;  // the sysop has been told
 };
 
 }  // namespace tac::host

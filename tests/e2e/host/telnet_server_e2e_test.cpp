@@ -240,6 +240,9 @@ TEST(TelnetServer, ACallerWhoTypesFarAheadAndHangsUpFreesTheNodeWithinASecond) {
     Clock::time_point gone = Clock::now();
     EXPECT_TRUE(WaitUntil([&] { return NodeFree(server.Node(1)); }, 1s))
         << "still busy after " << (Clock::now() - gone) / 1ms << " ms";
+    EXPECT_NE(server.Errors().find("ahead of the door; the keys beyond are dropped"),
+              std::string::npos)
+        << server.Errors();
   }
 }
 
