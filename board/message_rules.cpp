@@ -1,5 +1,6 @@
 #include "board/message_rules.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 
@@ -7,6 +8,32 @@
 #include "records/failure.h"
 
 namespace tac::board {
+
+int16_t MessageLinesAllowed(int16_t maxLines) {
+  return std::max<int16_t>(maxLines, 0);
+}
+
+std::string NotACallersMessage(const std::vector<std::string>& lines, int16_t maxLines) {
+  const int16_t allowed = MessageLinesAllowed(maxLines);
+  if (lines.empty()) return "it holds no line";
+  if (lines.size() > static_cast<size_t>(allowed)) {
+    return "it holds " + std::to_string(lines.size()) + " lines, and a message holds at most " +
+           std::to_string(allowed) + " (the configuration's lines per message)";
+  }
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string where = "its line " + std::to_string(i + 1);
+    if (lines[i].size() > static_cast<size_t>(kMessageLineLength)) {
+      return where + " holds " + std::to_string(lines[i].size()) +
+             " characters, and a line at most " + std::to_string(kMessageLineLength);
+    }
+    for (const char c : lines[i]) {
+      if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) {
+        return where + " holds the control code " + std::to_string(static_cast<uint8_t>(c));
+      }
+    }
+  }
+  return "";
+}
 
 bool HoldsMessage(const StatusRecord& status) {
   return status.MsgPresent == 1;

@@ -10,6 +10,19 @@
 
 namespace tac::board {
 
+// The longest line of a caller's message: the editor reads no more into a line.
+inline constexpr int16_t kMessageLineLength = 70;
+
+// How many lines a caller's message may have: the configuration's MaxLines, none for a
+// negative one (a record read from a short or garbled file).
+int16_t MessageLinesAllowed(int16_t maxLines);
+
+// Why `lines` is no message a caller could have entered under `maxLines` (the
+// configuration's MaxLines), for the sysop: it has no line, more lines than allowed, a
+// line longer than kMessageLineLength, or a control code in a line (a line end would
+// split the text file's lines); empty when it is one.
+std::string NotACallersMessage(const std::vector<std::string>& lines, int16_t maxLines);
+
 // The status holds a message (expired or not), and it has expired: the record's flags
 // count only as exactly 1.
 bool HoldsMessage(const StatusRecord& status);

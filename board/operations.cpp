@@ -169,12 +169,16 @@ std::optional<StatusRecord> Remove() {
   return before;
 }
 
-void Restore(std::string_view author, bool nameShown, const std::vector<std::string>& lines) {
+std::string Restore(std::string_view author, bool nameShown,
+                    const std::vector<std::string>& lines) {
   const BoardLock lock = BoardLock::Writer();
+  const ConfigRecord config = DecodeConfig(AsBytes(ReadWholeFile(lock.files().config)));
+  if (std::string why = NotACallersMessage(lines, config.MaxLines); !why.empty()) return why;
   const StatusRecord before = ReadStatus(lock.files());
   // Built on the record the file holds, so its spare byte stays.
   const StatusRecord restored = NewMessage(before, author, nameShown, lines);
   CommitStatus(lock, ChangeKind::kRestored, before, restored, &lines);
+  return "";
 }
 
 ConfigEdit::ConfigEdit() : lock_(BoardLock::Writer()) {

@@ -54,8 +54,11 @@ std::optional<StatusRecord> Remove();
 
 // Puts a message back, as a save would: gvtacbrd.txt holds `lines`, the status a message
 // by `author` not yet shown, its spare byte kept from the file as every writer keeps it
-// (bytes after the record stay).
-void Restore(std::string_view author, bool nameShown, const std::vector<std::string>& lines);
+// (bytes after the record stay). Only what a caller could have entered under the
+// configuration is put back: otherwise nothing changes, and the result says why (see
+// NotACallersMessage); empty once restored.
+[[nodiscard]] std::string Restore(std::string_view author, bool nameShown,
+                                  const std::vector<std::string>& lines);
 
 // The configuration as the set-up's switch edits it, read under the lock held for as long
 // as this lives. The configuration must be writable: one that is not fails here, before

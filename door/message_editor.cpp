@@ -5,14 +5,13 @@
 
 #include <algorithm>
 
+#include "board/message_rules.h"
 #include "door/screen_header.h"
 #include "records/byte_fields.h"
 #include "tools/number_text.h"
 
 namespace tac {
 namespace {
-
-constexpr int16_t kLineLength = 70;
 
 // True when the line ends in exactly "/M" or "/m".
 bool EndsWithMarker(const std::string& line) {
@@ -37,9 +36,7 @@ void EditMessage(Terminal& t, DoorKeys& keys, int16_t maxLinesAllowed, Message& 
   }
   ShowHeader(t);
 
-  // A record read from a short or garbled file may hold no sensible MaxLines: a negative
-  // one allows no line at all.
-  const int16_t maxLines = std::max<int16_t>(maxLinesAllowed, 0);
+  const int16_t maxLines = board::MessageLinesAllowed(maxLinesAllowed);
   std::vector<std::string>& lines = message.lines;
   if (lines.size() < static_cast<size_t>(maxLines)) lines.resize(static_cast<size_t>(maxLines));
   // The old count stays until the editor finishes.
@@ -63,7 +60,7 @@ void EditMessage(Terminal& t, DoorKeys& keys, int16_t maxLinesAllowed, Message& 
               Position{static_cast<int16_t>(n + 5), 1});
     t.SetColour(PcColour::kCyan, PcColour::kBlack);
     std::string& line = lines[static_cast<size_t>(n) - 1];
-    t.InputLine(line, KeyCode::kEnter, kLineLength, 0, LineMode::kPrintableWithWrap);
+    t.InputLine(line, KeyCode::kEnter, board::kMessageLineLength, 0, LineMode::kPrintableWithWrap);
     if (EndsWithMarker(line)) {
       if (line.size() > 2) {
         line.resize(line.size() - 2);

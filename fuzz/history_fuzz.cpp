@@ -1,20 +1,65 @@
 // The message's history as a file may hold it after a crash, a hand edit or a disk that
 // lost blocks: every line that reads is an entry whose JSON line reads back the same, a
 // broken line is only counted, and the entries written back read as the same entries.
+// Every run of digits in the input is also read as a JSON number and checked against the
+// standard library's reading: the number it spells, or nothing beyond int64_t, never
+// another number.
+#include <charconv>
 #include <cstdint>
+#include <limits>
 #include <string>
+#include <string_view>
 
 #include "fuzz/fuzz_check.h"
 #include "records/history_file.h"
+#include "records/json_text.h"
+
+namespace {
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+void CheckNumber(std::string_view digits) {
+  const std::optional<tac::JsonObject> read =
+      tac::ParseJsonObject("{\"n\":" + std::string(digits) + "}");
+  const std::string_view magnitude = digits.substr(digits.starts_with('-') ? 1 : 0);
+  const bool wellFormed = !magnitude.empty() && (magnitude.size() == 1 || magnitude[0] != '0');
+  int64_t value = 0;
+  const char* end = digits.data() + digits.size();
+  const auto [stop, error] = std::from_chars(digits.data(), end, value);
+  // The reader holds no number below -INT64_MAX: its magnitude must fit as well.
+  const bool fits =
+      error == std::errc() && stop == end && value != std::numeric_limits<int64_t>::min();
+  FUZZ_CHECK(read.has_value() == (wellFormed && fits));
+  if (read) FUZZ_CHECK(read->at("n").number == value);
+}
+
+// The runs of digits, each with the minus before it, up to 40 characters of each and 64
+// runs in all, so a long input costs no more than a short one.
+void CheckNumbers(std::string_view bytes) {
+  int runs = 0;
+  for (size_t i = 0; i < bytes.size() && runs < 64; ++i) {
+    if (!IsDigit(bytes[i]) || (i > 0 && IsDigit(bytes[i - 1]))) continue;
+    const size_t start = i > 0 && bytes[i - 1] == '-' ? i - 1 : i;
+    size_t end = i;
+    while (end < bytes.size() && IsDigit(bytes[end]) && end - start < 40) ++end;
+    CheckNumber(bytes.substr(start, end - start));
+    ++runs;
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
+  CheckNumbers(bytes);
   const tac::HistoryContents history = tac::ParseHistory(bytes);
   FUZZ_CHECK(history.Length == size);
   FUZZ_CHECK((history.BrokenLines == 0) == (history.FirstBrokenLine == 0));
   std::string again;
   for (const tac::HistoryEntry& entry : history.Entries) {
-    FUZZ_CHECK(entry.Id >= 1);
+    FUZZ_CHECK(entry.Id >= 1 && entry.Id <= tac::kLargestHistoryId);
     const std::string line = tac::EncodeHistoryLine(entry);
     FUZZ_CHECK(line.find('\n') == line.size() - 1);
     again += line;

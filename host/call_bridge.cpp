@@ -3,12 +3,14 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
 
 #include "host/hangup_signals.h"
 #include "host/logon.h"
+#include "host/sysop_log.h"
 
 namespace tac::host {
 namespace {
@@ -100,7 +102,7 @@ void Bridge::Round(int wake, std::optional<Clock::time_point> deadline) {
     short lineEvents = static_cast<short>((caller_.Pending() < kMostWaiting ? POLLIN : 0) |
                                           (toLine_.Empty() ? 0 : POLLOUT));
     fds.push_back({line_.master(), lineEvents, 0});
-    readCaller = toLine_.Size() < kMostWaiting && caller_.MayRead();
+    readCaller = caller_.MayRead();
     fds.push_back({caller_.InputFd(), transport::CallerInputEvents(readCaller), 0});
     fds.push_back({caller_.OutputFd(), static_cast<short>(caller_.Pending() > 0 ? POLLOUT : 0), 0});
   }
@@ -165,7 +167,14 @@ void Bridge::TakeCallerBytes(std::string_view bytes, Clock::time_point now) {
 
 void Bridge::Typed(std::string_view keys) {
   if (keys.empty()) return;
-  toLine_.Append(keys);
+  // Keys beyond the bound are typed far ahead of any door: they are dropped.
+  const size_t room = kMostWaiting - std::min(kMostWaiting, toLine_.Size());
+  if (keys.size() > room && !droppedKeys_) {
+    droppedKeys_ = true;
+    LogWarning("the caller typed more than " + std::to_string(kMostWaiting / 1024) +
+               " KB ahead of the door; the keys beyond are dropped");
+  }
+  toLine_.Append(keys.substr(0, room));
   ToLine();
 }
 

@@ -4,11 +4,13 @@
 // and the local screen's pty read into the node's call log. The caller hangs up by ending the
 // connection, a hang-up signal or the hang-up key.
 //
-// Memory stays bounded whatever the caller sends: once kMostWaiting bytes wait for the
-// line, or transport::kMostAnswersWaiting for the caller, the caller is not read until
-// the door or the caller has taken some, and once kMostWaiting wait for the caller, the
-// line is not read until the caller has taken some; the rest waits in the kernel's
-// buffers. A caller who hangs up is seen whether or not it is read.
+// Memory stays bounded whatever the caller sends: keys typed while kMostWaiting bytes
+// already wait for the line (a door that takes none, its output stopped by the caller's
+// Ctrl-S) are read and dropped, never left in the socket, where they would hold back the
+// caller's hang-up; once transport::kMostAnswersWaiting wait for the caller, the caller
+// is not read until the caller has taken some (a caller's own unread bytes make its
+// hang-up a reset, seen at once), and once kMostWaiting wait for the caller, the line is
+// not read until the caller has taken some. A caller who hangs up is seen within a round.
 #include <chrono>
 #include <optional>
 #include <string_view>
@@ -90,6 +92,7 @@ class Bridge {
   CallLog* log_;
   transport::ByteQueue toLine_;
   bool hungUp_ = false;
+  bool droppedKeys_ = false;  // the sysop has been told
 };
 
 }  // namespace tac::host

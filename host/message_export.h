@@ -22,7 +22,10 @@ std::string RenderMessage(const PublicMessage& message, MessageFormat format);
 PublicMessage ReadPublicMessage(const std::string& tacboardDir);
 
 // Makes `path` hold `bytes`: a new file beside it, flushed and renamed into place,
-// readable by all (a web server). Throws a Failure.
+// readable by all (a web server). Others may write a web site's directory, so the last
+// part of `path` is never followed: a symbolic link, a FIFO or anything but a plain file
+// by that name is a HostError, and nothing is written. Throws a Failure when the writing
+// fails.
 void WriteFileAtomically(const std::string& path, const std::string& bytes);
 
 // The files `gvhost door` and `gvhost telnet` keep up to date (absolute paths; empty:
@@ -33,9 +36,12 @@ struct MessageExports {
   bool any() const { return !Html.empty() || !Json.empty(); }
 };
 
-// Writes the exports of the message in `tacboardDir` as it is now; a file that already
-// holds the same bytes is left alone. Writers of one directory take turns, each reading
-// the message afresh, so the last one leaves the newest message.
+// Writes the exports of the message in `tacboardDir` as it is now, each as
+// WriteFileAtomically does; a file that already holds the same bytes is left alone, and
+// one that cannot be written leaves the other written (a HostError tells of both).
+// Writers of one directory take turns (a lock on the directory the path names, not on one
+// a link leads to), each reading the message afresh, so the last one leaves the newest
+// message.
 void WriteMessageExports(const std::string& tacboardDir, const MessageExports& exports);
 
 }  // namespace tac::host

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "records/cp437_text.h"
+#include "records/failure.h"
 #include "records/json_text.h"
 
 namespace tac {
@@ -65,7 +66,8 @@ std::optional<HistoryEntry> ParseHistoryLine(std::string_view line) {
   const JsonValue* lines = Member(*object, "lines", JsonValue::Kind::kStringArray);
   std::optional<std::string> by = Cp437Member(*object, "by");
   std::optional<std::string> author = Cp437Member(*object, "author");
-  if (!id || id->number < 1 || !time || !change || !program || !shown || !lines || !by || !author) {
+  if (!id || id->number < 1 || id->number > kLargestHistoryId || !time || !change || !program ||
+      !shown || !lines || !by || !author) {
     return std::nullopt;
   }
   auto node = object->find("node");
@@ -96,6 +98,15 @@ std::optional<HistoryEntry> ParseHistoryLine(std::string_view line) {
   entry.Author = std::move(*author);
   entry.NameShown = shown->flag;
   return entry;
+}
+
+int64_t NextHistoryId(int64_t last) {
+  if (last >= kLargestHistoryId) {
+    throw Failure(kOverflow, std::string(kHistoryFileName) + ": its last entry's id " +
+                                 std::to_string(last) +
+                                 " leaves none for the next; remove that line to go on");
+  }
+  return last + 1;
 }
 
 std::string UtcTimestamp(std::time_t when) {

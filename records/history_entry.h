@@ -16,8 +16,13 @@ inline constexpr const char* kHistoryFileName = "gvtacbrd.his";
 // current; a removal and a reset take it away (an entry with no lines: there was none).
 enum class MessageChange { kSave, kRevive, kRemove, kRestore, kReset };
 
+// The largest id an entry may have: the largest whole number every JSON reader holds
+// exactly (2^53 - 1). No history of real changes comes near it; a larger id is a broken
+// line.
+inline constexpr int64_t kLargestHistoryId = 9007199254740991;
+
 struct HistoryEntry {
-  int64_t Id = 0;    // one more than the entry before it; never given twice
+  int64_t Id = 0;    // 1 to kLargestHistoryId, one more than the entry before it; never given twice
   std::string Time;  // UTC, ISO 8601: 2026-12-25T21:04:00Z
   MessageChange Change = MessageChange::kSave;
   std::optional<int> Node;         // none for a change made off the nodes (set-up, shell)
@@ -34,8 +39,13 @@ std::string_view ChangeName(MessageChange change);
 std::string EncodeHistoryLine(const HistoryEntry& entry);
 
 // The entry a line holds (without its line feed); nothing for a broken line: not JSON,
-// a field missing or of the wrong type, text CP437 cannot hold, an unknown change.
+// a field missing or of the wrong type, an id or node out of range, text CP437 cannot
+// hold, an unknown change.
 std::optional<HistoryEntry> ParseHistoryLine(std::string_view line);
+
+// The id of the entry after the one with id `last` (0 for none). Throws a Failure
+// (overflow) when `last` is kLargestHistoryId: a hand-made line left no id to give.
+int64_t NextHistoryId(int64_t last);
 
 // `when` as UTC in ISO 8601, to the second.
 std::string UtcTimestamp(std::time_t when);

@@ -107,9 +107,12 @@ class JsonReader {
     if (negative) ++pos_;
     const size_t start = pos_;
     uint64_t value = 0;
+    constexpr auto kLargest = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
     while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') {
-      value = value * 10 + static_cast<uint64_t>(text_[pos_] - '0');
-      if (value > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
+      const auto digit = static_cast<uint64_t>(text_[pos_] - '0');
+      // Refused before it could wrap: no number beyond int64_t reads as another.
+      if (value > (kLargest - digit) / 10) return std::nullopt;
+      value = value * 10 + digit;
       ++pos_;
     }
     const size_t digits = pos_ - start;

@@ -726,7 +726,7 @@ HistoryEntry ReplaceFilesWithHistory(const SharedFilesLock& held, std::vector<Re
   const auto keep = static_cast<size_t>(ReadHistorySize(files.historySize));
   const bool append = glance.EndsCleanly && glance.LastReads && glance.Lines < keep + keep / 8;
 
-  entry.Id = (glance.Last.empty() ? 0 : glance.Last.back().Id) + 1;
+  entry.Id = NextHistoryId(glance.Last.empty() ? 0 : glance.Last.back().Id);
   // The status keeps 30 characters of an author's name: a revive, removal or reset of a
   // message entered with a longer name takes the whole name from that entry.
   if (entry.Change != MessageChange::kSave) {
@@ -750,7 +750,7 @@ HistoryEntry ReplaceFilesWithHistory(const SharedFilesLock& held, std::vector<Re
   if (history.BrokenLines > 0) {
     syslog(LOG_WARNING, "tacboard: %s", BrokenHistoryNote(history).c_str());
   }
-  entry.Id = std::max(entry.Id, LastHistoryId(history) + 1);
+  entry.Id = std::max(entry.Id, NextHistoryId(LastHistoryId(history)));
   std::string kept;
   const size_t from = history.Entries.size() - std::min(history.Entries.size(), keep - 1);
   for (size_t i = from; i < history.Entries.size(); ++i) {

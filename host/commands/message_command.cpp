@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -36,6 +37,15 @@ void ChangesBySysop() {
   const board::Snapshot snapshot = board::TakeSnapshot({.text = board::TextWanted::kNone});
   std::string name = TrimTrailingBlanks(std::string(snapshot.config.SysopName.c_str()));
   SetChangeSource({"gvhost", std::nullopt, name.empty() ? "sysop" : name});
+}
+
+// An ID as the sysop gives it: a whole number of the history's range, nothing else.
+std::optional<int64_t> HistoryId(const std::string& text) {
+  int64_t id = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, id);
+  if (error != std::errc() || stop != end || id < 1 || id > kLargestHistoryId) return std::nullopt;
+  return id;
 }
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -120,19 +130,30 @@ int Restore(Arguments& args) {
   std::filesystem::current_path(Directory(args));
   std::vector<std::string> rest = args.Rest();
   if (rest.size() != 1) throw HostError("message restore needs one ID from message history");
-  char* end = nullptr;
-  const long long id = std::strtoll(rest[0].c_str(), &end, 10);
+  const std::optional<int64_t> id = HistoryId(rest[0]);
+  if (!id) {
+    std::cerr << "gvhost: " << rest[0] << " is no ID of the history (a whole number from 1 to "
+              << kLargestHistoryId << "); nothing was changed\n";
+    return 1;
+  }
   const HistoryContents history = ReadBoardHistory();
   auto found = std::find_if(history.Entries.begin(), history.Entries.end(),
-                            [&](const HistoryEntry& e) { return e.Id == id; });
-  if (rest[0].empty() || *end != '\0' || found == history.Entries.end() || found->Lines.empty()) {
-    std::cerr << "gvhost: the history holds no message with ID " << rest[0]
+                            [&](const HistoryEntry& e) { return e.Id == *id; });
+  if (found == history.Entries.end() || found->Lines.empty()) {
+    std::cerr << "gvhost: the history holds no message with ID " << *id
               << "; nothing was changed\n";
     return 1;
   }
   ChangesBySysop();
-  board::Restore(found->Author, found->NameShown, found->Lines);
-  std::cout << "restored message " << id << " of " << Cp437GlyphsToUtf8(found->Author)
+  // The history is a file others of the BBS's group may write: only what a caller could
+  // have entered is put back.
+  if (const std::string why = board::Restore(found->Author, found->NameShown, found->Lines);
+      !why.empty()) {
+    std::cerr << "gvhost: message " << *id << " is not restored: " << why
+              << "; nothing was changed\n";
+    return 1;
+  }
+  std::cout << "restored message " << *id << " of " << Cp437GlyphsToUtf8(found->Author)
             << (found->NameShown ? "" : " (secret)") << ", shown from its first time\n";
   return 0;
 }

@@ -1,11 +1,13 @@
 // The sysop's view of the message: callers' saves on two nodes entered in the history,
 // and gvhost message showing, removing, restoring and reviving it as a sysop types it.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -252,6 +254,212 @@ TEST_F(MessageCommandE2e, ShowAsJsonWorksWhereTheUserCanOnlyRead) {
             "\"lines\":[\"Ann \\\"quoted\\\" \\u003ctag\\u003e\"],\"default\":false,"
             "\"showings\":0,\"show_limit\":10,\"bbs\":\"Night Owl BBS\"}\n");
   EXPECT_EQ(testing::ListDirectory("shared"), before);
+}
+
+// Someone who owns the web site's directory plants something by the name the page is
+// written to: it is written only as a plain file of that name, never through a link, and
+// nothing outside the directory changes. A link (to a file elsewhere, or to none yet), a
+// FIFO and a directory are refused with a clear message; a plain file is replaced.
+TEST_F(MessageCommandE2e, ShowWritesItsOutputOnlyAsAPlainFileOfItsName) {
+  namespace fs = std::filesystem;
+  const std::string json =
+      RunGvhost({"message", "show", "--dir", "shared", "--format", "json"}).out;
+  ASSERT_NE(json.find("\"state\":\"none\""), std::string::npos) << json;
+  // As root the planter is another user, as it would be on a BBS; else the test's own.
+  const passwd* planter = getuid() == 0 ? getpwnam("nobody") : nullptr;
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& target, const std::string& victim)> plant;
+    const char* refusal;  // nullptr: the page is written
+  };
+  const Case cases[] = {
+      {"a link to a file elsewhere",
+       [](const std::string& target, const std::string& victim) {
+         fs::create_symlink(victim, target);
+       },
+       "is a symbolic link"},
+      {"a link to no file yet",
+       [](const std::string& target, const std::string& victim) {
+         fs::create_symlink(victim + ".new", target);
+       },
+       "is a symbolic link"},
+      {"a FIFO",
+       [](const std::string& target, const std::string&) { mkfifo(target.c_str(), 0666); },
+       "is no plain file"},
+      {"a directory",
+       [](const std::string& target, const std::string&) { fs::create_directory(target); },
+       "is a directory"},
+      {"a plain file",
+       [](const std::string& target, const std::string&) { WriteFileBytes(target, "old page"); },
+       nullptr},
+      {"nothing", [](const std::string&, const std::string&) {}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string www = dir.path() + "/www-" + std::to_string(&c - cases);
+    const std::string elsewhere = www + "-elsewhere";
+    fs::create_directories(www);
+    fs::create_directories(elsewhere);
+    const std::string victim = elsewhere + "/.profile";
+    WriteFileBytes(victim, "the user's own");
+    const std::string target = www + "/message.json";
+    c.plant(target, victim);
+    if (planter != nullptr) {
+      ASSERT_EQ(chown(www.c_str(), planter->pw_uid, planter->pw_gid), 0);
+      if (fs::exists(fs::symlink_status(target))) {
+        ASSERT_EQ(lchown(target.c_str(), planter->pw_uid, planter->pw_gid), 0);
+      }
+    }
+    const fs::file_type planted = fs::symlink_status(target).type();
+
+    const e2e::Outcome shown =
+        RunGvhost({"message", "show", "--dir", "shared", "--format", "json", "--output", target});
+    EXPECT_EQ(ReadFileBytes(victim), "the user's own");
+    EXPECT_EQ(testing::ListDirectory(elsewhere), std::vector<std::string>{".profile"});
+    EXPECT_EQ(testing::ListDirectory(www), std::vector<std::string>{"message.json"});
+    if (c.refusal != nullptr) {
+      EXPECT_TRUE(e2e::ExitedWith(shown.status, 2)) << shown.err;
+      EXPECT_EQ(shown.err, "gvhost: " + target + " " + c.refusal +
+                               (planted == fs::file_type::symlink
+                                    ? "; the message is written only as a plain file of that "
+                                      "name, never through a link (remove the link, or name the "
+                                      "file it leads to)\n"
+                                    : "; the message is written only as a plain file of that "
+                                      "name\n"));
+      EXPECT_EQ(fs::symlink_status(target).type(), planted);
+    } else {
+      EXPECT_TRUE(e2e::ExitedWith(shown.status, 0)) << shown.err;
+      EXPECT_EQ(fs::symlink_status(target).type(), fs::file_type::regular);
+      EXPECT_EQ(ReadFileBytes(target), json);
+      EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+                fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                    fs::perms::others_read);
+    }
+  }
+}
+
+// The numbers of a history that others of the BBS's group may write, and of the sysop's
+// command line: an id or line count beyond what the programs give is refused with a
+// clear message, never wrapped or saturated into another one, and an entry is restored
+// only as a message a caller could have entered (here 4 lines of 70 characters).
+TEST_F(MessageCommandE2e, RestoreRefusesNumbersBeyondTheirRange) {
+  auto entry = [](const std::string& id, const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "\"" : ",\"") + line + "\"";
+    return "{\"id\":" + id +
+           ",\"time\":\"2026-12-25T21:04:00Z\",\"change\":\"save\",\"node\":1,\"program\":"
+           "\"gvtacbrd\",\"by\":\"Ann\",\"author\":\"Ann\",\"shown\":true,\"lines\":[" +
+           text + "]}\n";
+  };
+  const std::string good = entry("1", {"Ann speaks"});
+  const std::vector<std::string> lines40000(40'000, "x");
+  const std::vector<std::string> lines65537(65'537, "x");
+  struct Case {
+    const char* what;
+    std::string history;
+    std::string id;
+    std::string said;                   // on standard error
+    std::vector<std::string> restored;  // none: nothing changed
+    std::string nextId;                 // the restore's own entry, when restored
+  };
+  const std::vector<Case> cases = {
+      {"an id past int64_t's range and one that wraps past 2^64 are broken lines",
+       good + entry("9223372036854775807", {"max"}) + entry("18446744073709551620", {"four"}),
+       "1",
+       "gvhost: gvtacbrd.his: 2 broken lines skipped (the first is line 2)\n",
+       {"Ann speaks"},
+       "2"},
+      {"the wrapped id is no entry 4",
+       good + entry("18446744073709551620", {"four"}),
+       "4",
+       "the history holds no message with ID 4; nothing was changed\n",
+       {},
+       ""},
+      {"an ID argument beyond every id",
+       good,
+       "99999999999999999999",
+       "gvhost: 99999999999999999999 is no ID of the history (a whole number from 1 to "
+       "9007199254740991); nothing was changed\n",
+       {},
+       ""},
+      {"an ID argument of int64_t's largest",
+       good,
+       "9223372036854775807",
+       "is no ID of the history",
+       {},
+       ""},
+      {"an ID argument of 0", good, "0", "gvhost: 0 is no ID of the history", {}, ""},
+      {"the largest id leaves none for the restore's own entry",
+       good + entry("9007199254740991", {"top"}),
+       "1",
+       "gvhost: gvtacbrd.his: its last entry's id 9007199254740991 leaves none for the next; "
+       "remove that line to go on (error 6)\n",
+       {},
+       ""},
+      {"40 000 lines",
+       good + entry("2", lines40000),
+       "2",
+       "gvhost: message 2 is not restored: it holds 40000 lines, and a message holds at most 4 "
+       "(the configuration's lines per message); nothing was changed\n",
+       {},
+       ""},
+      {"65 537 lines", good + entry("2", lines65537), "2", "it holds 65537 lines", {}, ""},
+      {"a line of 71 characters",
+       good + entry("2", {std::string(71, 'x')}),
+       "2",
+       "gvhost: message 2 is not restored: its line 1 holds 71 characters, and a line at most "
+       "70; nothing was changed\n",
+       {},
+       ""},
+      {"a line end inside a line",
+       good + entry("2", {"one", "two\\r\\nthree"}),
+       "2",
+       "gvhost: message 2 is not restored: its line 2 holds the control code 13; nothing was "
+       "changed\n",
+       {},
+       ""},
+      {"4 lines of 70 characters, as a caller may enter them",
+       good + entry("2", std::vector<std::string>(4, std::string(70, 'y'))), "2", "",
+       std::vector<std::string>(4, std::string(70, 'y')), "3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::WriteStatusFile("shared/gvtacbrd.dat", StatusRecord{});
+    std::filesystem::remove("shared/gvtacbrd.txt");
+    WriteFileBytes("shared/gvtacbrd.his", c.history);
+    const e2e::Outcome restore = RunGvhost({"message", "restore", "--dir", "shared", c.id});
+    if (c.said.empty()) {
+      EXPECT_EQ(restore.err, "");
+    } else {
+      EXPECT_NE(restore.err.find(c.said), std::string::npos) << restore.err.substr(0, 400);
+    }
+    const std::string history = ReadFileBytes("shared/gvtacbrd.his");
+    if (c.restored.empty()) {
+      EXPECT_TRUE(e2e::ExitedWith(restore.status, 1)) << restore.err.substr(0, 400);
+      EXPECT_EQ(testing::ReadStatusFile("shared/gvtacbrd.dat").MsgPresent, 0);
+      EXPECT_FALSE(std::filesystem::exists("shared/gvtacbrd.txt"));
+      EXPECT_EQ(history, c.history);
+      continue;
+    }
+    EXPECT_TRUE(e2e::ExitedWith(restore.status, 0)) << restore.err.substr(0, 400);
+    std::string text;
+    for (const std::string& line : c.restored) text += line + "\r\n";
+    EXPECT_EQ(ReadFileBytes("shared/gvtacbrd.txt"), text);
+    const StatusRecord status = testing::ReadStatusFile("shared/gvtacbrd.dat");
+    EXPECT_EQ(status.MsgPresent, 1);
+    EXPECT_EQ(status.LineCount, static_cast<int16_t>(c.restored.size()));
+    // The restore's own entry follows the last good id and reads back; no line is left
+    // that readers skip.
+    const size_t last = history.rfind('\n', history.size() - 2);
+    EXPECT_TRUE(history.substr(last + 1).starts_with("{\"id\":" + c.nextId + ","))
+        << history.substr(last + 1);
+    const HistoryContents read = ReadHistory("shared/gvtacbrd.his");
+    EXPECT_EQ(read.BrokenLines, 0u);
+    if (!read.Entries.empty()) {
+      EXPECT_EQ(read.Entries.back().Change, MessageChange::kRestore);
+      EXPECT_EQ(std::to_string(read.Entries.back().Id), c.nextId);
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -353,6 +354,53 @@ TEST(StdioDoorTimeLeft, EachBbssDropFileGivesTheCallersTimeLeft) {
     n.line.HangUp();
     EXPECT_TRUE(n.gvhost->WaitExit(kDeadline).has_value()) << c.what;
   }
+}
+
+// The web page's name in the web site's directory is a link someone planted (to a file
+// of the BBS's user elsewhere) while the sysop holds that other directory's lock: the call
+// ends as ever, the page is refused and the link's target untouched, the JSON beside it is
+// written, and the lock taken is the web site directory's own.
+TEST(StdioDoorExports, APlantedLinkByAnExportsNameIsNeverWrittenThrough) {
+  testing::TempDir elsewhere;
+  const std::string victim = elsewhere.path() + "/.profile";
+  WriteFileBytes(victim, "the user's own");
+  FileDescriptor held(open(elsewhere.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_EQ(flock(held.get(), LOCK_EX | LOCK_NB), 0);
+  Node n("DOOR32.SYS", Door32Sys(), false, {"--run", "viewer"}, [&](const std::string& tacboard) {
+    const std::string www = std::filesystem::path(tacboard).parent_path() / "www";
+    std::filesystem::create_directories(www);
+    std::filesystem::create_symlink(victim, www + "/message.html");
+  });
+  ASSERT_TRUE(n.line.WaitFor("Press any key to continue...")) << n.line.screen().Text();
+  n.line.Type("x");
+  std::optional<host::ExitStatus> status = n.gvhost->WaitExit(kDeadline);
+  ASSERT_TRUE(status.has_value()) << "gvhost still runs after the call";
+  EXPECT_TRUE(e2e::ExitedWith(status, 0)) << host::Describe(status);
+  EXPECT_EQ(ReadFileBytes(victim), "the user's own");
+  EXPECT_EQ(testing::ListDirectory(elsewhere.path()), std::vector<std::string>{".profile"});
+  const std::string www = n.root.path() + "/www";
+  EXPECT_TRUE(std::filesystem::is_symlink(www + "/message.html"));
+  EXPECT_NE(ReadFileBytes(www + "/message.json").find("\"state\":\"none\""), std::string::npos);
+  EXPECT_EQ(testing::ListDirectory(www),
+            (std::vector<std::string>{"message.html", "message.json"}));
+}
+
+// Whoever may write the web site's directory may also hold its lock for ever: the call's
+// export waits for it a bounded time, then gives up, and the BBS gets its line back.
+TEST(StdioDoorExports, AWebDirectoryLockHeldForEverHoldsNoCall) {
+  FileDescriptor held;
+  Node n("DOOR32.SYS", Door32Sys(), false, {"--run", "viewer"}, [&](const std::string& tacboard) {
+    const std::string www = std::filesystem::path(tacboard).parent_path() / "www";
+    std::filesystem::create_directories(www);
+    held = FileDescriptor(open(www.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_EQ(flock(held.get(), LOCK_EX | LOCK_NB), 0);
+  });
+  ASSERT_TRUE(n.line.WaitFor("Press any key to continue...")) << n.line.screen().Text();
+  n.line.Type("x");
+  std::optional<host::ExitStatus> status = n.gvhost->WaitExit(kDeadline);
+  ASSERT_TRUE(status.has_value()) << "gvhost still waits for the web directory's lock";
+  EXPECT_TRUE(e2e::ExitedWith(status, 0)) << host::Describe(status);
+  EXPECT_EQ(testing::ListDirectory(n.root.path() + "/www"), std::vector<std::string>{});
 }
 
 // Keys as today's terminal programs send them: Delete for Backspace, Enter as CR LF, a

@@ -214,21 +214,36 @@ TEST(TelnetServer, ACallerAskedForTheirNameBecomesAUserOfTheirOwn) {
             std::string::npos);
 }
 
-// A caller who stops the line (Ctrl-S while the viewer writes), types far ahead and
-// hangs up: gvhost is no longer reading them, yet sees the hang-up and frees the node.
-TEST(TelnetServer, ACallerWhoHangsUpUnreadFreesTheNodeWithinASecond) {
-  Server server;
-  ASSERT_NE(server.port, 0) << server.said;
-  e2e::TelnetCaller caller(e2e::ConnectTo(server.port));
-  ASSERT_TRUE(caller.WaitFor("Press any key to continue...")) << caller.screen().Text();
-  ASSERT_TRUE(caller.SendRaw("\x13" + std::string(100 * 1024, 'x')));
-  // The keys stay unread: the node is still busy a while after.
-  std::this_thread::sleep_for(300ms);
-  ASSERT_FALSE(NodeFree(server.Node(1)));
-  caller.EndSending();
-  Clock::time_point gone = Clock::now();
-  EXPECT_TRUE(WaitUntil([&] { return NodeFree(server.Node(1)); }, 1s))
-      << "still busy after " << (Clock::now() - gone) / 1ms << " ms";
+// A caller who stops the line (Ctrl-S while the viewer pauses after its header, so its
+// next words wait), types far ahead and hangs up: what the line cannot take yet is read
+// and dropped, so the hang-up queued behind it is seen and the node freed within a
+// second, whatever was typed.
+TEST(TelnetServer, ACallerWhoTypesFarAheadAndHangsUpFreesTheNodeWithinASecond) {
+  struct Typed {
+    const char* what;
+    char key;
+    size_t count;
+  };
+  for (const Typed& typed :
+       {Typed{"100 KB of x", 'x', 100 * 1024}, Typed{"200 000 NULs", '\0', 200'000},
+        Typed{"200 000 ESCs", '\x1b', 200'000}}) {
+    SCOPED_TRACE(typed.what);
+    Server server;
+    ASSERT_NE(server.port, 0) << server.said;
+    e2e::TelnetCaller caller(e2e::ConnectTo(server.port));
+    ASSERT_TRUE(caller.WaitFor("Tacboard for Gavelin BBS!")) << caller.screen().Text();
+    ASSERT_TRUE(caller.SendRaw("\x13" + std::string(typed.count, typed.key)));
+    // Typing ahead is no hang-up: the call goes on.
+    std::this_thread::sleep_for(300ms);
+    ASSERT_FALSE(NodeFree(server.Node(1)));
+    caller.EndSending();
+    Clock::time_point gone = Clock::now();
+    EXPECT_TRUE(WaitUntil([&] { return NodeFree(server.Node(1)); }, 1s))
+        << "still busy after " << (Clock::now() - gone) / 1ms << " ms";
+    EXPECT_NE(server.Errors().find("ahead of the door; the keys beyond are dropped"),
+              std::string::npos)
+        << server.Errors();
+  }
 }
 
 // Callers who send without end and never read: a name prompt answered with line ends

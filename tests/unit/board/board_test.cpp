@@ -30,6 +30,7 @@ ConfigRecord Config(int16_t showLimit) {
   ConfigRecord config;
   config.ShowLimit = showLimit;
   config.UseDefault = 'Y';
+  config.MaxLines = 5;
   return config;
 }
 
@@ -136,7 +137,7 @@ TEST_F(BoardTest, SaveRemoveAndRestoreAreReportedAsTheyLand) {
   std::string withSpare = ReadFileBytes("gvtacbrd.dat");
   withSpare[35] = '\x5a';
   WriteFileBytes("gvtacbrd.dat", withSpare);
-  board::Restore("ANN LEE", true, {"back again"});
+  EXPECT_EQ(board::Restore("ANN LEE", true, {"back again"}), "");
   EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), "back again\r\n");
   EXPECT_EQ(ReadStatusFile().Spare, 0x5a);
   EXPECT_EQ(ReadStatusFile().MsgPresent, 1);

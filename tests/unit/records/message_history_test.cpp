@@ -60,12 +60,16 @@ TEST(JsonText, OnlyFlatObjectsOfKnownValuesParse) {
   EXPECT_FALSE(good->at("b").flag);
   EXPECT_EQ(good->at("z").kind, JsonValue::Kind::kNull);
   EXPECT_EQ(good->at("a").items, (std::vector<std::string>{"x", "\U0001F600"}));
-  for (const char* bad :
-       {"", "{", "{\"a\":1", "{\"a\":1}x", "{\"a\":{}}", "{\"a\":1.5}", "{\"a\":01}",
-        "{\"a\":1,\"a\":2}", "{\"a\":\"\x01\"}", "{\"a\":\"\xC3\"}", "{\"a\":\"\\ud800\"}",
-        "{\"a\":[1]}", "{\"a\":tru}", "[]", "{\"a\":99999999999999999999}"}) {
+  for (const char* bad : {"", "{", "{\"a\":1", "{\"a\":1}x", "{\"a\":{}}", "{\"a\":1.5}",
+                          "{\"a\":01}", "{\"a\":1,\"a\":2}", "{\"a\":\"\x01\"}", "{\"a\":\"\xC3\"}",
+                          "{\"a\":\"\\ud800\"}", "{\"a\":[1]}", "{\"a\":tru}", "[]",
+                          "{\"a\":99999999999999999999}", "{\"a\":18446744073709551620}",
+                          "{\"a\":9223372036854775808}", "{\"a\":-9223372036854775808}"}) {
     EXPECT_FALSE(ParseJsonObject(bad)) << bad;
   }
+  // The ends of the range read as themselves.
+  EXPECT_EQ(ParseJsonObject("{\"a\":9223372036854775807}")->at("a").number, INT64_MAX);
+  EXPECT_EQ(ParseJsonObject("{\"a\":-9223372036854775807}")->at("a").number, -INT64_MAX);
 }
 
 HistoryEntry SampleEntry() {
