@@ -43,20 +43,39 @@ endforeach()
 
 # The sysop's documents go beside the README, whose links to them lose the docs/ folder.
 # Everything else it links to (the developers' documents, the fuzzing notes) stays with
-# the source tree, so those links become plain text.
+# the source tree, so those links become plain text. Like every document over 4 kB in a
+# Debian package they are installed gzipped, so their links to each other name the .gz.
 set(TACBOARD_SYSOP_DOCS sysop-guide.md gvhost.md)
+# `text` with its links to the sysop's documents (after `prefix`) leading to the .gz.
+function(tacboard_link_gzipped_docs text prefix result)
+  foreach(doc ${TACBOARD_SYSOP_DOCS})
+    string(REPLACE "](${prefix}${doc})" "](@installed@${doc}.gz)" text "${text}")
+    string(REPLACE "](${prefix}${doc}#" "](@installed@${doc}.gz#" text "${text}")
+  endforeach()
+  set(${result} "${text}" PARENT_SCOPE)
+endfunction()
+# A document as installed: written to the stage, gzipped, the .gz installed.
+function(tacboard_install_gzipped_doc name text)
+  file(WRITE ${TACBOARD_STAGE}/${name} "${text}")
+  tacboard_gzip(${TACBOARD_STAGE}/${name} ${TACBOARD_STAGE}/${name}.gz)
+  set(staged_files ${staged_files} ${TACBOARD_STAGE}/${name}.gz PARENT_SCOPE)
+  install(FILES ${TACBOARD_STAGE}/${name}.gz DESTINATION ${TACBOARD_DOC_DIR})
+endfunction()
+foreach(doc ${TACBOARD_SYSOP_DOCS})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/${doc})
+  file(READ ${CMAKE_SOURCE_DIR}/docs/${doc} text)
+  tacboard_link_gzipped_docs("${text}" "" text)
+  string(REPLACE "](@installed@" "](" text "${text}")
+  tacboard_install_gzipped_doc(${doc} "${text}")
+endforeach()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/README.md)
 file(READ ${CMAKE_SOURCE_DIR}/README.md readme)
-foreach(doc ${TACBOARD_SYSOP_DOCS})
-  string(REPLACE "](docs/${doc})" "](@installed@${doc})" readme "${readme}")
-  install(FILES ${CMAKE_SOURCE_DIR}/docs/${doc} DESTINATION ${TACBOARD_DOC_DIR})
-endforeach()
+tacboard_link_gzipped_docs("${readme}" "docs/" readme)
 string(REGEX REPLACE "\\[([^]]*)\\]\\(([^)#:@][^):]*)\\)" "\\1 (\\2 in the source tree)" readme
                      "${readme}")
 string(REPLACE "](@installed@" "](" readme "${readme}")
 string(REPLACE "man -l docs/man/gvtacbrd.1" "man gvtacbrd" readme "${readme}")
-file(WRITE ${TACBOARD_STAGE}/README.md "${readme}")
-install(FILES ${TACBOARD_STAGE}/README.md DESTINATION ${TACBOARD_DOC_DIR})
+tacboard_install_gzipped_doc(README.md "${readme}")
 
 # Debian's own files: the copyright in machine-readable form and the package's changelog.
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION ${TACBOARD_DOC_DIR})

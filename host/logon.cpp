@@ -1,7 +1,6 @@
 #include "host/logon.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include "host/dir_path.h"
 #include "host/hangup_signals.h"
 #include "host/host_error.h"
+#include "host/local_console.h"
 #include "host/node_directory.h"
 #include "host/node_lock.h"
 #include "host/pty_pair.h"
@@ -54,16 +54,20 @@ void CheckProgram(const std::string& path) {
 // started.
 std::unique_ptr<ChildProcess> Start(const std::string& path, std::vector<std::string> argv,
                                     const std::string& dir, int dirFd, int console,
-                                    std::vector<std::string> env = {}) {
+                                    std::vector<std::string> env = {},
+                                    const std::string& terminal = {}) {
   ChildSpec spec;
   spec.env = std::move(env);
+  spec.terminal = terminal;
   argv[0] = path;
   spec.argv = std::move(argv);
   spec.cwd = dir;
   spec.cwd_fd = dirFd;
-  spec.stdin_fd = console >= 0 ? console : 0;
-  spec.stdout_fd = console >= 0 ? console : 1;
-  spec.stderr_fd = console >= 0 ? console : 2;
+  if (terminal.empty()) {
+    spec.stdin_fd = console >= 0 ? console : 0;
+    spec.stdout_fd = console >= 0 ? console : 1;
+    spec.stderr_fd = console >= 0 ? console : 2;
+  }
   try {
     return std::make_unique<ChildProcess>(spec);
   } catch (const std::system_error& error) {
@@ -77,10 +81,12 @@ constexpr const char* kNoCount = "TACBOARD_COUNT_SHOWINGS=no";
 // Without an exit notice the end of a program is looked for this often.
 constexpr auto kExitCheck = std::chrono::seconds(1);
 
-// Runs one program to its end while the bridge pumps; once the line is dropped the
-// program gets a while to notice, then SIGTERM, then SIGKILL. Every wait sleeps until
-// something happens: a call in which nobody types wakes for nothing.
-ExitStatus RunBridged(ChildProcess& child, Bridge& bridge) {
+// Runs one program to its end while the bridge (or the local console) pumps; once the
+// line is dropped the program gets a while to notice (told by SIGHUP when `signalHangUp`),
+// then SIGTERM, then SIGKILL. Every wait sleeps until something happens: a call in which
+// nobody types wakes for nothing.
+template <class Pump>
+ExitStatus RunBridged(ChildProcess& child, Pump& bridge, bool signalHangUp = false) {
   FileDescriptor exited = ExitNotice(child.pid());
   std::optional<Clock::time_point> hungUpAt;
   bool termSent = false;
@@ -91,7 +97,10 @@ ExitStatus RunBridged(ChildProcess& child, Bridge& bridge) {
       return *status;
     }
     Clock::time_point now = Clock::now();
-    if (bridge.hungUp() && !hungUpAt) hungUpAt = now;
+    if (bridge.hungUp() && !hungUpAt) {
+      hungUpAt = now;
+      if (signalHangUp) child.Kill(SIGHUP);
+    }
     std::optional<Clock::time_point> next;
     if (hungUpAt) {
       if (!termSent && now >= *hungUpAt + kEndGrace) {
@@ -109,26 +118,6 @@ ExitStatus RunBridged(ChildProcess& child, Bridge& bridge) {
     }
     if (!exited.valid() && (!next || *next > now + kExitCheck)) next = now + kExitCheck;
     bridge.Round(exited.get(), next);
-  }
-}
-
-// A local logon shares this terminal with the programs. A hang-up signal is passed on
-// to the program (it leads a session of its own) and no further program is started.
-ExitStatus RunLocal(ChildProcess& child, bool& hungUp) {
-  FileDescriptor exited = ExitNotice(child.pid());
-  for (;;) {
-    if (std::optional<ExitStatus> status = child.WaitExit(std::chrono::milliseconds(0))) {
-      return *status;
-    }
-    // Sleeps until the program ends or a signal comes: the session may last an hour.
-    pollfd wait[2] = {{HangUpSignalFd(), POLLIN, 0}, {exited.get(), POLLIN, 0}};
-    int limit =
-        exited.valid() ? -1 : static_cast<int>(std::chrono::milliseconds(kExitCheck).count());
-    poll(wait, 2, limit);
-    if (HangUpSignalled()) {
-      hungUp = true;
-      child.Kill(SIGHUP);
-    }
   }
 }
 
@@ -155,14 +144,20 @@ int RunLocalLogon(const LogonOptions& options, const std::string& viewer, const 
   WriteDoorInfo(InDir(options.TacboardDir, kDoorInfoName), caller);
   WriteCallers(InDir(options.TacboardDir, kCallersName), caller);
   InstallHangUpSignals();
-  bool hungUp = false;
+  // A hang-up is passed on to the program (it leads a session of its own) and no further
+  // program is started.
+  LocalConsole console(STDIN_FILENO, STDOUT_FILENO);
+  auto run = [&](const std::string& path, std::vector<std::string> argv) {
+    return ExitCode(RunBridged(
+        *Start(path, std::move(argv), options.TacboardDir, -1, -1, {}, console.terminal()), console,
+        true));
+  };
   int status = 0;
   if (RunsViewer(options.Run)) {
-    status = ExitCode(RunLocal(*Start(viewer, {"tacshowr"}, options.TacboardDir, -1, -1), hungUp));
-    if (hungUp || !RunsDoor(options.Run)) return status;
+    status = run(viewer, {"tacshowr"});
+    if (console.hungUp() || !RunsDoor(options.Run)) return status;
   }
-  return ExitCode(
-      RunLocal(*Start(door, {"gvtacbrd", kDoorInfoName}, options.TacboardDir, -1, -1), hungUp));
+  return run(door, {"gvtacbrd", kDoorInfoName});
 }
 
 // The caller's telegrams after the logon viewer; false when the caller went meanwhile.

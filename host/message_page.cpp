@@ -96,20 +96,33 @@ PublicMessage ViewMessage(const ConfigRecord& config, const StatusRecord& status
 }
 
 std::string MessageText(const PublicMessage& message) {
-  if (message.state == MessageState::kNone) return "none: the default message is shown\n";
+  auto indented = [](const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines) out += "  " + Cp437GlyphsToUtf8(line) + "\n";
+    return out;
+  };
+  // What callers get instead of a message: the default message's lines as the logon
+  // viewer shows them, or nothing when the configuration shows no default.
+  const std::string instead = message.defaultShown ? ": the default message is shown\n"
+                                                   : ": callers are shown no message\n";
+  std::vector<std::string> defaultLines = message.defaultLines;
+  if (message.builtInDefault) defaultLines.insert(defaultLines.begin(), kBuiltInHeader);
+  if (message.state == MessageState::kNone) return "none" + instead + indented(defaultLines);
   std::string out;
   if (message.state == MessageState::kCurrent) {
     out = "current, shown " + std::to_string(message.timesShown) + " of " +
           std::to_string(message.showLimit + 1) + " times\n";
   } else {
-    out = "expired after " + std::to_string(message.timesShown) +
-          " showings: the default message is shown\n";
+    out = "expired after " + std::to_string(message.timesShown) + " showings" + instead;
   }
   out += "sent by: " +
          (message.secret ? std::string(kSecretMark) + " (secret)"
                          : Cp437GlyphsToUtf8(message.author)) +
          "\n";
-  for (const std::string& line : message.lines) out += "  " + Cp437GlyphsToUtf8(line) + "\n";
+  out += indented(message.lines);
+  if (message.state == MessageState::kExpired && message.defaultShown) {
+    out += "default message:\n" + indented(defaultLines);
+  }
   return out;
 }
 

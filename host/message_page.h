@@ -37,7 +37,8 @@ PublicMessage ViewMessage(const ConfigRecord& config, const StatusRecord& status
                           const std::optional<std::vector<std::string>>& dft);
 
 // For the sysop's shell: the state, the author (or the secret mark), the showings and the
-// lines; "none: the default message is shown" when there is none.
+// lines; "none: the default message is shown" and the default message's lines when there
+// is none, and the default message's lines after an expired one's.
 std::string MessageText(const PublicMessage& message);
 
 // One JSON object: state, author, secret, lines, default, showings, show_limit, bbs.

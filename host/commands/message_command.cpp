@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "board/message_rules.h"
 #include "board/operations.h"
@@ -53,18 +55,45 @@ bool SameName(std::string_view a, std::string_view b) {
          UpperCase(TrimTrailingBlanks(TrimLeadingBlanks(b)));
 }
 
-// One entry a line: ID, time, node, author, shown or secret, the change, the first line.
-std::string HistoryLine(const HistoryEntry& entry) {
-  char head[64];
-  std::snprintf(head, sizeof head, "%-6lld %s  %-7s ", static_cast<long long>(entry.Id),
-                entry.Time.c_str(),
-                entry.Node ? ("node " + std::to_string(*entry.Node)).c_str() : "-");
-  std::string line = head;
-  line += Cp437GlyphsToUtf8(entry.Author.empty() ? std::string("(none)") : entry.Author);
-  line += entry.NameShown ? "  shown  " : "  secret  ";
-  line += ChangeName(entry.Change);
-  if (!entry.Lines.empty()) line += "  " + Cp437GlyphsToUtf8(entry.Lines.front());
-  return line;
+// The history's columns, and one entry's cells under them (UTF-8).
+const std::vector<std::string> kHistoryHeader = {"ID",   "TIME",   "NODE",      "AUTHOR",
+                                                 "NAME", "CHANGE", "FIRST LINE"};
+
+std::vector<std::string> HistoryCells(const HistoryEntry& entry) {
+  return {std::to_string(entry.Id),
+          entry.Time,
+          entry.Node ? std::to_string(*entry.Node) : "-",
+          Cp437GlyphsToUtf8(entry.Author.empty() ? std::string("(none)") : entry.Author),
+          entry.NameShown ? "shown" : "secret",
+          std::string(ChangeName(entry.Change)),
+          entry.Lines.empty() ? std::string() : Cp437GlyphsToUtf8(entry.Lines.front())};
+}
+
+// Characters in UTF-8 text: its bytes that start one.
+size_t Characters(std::string_view text) {
+  return static_cast<size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// Rows of cells in columns, each as wide as its widest cell, two blanks apart; no row
+// ends in blanks.
+std::string AlignedRows(const std::vector<std::vector<std::string>>& rows) {
+  std::vector<size_t> widths;
+  for (const auto& row : rows) {
+    widths.resize(std::max(widths.size(), row.size()));
+    for (size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], Characters(row[i]));
+  }
+  std::string out;
+  for (const auto& row : rows) {
+    std::string line;
+    for (size_t i = 0; i < row.size(); ++i) {
+      if (i > 0) line += "  ";
+      line += row[i];
+      if (i + 1 < row.size()) line.append(widths[i] - Characters(row[i]), ' ');
+    }
+    out += TrimTrailingBlanks(line) + "\n";
+  }
+  return out;
 }
 
 int Show(Arguments& args) {
@@ -105,7 +134,9 @@ int History(Arguments& args) {
   const size_t from = last > 0 && entries.size() > static_cast<size_t>(last)
                           ? entries.size() - static_cast<size_t>(last)
                           : 0;
-  for (size_t i = from; i < entries.size(); ++i) std::cout << HistoryLine(entries[i]) << "\n";
+  std::vector<std::vector<std::string>> rows = {kHistoryHeader};
+  for (size_t i = from; i < entries.size(); ++i) rows.push_back(HistoryCells(entries[i]));
+  std::cout << AlignedRows(rows);
   return 0;
 }
 

@@ -44,16 +44,30 @@ for p in "${programs[@]}"; do
   done < <(grep -o '/usr/share/doc/[^ )]*' <<<"$page" | sed 's/[.,]$//')
 done
 doc="$root/usr/share/doc/tacboard"
-for f in README.md sysop-guide.md copyright changelog.Debian.gz; do
+for f in README.md.gz sysop-guide.md.gz gvhost.md.gz copyright changelog.Debian.gz; do
   test -f "$doc/$f" || fail "package lacks usr/share/doc/tacboard/$f"
 done
+# Every document over 4 kB is gzipped (Debian policy 12.3), the copyright aside, and each
+# .gz is whole.
+while IFS= read -r big; do
+  fail "usr/share/doc/tacboard/$(basename "$big") is over 4 kB and not compressed"
+done < <(find "$doc" -type f ! -name '*.gz' ! -name copyright -size +4k)
+for packed in "$doc"/*.gz; do
+  gzip -t "$packed" || fail "$(basename "$packed") is no whole gzip file"
+done
 # Every relative link of the installed documents leads to a file in the package.
-for page in "$doc"/*.md; do
+for page in "$doc"/*.md.gz; do
   while IFS= read -r target; do
     case "$target" in http://* | https://* | mailto:* | '#'*) continue ;; esac
     test -e "$(dirname "$page")/${target%%#*}" ||
       fail "$(basename "$page") links to $target, which the package lacks"
-  done < <(grep -o '\]([^)]*)' "$page" | sed 's/^](//; s/)$//')
+  done < <(zcat "$page" | grep -o '\]([^)]*)' | sed 's/^](//; s/)$//')
+done
+# The documents the systemd units name are where they say.
+for unit in "$root"/usr/lib/systemd/system/*; do
+  while IFS= read -r named; do
+    test -e "$root$named" || fail "$(basename "$unit") names $named, which the package lacks"
+  done < <(grep -o 'file:/usr/share/doc/[^ ]*' "$unit" | sed 's/^file://')
 done
 
 command -v lintian >/dev/null || fail "lintian is not installed (scripts/packages.txt lists it)"

@@ -164,10 +164,12 @@ TEST_F(MessageCommandE2e, SavesOnTwoNodesAndARevivalAreEnteredInOrder) {
   const e2e::Outcome listed =
       RunGvhost({"message", "history", "--dir", "shared", "--last", "3", "--author", "bob smith"});
   ASSERT_TRUE(e2e::ExitedWith(listed.status, 0)) << listed.err;
-  EXPECT_EQ(listed.out.substr(0, 7), "2      ");
-  EXPECT_NE(listed.out.find("node 2  Bob Smith  secret  save  Bob, unsigned\n"), std::string::npos)
+  EXPECT_EQ(listed.out.substr(0, listed.out.find('\n') + 3),
+            "ID  TIME                  NODE  AUTHOR     NAME    CHANGE  FIRST LINE\n2 ");
+  EXPECT_NE(listed.out.find("Z  2     Bob Smith  secret  save    Bob, unsigned\n"),
+            std::string::npos)
       << listed.out;
-  EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 1);
+  EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 2);
 }
 
 TEST_F(MessageCommandE2e, RemoveShowsTheDefaultAndRestoreBringsAMessageBackByteForByte) {
@@ -183,7 +185,7 @@ TEST_F(MessageCommandE2e, RemoveShowsTheDefaultAndRestoreBringsAMessageBackByteF
   EXPECT_NE(afterRemoval.find(kDefault), std::string::npos) << afterRemoval;
   EXPECT_EQ(afterRemoval.find("Ann speaks"), std::string::npos) << afterRemoval;
   const e2e::Outcome shown = RunGvhost({"message", "show", "--dir", "shared"});
-  EXPECT_EQ(shown.out, "none: the default message is shown\n");
+  EXPECT_EQ(shown.out, "none: the default message is shown\n  " + kDefault + "\n");
 
   // Nothing to remove, an ID the history lacks: a clear reason, status 1, nothing changed.
   const std::string removedPair = Pair();
