@@ -20,6 +20,8 @@
 #include "records/failure.h"
 #include "records/file_descriptor.h"
 #include "records/file_lock.h"
+#include "records/plain_file.h"
+#include "records/scratch_file.h"
 
 namespace tac::host {
 namespace {
@@ -46,10 +48,10 @@ void PassOn(const std::string& from, const std::string& to) {
   if (got < 0) ThrowErrno("cannot read", from);
   bytes.resize(static_cast<size_t>(got));
 
-  FileDescriptor target(
-      open(to.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644));
-  if (!target.valid()) ThrowErrno("cannot open", to);
+  // The Tacboard directory is the group's: a link or FIFO planted there is refused.
+  FileDescriptor target = OpenPlainFile(to, O_WRONLY | O_CREAT | O_APPEND);
   LockExclusive(target.get(), to);
+  DeleteDeadWritersScratch(to);
   struct stat before {};
   if (fstat(target.get(), &before) != 0) ThrowErrno("cannot examine", to);
   try {

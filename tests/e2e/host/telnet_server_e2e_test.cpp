@@ -23,6 +23,7 @@
 #include "tests/e2e/harness/telnet_caller.h"
 #include "tests/e2e/host/board_fixture.h"
 #include "tests/support/announced_port.h"
+#include "tests/support/group_member.h"
 #include "tests/support/process_usage.h"
 #include "tests/support/temp_dir.h"
 
@@ -482,11 +483,15 @@ TEST(TelnetServer, NoPlantedLinkLeadsAWriteOutOfTheTacboardDirectory) {
       {"the node lock a link", linkInNode("gvhost.lck"), 1},
       {"the call log a link", linkInNode("node-local.log"), 1},
       {"the node's message link leads elsewhere", linkInNode("gvtacbrd.txt"), 1},
+      // A member of the group that may write the Tacboard directory plants it: the node
+      // is prepared all the same, the programs refuse the link, the sysop's log says so.
       {"the Tacboard directory's message a link",
        [](const Server& server, const std::string& victim) {
-         fs::create_symlink(victim, server.tacboard + "/gvtacbrd.txt");
+         testing::MakeGroupDirectory(server.tacboard);
+         ASSERT_TRUE(testing::AsGroupMember(
+             [&] { fs::create_symlink(victim, server.tacboard + "/gvtacbrd.txt"); }));
        },
-       0},
+       1},
   };
   for (const Case& c : cases) {
     Server server;
@@ -505,6 +510,12 @@ TEST(TelnetServer, NoPlantedLinkLeadsAWriteOutOfTheTacboardDirectory) {
     ASSERT_TRUE(WaitUntil([&] { return ChildrenOf(server.gvhost->pid()).empty(); }, 20s)) << c.what;
     EXPECT_EQ(testing::ListDirectory(elsewhere), std::vector<std::string>{"victim"}) << c.what;
     EXPECT_EQ(ReadFileBytes(victim), "the user's own") << c.what;
+    if (fs::is_symlink(server.tacboard + "/gvtacbrd.txt")) {
+      EXPECT_NE(server.Errors().find("gvtacbrd.txt is a symbolic link in a directory the BBS's "
+                                     "group may write"),
+                std::string::npos)
+          << server.Errors();
+    }
     if (c.node) {
       EXPECT_EQ(ReadFileBytes(server.Node(c.node) + "/GVDOORS.DAT").substr(0, 3),
                 std::to_string(c.node) + "\r\n")
