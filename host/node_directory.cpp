@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "host/dir_path.h"
 #include "host/door_info_file.h"
 #include "host/host_error.h"
+#include "host/node_telegrams.h"
 #include "host/sysop_log.h"
 #include "host/user_index_file.h"
 #include "records/dos_path.h"
@@ -84,9 +86,11 @@ void Link(const CheckedNodeDirectory& node, const std::string& name, const std::
   }
 }
 
-// Removes every symbolic link in the node that stands where gvhost writes its own files
-// (in any letter case, as the files are found): gvhost's own file takes its place.
-void RemoveLinksToOwnFiles(const CheckedNodeDirectory& node) {
+// Removes everything in the node that stands where gvhost or the door writes its own files
+// (in any letter case, as the files are found) and is no plain file or directory: a
+// symbolic link would lead the writes elsewhere, a FIFO would hold the call. gvhost's own
+// file takes its place; a door's telegram file is made afresh.
+void RemoveStrangeOwnFiles(const CheckedNodeDirectory& node) {
   int fd = fcntl(node.Fd.get(), F_DUPFD_CLOEXEC, 0);
   if (fd < 0) ThrowErrno("cannot read", node.Path);
   std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(fd), closedir);
@@ -94,17 +98,20 @@ void RemoveLinksToOwnFiles(const CheckedNodeDirectory& node) {
     close(fd);
     ThrowErrno("cannot read", node.Path);
   }
-  std::vector<std::string> links;
+  std::vector<std::string> strange;
   while (dirent* entry = readdir(dir.get())) {
-    for (const char* own : kOwnFiles) {
-      if (strcasecmp(entry->d_name, own) == 0 && entry->d_type != DT_DIR)
-        links.emplace_back(entry->d_name);
-    }
+    if (entry->d_type == DT_DIR || entry->d_type == DT_REG) continue;
+    const bool own = IsTelegramName(entry->d_name) ||
+                     std::any_of(std::begin(kOwnFiles), std::end(kOwnFiles), [&](const char* name) {
+                       return strcasecmp(entry->d_name, name) == 0;
+                     });
+    if (own) strange.emplace_back(entry->d_name);
   }
-  for (const std::string& name : links) {
+  for (const std::string& name : strange) {
     struct stat info {};
     if (fstatat(node.Fd.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISLNK(info.st_mode) && unlinkat(node.Fd.get(), name.c_str(), 0) != 0) {
+        !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode) &&
+        unlinkat(node.Fd.get(), name.c_str(), 0) != 0) {
       ThrowErrno("cannot remove", InDir(node.Path, name));
     }
   }
@@ -202,7 +209,7 @@ CheckedNodeDirectory OpenNodeDirectory(const std::string& tacboardDir, int node)
 CheckedNodeDirectory PrepareNodeDirectory(const std::string& tacboardDir, int node,
                                           const ConfigRecord& config) {
   CheckedNodeDirectory nodeDir = OpenNodeDirectory(tacboardDir, node);
-  RemoveLinksToOwnFiles(nodeDir);
+  RemoveStrangeOwnFiles(nodeDir);
   for (const char* name : board::kBoardFiles) LinkShared(tacboardDir, nodeDir, name);
   LinkConfigured(tacboardDir, nodeDir, InsideBoard(config.WorkPath), false);
   LinkConfigured(tacboardDir, nodeDir, InsideBoard(config.DisplayPath), true);

@@ -26,15 +26,6 @@
 namespace tac::host {
 namespace {
 
-// "<digits>.BBS" in any letter case: the door's name for a user's telegram file.
-bool IsTelegramName(std::string_view name) {
-  constexpr std::string_view kEnd = ".BBS";
-  if (name.size() <= kEnd.size()) return false;
-  const std::string_view number = name.substr(0, name.size() - kEnd.size());
-  return UpperCase(name.substr(number.size())) == kEnd &&
-         std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // Moves one node telegram file's bytes to the shared file `to`.
 void PassOn(const std::string& from, const std::string& to) {
   FileDescriptor source(open(from.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -67,6 +58,14 @@ void PassOn(const std::string& from, const std::string& to) {
 }
 
 }  // namespace
+
+bool IsTelegramName(std::string_view name) {
+  constexpr std::string_view kEnd = ".BBS";
+  if (name.size() <= kEnd.size()) return false;
+  const std::string_view number = name.substr(0, name.size() - kEnd.size());
+  return UpperCase(name.substr(number.size())) == kEnd &&
+         std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 int PassOnNodeTelegrams(const std::string& nodeDir, const std::string& tacboardDir) {
   std::vector<std::string> names;
