@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -524,6 +525,28 @@ TEST(TelnetServer, NoPlantedLinkLeadsAWriteOutOfTheTacboardDirectory) {
           << c.what;
     }
   }
+}
+
+// A member of the group makes annie's telegram file a FIFO. Her call's gvhost, about to
+// show her telegrams after the logon viewer, once slept in its open() of the FIFO, long
+// after she hung up; now the FIFO is refused (and logged), the door runs, and her
+// hang-up ends the call.
+TEST(TelnetServer, AFifoAsTheCallersTelegramFileHoldsNoNode) {
+  Server server;
+  ASSERT_NE(server.port, 0) << server.said;
+  testing::MakeGroupDirectory(server.tacboard);
+  const std::string fifo = server.tacboard + "/1.BBS";
+  ASSERT_TRUE(testing::AsGroupMember([&] { ASSERT_EQ(mkfifo(fifo.c_str(), 0660), 0); }));
+  {
+    e2e::TelnetCaller caller(e2e::ConnectTo(server.port));
+    ASSERT_TRUE(caller.WaitFor("Press any key to continue...")) << caller.screen().Text();
+    caller.Type(" ");
+    EXPECT_TRUE(caller.WaitFor("Abort and quit back to BBS")) << caller.screen().Text();
+    caller.HangUp();
+  }
+  EXPECT_TRUE(WaitUntil([&] { return ChildrenOf(server.gvhost->pid()).empty(); }, 10s))
+      << server.Errors();
+  EXPECT_NE(server.Errors().find("1.BBS is no plain file"), std::string::npos) << server.Errors();
 }
 
 // The server prepares a node's directory at its first call; should nodes/1 or nodes/ be
