@@ -22,6 +22,7 @@
 #include "records/file_lock.h"
 #include "records/plain_file.h"
 #include "records/scratch_file.h"
+#include "records/stop_point.h"
 
 namespace tac::host {
 namespace {
@@ -142,6 +143,7 @@ void RemoveShownTelegrams(const std::string& path, long length) {
     }
     if (fsync(fresh.get()) != 0) ThrowErrno("cannot flush", scratch);
     if (fresh.close() != 0) ThrowErrno("cannot close", scratch);
+    StopPoint("telegrams-cut-written");
     if (rename(scratch.c_str(), path.c_str()) != 0) ThrowErrno("cannot replace", path);
   } catch (...) {
     unlink(scratch.c_str());

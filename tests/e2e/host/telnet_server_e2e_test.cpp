@@ -549,6 +549,52 @@ TEST(TelnetServer, AFifoAsTheCallersTelegramFileHoldsNoNode) {
   EXPECT_NE(server.Errors().find("1.BBS is no plain file"), std::string::npos) << server.Errors();
 }
 
+// A call killed while it cut the telegrams it showed from the front of a long telegram file
+// leaves its copy of the rest, `1.BBS.new-<pid>`; the next logon of that user takes the
+// file's lock and deletes it (it once stayed for good, as big as the file).
+TEST(TelnetServer, TheNextLogonDeletesTheCopyOfATelegramCutThatWasKilled) {
+  namespace fs = std::filesystem;
+  Server server({}, {"/usr/bin/env", "TACBOARD_STOP_AT=telegrams-cut-written"});
+  ASSERT_NE(server.port, 0) << server.said;
+  // More than a logon shows (256 KB), so the rest is copied into a new file.
+  const std::string file = server.tacboard + "/1.BBS";
+  testing::WriteFileBytes(file, std::string(300 * 1024, 'x') + "\r\n\x10\r\n");
+  std::string scratch;
+  {
+    e2e::TelnetCaller caller(e2e::ConnectTo(server.port));
+    ASSERT_TRUE(caller.WaitFor("Press any key to continue...")) << caller.screen().Text();
+    caller.Type(" ");
+    ASSERT_TRUE(caller.WaitFor("xxxxxxxxxx")) << caller.screen().Text();
+    ASSERT_TRUE(caller.WaitFor("Press any key to continue...")) << caller.screen().Text();
+    caller.Type(" ");
+    // The call stops itself once the copy is written; it is killed there.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          for (const auto& entry : fs::directory_iterator(server.tacboard)) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("1.BBS.new-")) scratch = entry.path().string();
+          }
+          return !scratch.empty() &&
+                 server.Errors().find("[stopped at telegrams-cut-written]") != std::string::npos;
+        },
+        20s))
+        << server.Errors();
+    const pid_t cut = std::stoi(scratch.substr(scratch.rfind('-') + 1));
+    ASSERT_EQ(kill(cut, SIGKILL), 0);
+    ASSERT_TRUE(WaitUntil([&] { return ChildrenOf(server.gvhost->pid()).empty(); }, 20s));
+  }
+  ASSERT_TRUE(fs::exists(scratch));
+  {
+    e2e::TelnetCaller caller(e2e::ConnectTo(server.port));
+    ASSERT_TRUE(caller.WaitFor("Press any key to continue...")) << caller.screen().Text();
+    caller.Type(" ");
+    EXPECT_TRUE(WaitUntil([&] { return !fs::exists(scratch); }, 10s)) << server.Errors();
+    // The telegrams were never taken away: the file is whole, and shown again.
+    EXPECT_TRUE(caller.WaitFor("xxxxxxxxxx")) << caller.screen().Text();
+  }
+  EXPECT_EQ(fs::file_size(file), 300u * 1024 + 5);
+}
+
 // The server prepares a node's directory at its first call; should nodes/1 or nodes/ be
 // replaced by a link afterwards, the next call checks the directory again: nothing is
 // written through the link, and the caller is served on a node whose directory holds.
