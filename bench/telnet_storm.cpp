@@ -6,7 +6,9 @@
 // each of one kind picked at random: garbage bytes, option storms that never read,
 // subnegotiations of up to 200 KB, floods of line ends, Ctrl-S with keys typed ahead and
 // a hang-up while unread, senders of a byte at a time, connections reset mid-call, and
-// callers that play along with random menu keys. Afterwards gvhost must still run, have
+// callers that play along with random menu keys; meanwhile links and FIFOs are planted in
+// the Tacboard directory and in free nodes' directories (bench/storm_planter.h), and no
+// file outside may be written or made through them. Afterwards gvhost must still run, have
 // reported no sanitizer error (on its standard error or in a node's call log), end every
 // call within 20 s of the storm's end, and answer a new caller within 5 s; a caller who
 // hung up unread must have been let go within 5 s. Prints the figures; exits 1 on a
@@ -33,6 +35,7 @@
 #include <vector>
 
 #include "bench/bench_board.h"
+#include "bench/storm_planter.h"
 #include "host/child_process.h"
 #include "tests/support/announced_port.h"
 #include "tests/support/process_usage.h"
@@ -328,6 +331,9 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(100ms);
     }
   });
+  // Links and FIFOs planted among the files meanwhile, a sentinel file outside.
+  tac::bench::StormPlanter planter(board, scratch + "/outside", seed);
+  planter.Start();
   std::vector<std::thread> threads;
   for (int i = 0; i < callers; ++i) {
     threads.emplace_back([&, i] {
@@ -339,6 +345,7 @@ int main(int argc, char** argv) {
     });
   }
   for (std::thread& thread : threads) thread.join();
+  planter.Stop();
   const long cpuMs = static_cast<long>((CpuTime(server) - cpuBefore).count());
   const double stormSeconds = std::chrono::duration<double>(Clock::now() - start).count();
 
@@ -374,9 +381,14 @@ int main(int argc, char** argv) {
   std::string reports = ReadAll(errorsPath);
   std::error_code ignored;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(board, ignored)) {
-    if (entry.path().filename() == "node-local.log") reports += ReadAll(entry.path().string());
+    // Only the logs gvhost wrote: a FIFO planted in a node's directory is no call log.
+    if (entry.path().filename() == "node-local.log" &&
+        std::filesystem::is_regular_file(entry.symlink_status())) {
+      reports += ReadAll(entry.path().string());
+    }
   }
   if (SanitizerReport(reports)) failures.push_back("a sanitizer reported an error");
+  for (std::string& failure : planter.Check()) failures.push_back(std::move(failure));
 
   long total = 0;
   for (long n : figures.connections) total += n;
@@ -388,6 +400,8 @@ int main(int argc, char** argv) {
   }
   std::printf("telnet_storm: peak memory of a call %ld KB; gvhost's server used %.1f%% of a core\n",
               peakCallKb.load(), 100.0 * static_cast<double>(cpuMs) / (stormSeconds * 1000.0));
+  std::printf("telnet_storm: %ld links and FIFOs planted; nothing outside written: %s\n",
+              planter.planted(), planter.Check().empty() ? "yes" : "no");
   std::printf("telnet_storm: a caller who hung up unread was let go within %ld ms (%ld measured)\n",
               figures.longestLetGoMs, figures.lettingGoMeasured);
   std::printf(

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "records/failure.h"
+#include "records/plain_file.h"
 
 namespace tac::board {
 
@@ -17,16 +18,9 @@ BoardLock BoardLock::Writer(std::chrono::milliseconds bound) {
 BoardLock BoardLock::Reader(std::chrono::milliseconds bound) {
   BoardLock lock;
   lock.files_ = LocateSharedFiles();
-  // Non-blocking, so a FIFO in its place cannot stall the open.
-  lock.reader_ =
-      FileDescriptor(open(lock.files_.lock.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
-  if (lock.reader_.valid()) {
-    struct stat st;
-    if (fstat(lock.reader_.get(), &st) != 0) ThrowErrno("cannot examine", lock.files_.lock);
-    if (!S_ISREG(st.st_mode))
-      throw Failure(kPathFileAccessError, lock.files_.lock + " is no lock file");
-    LockExclusive(lock.reader_.get(), lock.files_.lock, bound);
-  }
+  // A plain file only (records/plain_file.h): a link or FIFO in its place is refused.
+  lock.reader_ = TryOpenPlainFile(lock.files_.lock, O_RDONLY);
+  if (lock.reader_.valid()) LockExclusive(lock.reader_.get(), lock.files_.lock, bound);
   struct stat st;
   lock.unfinished_ = lstat(lock.files_.marker.c_str(), &st) == 0;
   return lock;

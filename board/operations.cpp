@@ -13,6 +13,7 @@
 #include "records/dos_text.h"
 #include "records/failure.h"
 #include "records/file_descriptor.h"
+#include "records/plain_file.h"
 #include "records/record_file.h"
 #include "records/shared_files.h"
 #include "records/whole_file.h"
@@ -86,7 +87,7 @@ void CommitStatus(const BoardLock& lock, ChangeKind kind, const StatusRecord& be
 // anything is asked or announced. A missing one is not created here: it comes into
 // being whole, at the end.
 void CheckConfigWritable(const std::string& path) {
-  FileDescriptor fd(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  FileDescriptor fd = TryOpenPlainFile(path, O_WRONLY);
   if (!fd.valid() && errno != ENOENT) ThrowErrno("cannot open", path);
 }
 

@@ -8,7 +8,7 @@
 #include "records/dos_path.h"
 #include "records/dos_text.h"
 #include "records/failure.h"
-#include "records/file_descriptor.h"
+#include "records/plain_file.h"
 
 namespace tac::board {
 namespace {
@@ -17,9 +17,7 @@ namespace {
 // it: one that cannot be written fails before anything is shown, instead of after a
 // showing that could never be counted.
 void OpenStatusForUpdate() {
-  const std::string path = ResolveDosName(kStatusFileName);
-  FileDescriptor fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-  if (!fd.valid()) ThrowErrno("cannot open", path);
+  OpenPlainFile(ResolveDosName(kStatusFileName), O_RDWR | O_CREAT);
 }
 
 BoardLock Hold(Access access) {

@@ -10,6 +10,8 @@
 #include "records/failure.h"
 #include "records/file_descriptor.h"
 #include "records/file_lock.h"
+#include "records/plain_file.h"
+#include "records/scratch_file.h"
 #include "records/stop_point.h"
 #include "tools/number_text.h"
 
@@ -49,8 +51,8 @@ void AppendTelegram(std::string_view dosName, const std::vector<std::string>& li
   // that went while this one waited for the lock is opened again, so the telegram lands
   // in the file the reader will see next.
   for (int attempt = 0;; ++attempt) {
-    fd = FileDescriptor(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
-    if (!fd.valid()) ThrowErrno("cannot open", path);
+    // The display directory is the group's: a link or FIFO planted there is refused.
+    fd = OpenPlainFile(path, O_WRONLY | O_CREAT | O_APPEND);
     // Another node may append to the same file at the same moment: one at a time, so two
     // telegrams never interleave and a cut-back below never takes the other's lines.
     LockExclusive(fd.get(), path);
@@ -58,6 +60,8 @@ void AppendTelegram(std::string_view dosName, const std::vector<std::string>& li
     if (fstat(fd.get(), &st) != 0) ThrowErrno("cannot examine", path);
     if (st.st_nlink != 0 || attempt == kMostReopenings) break;
   }
+  // A reader killed while it cut this file left its copy; the lock is this writer's now.
+  DeleteDeadWritersScratch(path);
   try {
     WriteAll(fd.get(), JoinDosLines(lines), path);
     if (fsync(fd.get()) != 0) ThrowErrno("cannot flush", path);

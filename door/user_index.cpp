@@ -14,7 +14,9 @@
 
 #include "records/byte_fields.h"
 #include "records/dos_path.h"
+#include "records/failure.h"
 #include "records/file_descriptor.h"
+#include "records/plain_file.h"
 
 namespace tac {
 namespace {
@@ -65,10 +67,15 @@ FoundUser LookUpUser(std::string_view workPath, std::string_view name) {
 
   // Read-only and non-blocking (a pipe at that path must not stall the door); never
   // O_CREAT: the index is the host's file.
-  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!fd.valid()) return errno == ENOENT ? kNoRecords : kUnreadable;
+  FileDescriptor fd;
+  try {
+    fd = OpenPlainFile(path, O_RDONLY);
+  } catch (const Failure&) {
+    return kUnreadable;  // a link or FIFO planted in the index's place among them
+  }
+  if (!fd.valid()) return kNoRecords;
   struct stat st;
-  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return kUnreadable;
+  if (fstat(fd.get(), &st) != 0) return kUnreadable;
   if (st.st_size == 0) return kNoRecords;
 
   // The file length over 31, rounded to the nearest whole number: a partial last record

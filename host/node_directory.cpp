@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,8 @@
 #include "host/dir_path.h"
 #include "host/door_info_file.h"
 #include "host/host_error.h"
+#include "host/node_telegrams.h"
+#include "host/sysop_log.h"
 #include "host/user_index_file.h"
 #include "records/dos_path.h"
 #include "records/failure.h"
@@ -83,9 +86,11 @@ void Link(const CheckedNodeDirectory& node, const std::string& name, const std::
   }
 }
 
-// Removes every symbolic link in the node that stands where gvhost writes its own files
-// (in any letter case, as the files are found): gvhost's own file takes its place.
-void RemoveLinksToOwnFiles(const CheckedNodeDirectory& node) {
+// Removes everything in the node that stands where gvhost or the door writes its own files
+// (in any letter case, as the files are found) and is no plain file or directory: a
+// symbolic link would lead the writes elsewhere, a FIFO would hold the call. gvhost's own
+// file takes its place; a door's telegram file is made afresh.
+void RemoveStrangeOwnFiles(const CheckedNodeDirectory& node) {
   int fd = fcntl(node.Fd.get(), F_DUPFD_CLOEXEC, 0);
   if (fd < 0) ThrowErrno("cannot read", node.Path);
   std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(fd), closedir);
@@ -93,37 +98,56 @@ void RemoveLinksToOwnFiles(const CheckedNodeDirectory& node) {
     close(fd);
     ThrowErrno("cannot read", node.Path);
   }
-  std::vector<std::string> links;
+  std::vector<std::string> strange;
   while (dirent* entry = readdir(dir.get())) {
-    for (const char* own : kOwnFiles) {
-      if (strcasecmp(entry->d_name, own) == 0 && entry->d_type != DT_DIR)
-        links.emplace_back(entry->d_name);
-    }
+    if (entry->d_type == DT_DIR || entry->d_type == DT_REG) continue;
+    const bool own = IsTelegramName(entry->d_name) ||
+                     std::any_of(std::begin(kOwnFiles), std::end(kOwnFiles), [&](const char* name) {
+                       return strcasecmp(entry->d_name, name) == 0;
+                     });
+    if (own) strange.emplace_back(entry->d_name);
   }
-  for (const std::string& name : links) {
+  for (const std::string& name : strange) {
     struct stat info {};
     if (fstatat(node.Fd.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISLNK(info.st_mode) && unlinkat(node.Fd.get(), name.c_str(), 0) != 0) {
+        !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode) &&
+        unlinkat(node.Fd.get(), name.c_str(), 0) != 0) {
       ThrowErrno("cannot remove", InDir(node.Path, name));
     }
   }
 }
 
+// Whether `path`, in the Tacboard directory `dir`, is a symbolic link that a member of the
+// directory's group may have planted (records/real_file.h): the sysop's log is told.
+bool PlantedLink(const std::string& dir, const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode) || TrustedForLinks(dir)) {
+    return false;
+  }
+  LogWarning(path +
+             " is a symbolic link in a directory the BBS's group may write: the programs "
+             "refuse it, never follow it, until the sysop removes it");
+  return true;
+}
+
 // The name `name` goes by in the Tacboard directory's `inside` (any letter case), as a
 // link target from a node directory. The node links only to the Tacboard directory's own
-// files: a symbolic link standing there (which anyone who may write the directory could
-// make) would lead the programs' writes elsewhere, so it is a HostError.
-std::string TargetOf(const std::string& tacboardDir, const std::string& inside,
-                     const std::string& name) {
+// files: a planted link standing there would lead the programs' writes elsewhere. The
+// node's link to a file is made all the same, so the call is still served, and the
+// programs refuse the planted link when they come to it; a planted link to a directory
+// gets no link in the node (nothing there is reached through it).
+std::optional<std::string> TargetOf(const std::string& tacboardDir, const std::string& inside,
+                                    const std::string& name, bool directory = false) {
   std::string dir = inside.empty() ? tacboardDir : InDir(tacboardDir, inside);
   std::string real = ResolveDosName(InDir(dir, name));
-  struct stat info {};
-  if (lstat(real.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-    throw HostError(real +
-                    " is a symbolic link; the nodes link only to the Tacboard "
-                    "directory's own files");
-  }
+  if (PlantedLink(dir, real) && directory) return std::nullopt;
   return kUp + (inside.empty() ? "" : inside + "/") + BaseName(real);
+}
+
+// The node's link of `name` to the Tacboard directory's file of that name.
+void LinkShared(const std::string& tacboardDir, const CheckedNodeDirectory& node,
+                const std::string& name) {
+  Link(node, name, *TargetOf(tacboardDir, "", name));
 }
 
 // What a relative work or display directory needs in the node: its first part linked,
@@ -133,12 +157,21 @@ void LinkConfigured(const std::string& tacboardDir, const CheckedNodeDirectory& 
   if (!inside) return;
   if (!inside->empty()) {
     std::string first = inside->substr(0, inside->find('/'));
-    Link(nodeDir, first, TargetOf(tacboardDir, "", first));
+    if (std::optional<std::string> target = TargetOf(tacboardDir, "", first, true)) {
+      Link(nodeDir, first, *target);
+    } else {
+      // A link of an earlier call would lead through the planted one.
+      struct stat info {};
+      if (fstatat(nodeDir.Fd.get(), first.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISLNK(info.st_mode)) {
+        unlinkat(nodeDir.Fd.get(), first.c_str(), 0);
+      }
+    }
     return;
   }
   // The door writes telegrams in the node, and the host passes them on when the call
   // ends (node_telegrams.h): no link for each user's file.
-  if (!telegrams) Link(nodeDir, kUserIndexName, TargetOf(tacboardDir, "", kUserIndexName));
+  if (!telegrams) LinkShared(tacboardDir, nodeDir, kUserIndexName);
 }
 
 }  // namespace
@@ -176,8 +209,8 @@ CheckedNodeDirectory OpenNodeDirectory(const std::string& tacboardDir, int node)
 CheckedNodeDirectory PrepareNodeDirectory(const std::string& tacboardDir, int node,
                                           const ConfigRecord& config) {
   CheckedNodeDirectory nodeDir = OpenNodeDirectory(tacboardDir, node);
-  RemoveLinksToOwnFiles(nodeDir);
-  for (const char* name : board::kBoardFiles) Link(nodeDir, name, TargetOf(tacboardDir, "", name));
+  RemoveStrangeOwnFiles(nodeDir);
+  for (const char* name : board::kBoardFiles) LinkShared(tacboardDir, nodeDir, name);
   LinkConfigured(tacboardDir, nodeDir, InsideBoard(config.WorkPath), false);
   LinkConfigured(tacboardDir, nodeDir, InsideBoard(config.DisplayPath), true);
   return nodeDir;

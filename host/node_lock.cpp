@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,10 +19,13 @@ constexpr const char* kLockName = "gvhost.lck";
 
 NodeLock::NodeLock(const std::string& dir) {
   std::string path = InDir(dir, kLockName);
-  // Never through a link: one standing there is replaced by gvhost's own lock file.
-  constexpr int kFlags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
+  // Never through a link, never waiting on a FIFO: anything but a plain file standing
+  // there is replaced by gvhost's own lock file.
+  constexpr int kFlags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
   fd_ = FileDescriptor(open(path.c_str(), kFlags, 0644));
-  if (!fd_.valid() && errno == ELOOP && unlink(path.c_str()) == 0) {
+  struct stat st {};
+  const bool plain = fd_.valid() && fstat(fd_.get(), &st) == 0 && S_ISREG(st.st_mode);
+  if (!plain && (fd_.valid() || errno == ELOOP || errno == ENXIO) && unlink(path.c_str()) == 0) {
     fd_ = FileDescriptor(open(path.c_str(), kFlags, 0644));
   }
   if (!fd_.valid()) ThrowErrno("cannot open", path);

@@ -20,18 +20,11 @@
 #include "records/failure.h"
 #include "records/file_descriptor.h"
 #include "records/file_lock.h"
+#include "records/plain_file.h"
+#include "records/scratch_file.h"
 
 namespace tac::host {
 namespace {
-
-// "<digits>.BBS" in any letter case: the door's name for a user's telegram file.
-bool IsTelegramName(std::string_view name) {
-  constexpr std::string_view kEnd = ".BBS";
-  if (name.size() <= kEnd.size()) return false;
-  const std::string_view number = name.substr(0, name.size() - kEnd.size());
-  return UpperCase(name.substr(number.size())) == kEnd &&
-         std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 
 // Moves one node telegram file's bytes to the shared file `to`.
 void PassOn(const std::string& from, const std::string& to) {
@@ -46,10 +39,10 @@ void PassOn(const std::string& from, const std::string& to) {
   if (got < 0) ThrowErrno("cannot read", from);
   bytes.resize(static_cast<size_t>(got));
 
-  FileDescriptor target(
-      open(to.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644));
-  if (!target.valid()) ThrowErrno("cannot open", to);
+  // The Tacboard directory is the group's: a link or FIFO planted there is refused.
+  FileDescriptor target = OpenPlainFile(to, O_WRONLY | O_CREAT | O_APPEND);
   LockExclusive(target.get(), to);
+  DeleteDeadWritersScratch(to);
   struct stat before {};
   if (fstat(target.get(), &before) != 0) ThrowErrno("cannot examine", to);
   try {
@@ -65,6 +58,14 @@ void PassOn(const std::string& from, const std::string& to) {
 }
 
 }  // namespace
+
+bool IsTelegramName(std::string_view name) {
+  constexpr std::string_view kEnd = ".BBS";
+  if (name.size() <= kEnd.size()) return false;
+  const std::string_view number = name.substr(0, name.size() - kEnd.size());
+  return UpperCase(name.substr(number.size())) == kEnd &&
+         std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 int PassOnNodeTelegrams(const std::string& nodeDir, const std::string& tacboardDir) {
   std::vector<std::string> names;

@@ -7,7 +7,12 @@
 // many users there are, instead of a link for every user's file in every node.
 #include <string>
 
+#include <string_view>
+
 namespace tac::host {
+
+// "<digits>.BBS" in any letter case: the door's name for a user's telegram file.
+bool IsTelegramName(std::string_view name);
 
 // Appends each telegram file of `nodeDir` (a plain file named digits and ".BBS", in any
 // letter case; links are passed over) to the file of that name in `tacboardDir`, both

@@ -22,6 +22,9 @@
 #include "records/failure.h"
 #include "records/file_descriptor.h"
 #include "records/file_lock.h"
+#include "records/plain_file.h"
+#include "records/scratch_file.h"
+#include "records/stop_point.h"
 
 namespace tac::host {
 namespace {
@@ -41,9 +44,14 @@ std::string CallerLine(std::string_view line) {
   return shown;
 }
 
+// The telegram file locked, none when it is missing. It lies in the group's display
+// directory: a link or FIFO planted there is refused, never waited on. A cut of the file
+// killed before its rename left a scratch copy, which the lock's holder deletes.
 FileDescriptor OpenLocked(const std::string& path, int flags) {
-  FileDescriptor fd(open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW));
-  if (fd.valid()) LockExclusive(fd.get(), path);
+  FileDescriptor fd = OpenPlainFile(path, flags);
+  if (!fd.valid()) return fd;
+  LockExclusive(fd.get(), path);
+  DeleteDeadWritersScratch(path);
   return fd;
 }
 
@@ -133,7 +141,7 @@ void RemoveShownTelegrams(const std::string& path, long length) {
   // A telegram came while these were shown: what follows them goes into a new file that
   // replaces the old one whole, so a crash leaves one or the other, never a cut file. A
   // writer waiting on the old file's lock finds it removed and opens the new one.
-  const std::string scratch = path + ".new-" + std::to_string(getpid());
+  const std::string scratch = ScratchName(path);
   FileDescriptor fresh(
       open(scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!fresh.valid()) ThrowErrno("cannot create", scratch);
@@ -150,6 +158,7 @@ void RemoveShownTelegrams(const std::string& path, long length) {
     }
     if (fsync(fresh.get()) != 0) ThrowErrno("cannot flush", scratch);
     if (fresh.close() != 0) ThrowErrno("cannot close", scratch);
+    StopPoint("telegrams-cut-written");
     if (rename(scratch.c_str(), path.c_str()) != 0) ThrowErrno("cannot replace", path);
   } catch (...) {
     unlink(scratch.c_str());

@@ -15,6 +15,7 @@
 #include "records/failure.h"
 #include "records/file_descriptor.h"
 #include "records/file_lock.h"
+#include "records/plain_file.h"
 #include "records/real_file.h"
 #include "records/whole_file.h"
 
@@ -42,8 +43,7 @@ bool IsName(std::string_view stored, std::string_view upper) {
 }
 
 void Append(const std::string& path, const std::string& records) {
-  FileDescriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
-  if (!fd.valid()) ThrowErrno("cannot open", path);
+  FileDescriptor fd = OpenPlainFile(path, O_WRONLY | O_CREAT | O_APPEND);
   WriteAll(fd.get(), records, path);
   if (fd.close() != 0) ThrowErrno("cannot close", path);
 }
@@ -104,11 +104,8 @@ std::string UserIndexLockPath(const std::string& path) {
 UserSearch SearchUserIndex(const std::string& path, std::string_view name) {
   const std::string wanted = UpperCase(Trimmed(name));
   UserSearch search;
-  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!fd.valid()) {
-    if (errno == ENOENT) return search;
-    ThrowErrno("cannot open", path);
-  }
+  FileDescriptor fd = OpenPlainFile(path, O_RDONLY);
+  if (!fd.valid()) return search;
   // Whole records a read; a record cut by a short read is completed by the next.
   std::string buffer(kUserRecordSize * 2048, '\0');
   size_t held = 0;

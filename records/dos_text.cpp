@@ -17,7 +17,9 @@ constexpr char kDosEndOfFile = 26;  // Ctrl-Z
 
 void WriteLines(std::string_view dosName, const std::vector<std::string>& lines, int flags) {
   std::string path = ResolveDosName(dosName);
-  FileDescriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | flags, 0644));
+  // Never through a link, never waiting on a FIFO in the file's place.
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+  FileDescriptor fd(open(path.c_str(), kFlags | flags, 0644));
   if (!fd.valid()) ThrowErrno("cannot open", path);
   WriteAll(fd.get(), JoinDosLines(lines), path);
   if (fd.close() != 0) ThrowErrno("cannot close", path);

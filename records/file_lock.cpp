@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include "records/failure.h"
+#include "records/plain_file.h"
 
 namespace tac {
 namespace {
@@ -129,17 +130,14 @@ void FileLock::Record(const LockRecord& record) const {
 
 FileLock::FileLock(const std::string& path, std::chrono::milliseconds bound) {
   // Read access is enough for flock(), so a lock file made by another user still works,
-  // without a record. Non-blocking, so a FIFO in its place cannot stall the open.
-  constexpr int kFlags = O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  fd_ = FileDescriptor(open(path.c_str(), O_RDWR | kFlags, 0666));
+  // without a record. Opened as a plain file (records/plain_file.h): a link or FIFO
+  // planted in its place is refused, so the record is never written anywhere else.
+  fd_ = TryOpenPlainFile(path, O_RDWR | O_CREAT, 0666);
   writable_ = fd_.valid();
   if (!writable_ && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-    fd_ = FileDescriptor(open(path.c_str(), O_RDONLY | kFlags, 0666));
+    fd_ = TryOpenPlainFile(path, O_RDONLY | O_CREAT, 0666);
   }
   if (!fd_.valid()) ThrowErrno("cannot create lock file", path);
-  struct stat st;
-  if (fstat(fd_.get(), &st) != 0) ThrowErrno("cannot examine", path);
-  if (!S_ISREG(st.st_mode)) throw Failure(kPathFileAccessError, path + " is no lock file");
   const int fd = fd_.get();
   LockExclusive(fd, path, bound,
                 [fd] { return ReadLockRecord(fd).value_or(LockRecord{}).handOvers; });

@@ -1,12 +1,29 @@
 #pragma once
-// Only plain files are read as the system's files: a FIFO would wait for a writer (or
-// never end), a device would never end, and a directory holds no text.
+// Only plain files are the system's files: a FIFO would wait for a writer (or never end),
+// a device would never end, and a directory holds no text. Every file of a directory
+// others may write (the Tacboard directory, the display directory) is opened here.
+#include <sys/types.h>
+
 #include <string>
+
+#include "records/file_descriptor.h"
 
 namespace tac {
 
 // Throws the Failure for an open descriptor that is not a plain file: path/file access
 // error (75) for a directory, bad file name (64) for a FIFO, socket or device.
 void RequirePlainFile(int fd, const std::string& path);
+
+// Opens `path` with `flags` (O_RDONLY, O_RDWR | O_CREAT, ...) and, when created, `mode`,
+// by the link rule of records/real_file.h: a link is followed only where RealFile allows,
+// the file reached never through a further link, never waiting (a FIFO in its place
+// opens at once, or not at all) and never as the controlling terminal; then refused
+// unless it is a plain file. Returns no descriptor when the file does not exist (and
+// `flags` hold no O_CREAT); throws a Failure otherwise.
+FileDescriptor OpenPlainFile(const std::string& path, int flags, mode_t mode = 0644);
+
+// The same, but an open that fails for any other reason than a refused file returns no
+// descriptor, errno telling why: for a caller that then tries another way.
+FileDescriptor TryOpenPlainFile(const std::string& path, int flags, mode_t mode = 0644);
 
 }  // namespace tac

@@ -9,15 +9,14 @@
 #include "records/dos_path.h"
 #include "records/failure.h"
 #include "records/file_descriptor.h"
+#include "records/plain_file.h"
 #include "records/whole_file.h"
 
 namespace tac {
 namespace {
 
 FileDescriptor OpenRecord(const std::string& path, WhenMissing missing, int access) {
-  // Non-blocking, so a FIFO in a record's place reads as empty instead of stalling.
-  int flags = access | O_CLOEXEC | O_NONBLOCK | (missing == WhenMissing::kCreate ? O_CREAT : 0);
-  FileDescriptor fd(open(path.c_str(), flags, 0644));
+  FileDescriptor fd = OpenPlainFile(path, access | (missing == WhenMissing::kCreate ? O_CREAT : 0));
   if (!fd.valid()) ThrowErrno("cannot open", path);
   return fd;
 }

@@ -1,6 +1,5 @@
 #include "records/shared_files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <syslog.h>
@@ -13,7 +12,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
-#include <memory>
 #include <string_view>
 
 #include "records/byte_fields.h"
@@ -23,7 +21,9 @@
 #include "records/failure.h"
 #include "records/file_descriptor.h"
 #include "records/history_file.h"
+#include "records/plain_file.h"
 #include "records/real_file.h"
+#include "records/scratch_file.h"
 #include "records/status_record.h"
 #include "records/stop_point.h"
 #include "records/whole_file.h"
@@ -31,7 +31,6 @@
 namespace tac {
 namespace {
 
-constexpr std::string_view kScratchInfix = ".new-";
 constexpr size_t kAuthorWidth = 30;  // the status record's Author field
 // The marker's line before the history's old length; the entry follows on the next line.
 constexpr std::string_view kHistoryTag = "history ";
@@ -64,11 +63,6 @@ bool IsChecksum(std::string_view text) {
 std::optional<std::pair<std::string, std::string>> SplitCheckedLine(std::string_view line) {
   if (line.size() <= 9 || !IsChecksum(line.substr(0, 8)) || line[8] != ' ') return std::nullopt;
   return std::pair{std::string(line.substr(0, 8)), std::string(line.substr(9))};
-}
-
-// The scratch file the writer `pid` writes for `target`.
-std::string ScratchOf(const std::string& target, std::string_view pid) {
-  return target + std::string(kScratchInfix) + std::string(pid);
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -112,15 +106,29 @@ bool IsPlainFilePath(const std::string& path) {
   return std::filesystem::path(path).lexically_normal().string() == path;
 }
 
+// The file whose permissions the file at `path` takes: the history names the author of a
+// secret message, whom the status file keeps from callers, so it is readable by no more
+// users than the status file beside it; any other file keeps its own.
+std::string ModeSource(const std::string& path) {
+  return BaseName(path) == kHistoryFileName ? Beside(path, kStatusFileName) : path;
+}
+
+// Gives the open file `fd` at `path` the permissions of its ModeSource, when that exists.
+void TakeMode(int fd, const std::string& path) {
+  struct stat source;
+  struct stat own;
+  if (stat(ModeSource(path).c_str(), &source) != 0 || fstat(fd, &own) != 0) return;
+  if ((own.st_mode & 07777) != (source.st_mode & 07777)) fchmod(fd, source.st_mode & 07777);
+}
+
 // Creates `path` afresh holding `bytes`, not yet flushed, with the permissions of
-// `replaces` when that exists.
+// `replaces` (of its ModeSource) when that exists.
 FileDescriptor WriteNewFile(const std::string& path, std::string_view bytes,
                             const std::string& replaces) {
   if (unlink(path.c_str()) != 0 && errno != ENOENT) ThrowErrno("cannot delete", path);
   FileDescriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (!fd.valid()) ThrowErrno("cannot create", path);
-  struct stat st;
-  if (!replaces.empty() && stat(replaces.c_str(), &st) == 0) fchmod(fd.get(), st.st_mode & 07777);
+  if (!replaces.empty()) TakeMode(fd.get(), replaces);
   WriteAll(fd.get(), bytes, path);
   return fd;
 }
@@ -160,8 +168,9 @@ void RenameInto(const std::string& from, const std::string& to) {
 // The files are replaced rather than written over, which would slip past a file that
 // may not be written (a sysop's write-protected message): one that exists must open for
 // writing first, as writing it in place would.
+// A link standing there is refused too: the rename would put the file in its place.
 void CheckWritable(const std::string& path) {
-  FileDescriptor fd(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  FileDescriptor fd = TryOpenPlainFile(path, O_WRONLY);
   if (!fd.valid() && errno != ENOENT) ThrowErrno("cannot write", path);
 }
 
@@ -270,13 +279,15 @@ std::string MarkerText(const SharedFiles& files, const std::vector<Replacement>&
   return text;
 }
 
-// The history opened for writing (made when missing, never through a link), with `st`
-// its status.
+// The history opened for writing (made when missing, never through a link or waiting on
+// a FIFO), with `st` its status, and the permissions of the status file.
 FileDescriptor OpenHistory(const std::string& path, struct stat& st) {
-  FileDescriptor fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644));
+  FileDescriptor fd(
+      open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644));
   if (!fd.valid()) ThrowErrno("cannot open", path);
   if (fstat(fd.get(), &st) != 0) ThrowErrno("cannot read", path);
   if (!S_ISREG(st.st_mode)) throw Failure(kBadFileName, "not a plain file: " + path);
+  TakeMode(fd.get(), path);
   return fd;
 }
 
@@ -578,18 +589,7 @@ void DeleteScratchOf(const SharedFiles& files, pid_t pid) {
 // scratch files may be left.
 void DeleteLeftScratch(const SharedFiles& files) {
   for (const std::string& owner : ScratchOwners(files)) {
-    const std::string prefix = BaseName(owner) + std::string(kScratchInfix);
-    const std::string directory = DirectoryOf(owner);
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.c_str()), closedir);
-    if (!dir) continue;
-    std::vector<std::string> left;
-    while (dirent* entry = readdir(dir.get())) {
-      std::string_view name = entry->d_name;
-      if (name.starts_with(prefix) && AllDigits(name.substr(prefix.size()))) {
-        left.emplace_back(name);
-      }
-    }
-    for (const std::string& name : left) DeleteFile(Beside(owner, name));
+    for (const std::string& scratch : ScratchFilesOf(owner)) DeleteFile(scratch);
   }
 }
 
@@ -605,10 +605,6 @@ SharedFiles LocateSharedFiles() {
   files.history = Beside(files.status, kHistoryFileName);
   files.historySize = Beside(files.status, kHistorySizeFileName);
   return files;
-}
-
-std::string ScratchName(const std::string& target) {
-  return ScratchOf(target, std::to_string(getpid()));
 }
 
 SharedFilesLock::SharedFilesLock(std::chrono::milliseconds bound)

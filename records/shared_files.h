@@ -25,6 +25,7 @@
 
 #include "records/file_lock.h"
 #include "records/history_entry.h"
+#include "records/scratch_file.h"
 
 namespace tac {
 
@@ -43,9 +44,6 @@ struct SharedFiles {
   std::string historySize;
 };
 SharedFiles LocateSharedFiles();
-
-// The name a change writes the new form of `target` under in this process.
-std::string ScratchName(const std::string& target);
 
 // Holds the shared files' lock from construction to destruction.
 class SharedFilesLock {

@@ -12,13 +12,8 @@
 namespace tac {
 
 std::optional<FileDescriptor> OpenPlainFileIfExists(const std::string& path) {
-  // Non-blocking, so a FIFO in the file's place opens at once and is then refused.
-  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!fd.valid()) {
-    if (errno == ENOENT) return std::nullopt;
-    ThrowErrno("cannot open", path);
-  }
-  RequirePlainFile(fd.get(), path);
+  FileDescriptor fd = OpenPlainFile(path, O_RDONLY);
+  if (!fd.valid()) return std::nullopt;
   return fd;
 }
 

@@ -16,8 +16,8 @@ std::string ReadWholeFile(const std::string& path);
 // The same, or nothing when the file does not exist.
 std::optional<std::string> ReadWholeFileIfExists(const std::string& path);
 
-// The file at `path` open for reading, or nothing when it does not exist; throws a Failure
-// when it cannot be opened or is not a plain file.
+// The file at `path` open for reading (by OpenPlainFile's rules), or nothing when it does
+// not exist; throws a Failure when it cannot be opened or is not a plain file.
 std::optional<FileDescriptor> OpenPlainFileIfExists(const std::string& path);
 
 // Up to `length` bytes of the open file `fd` from `offset` (fewer at its end); throws a

@@ -43,6 +43,11 @@ verify() {
 }
 verify "as shipped"
 
+# What the services make is nobody's but the BBS group's to read.
+for unit in tacboard-telnet.service tacboard-sweep.service; do
+  grep -qx 'UMask=0027' "$unit_dir/$unit" || fail "$unit sets no UMask=0027"
+done
+
 for unit in tacboard-telnet.socket tacboard-sweep.timer; do
   state=$(systemctl --root="$root" is-enabled "$unit" 2>&1 || true)
   [ "$state" = disabled ] || fail "$unit is $state after the install, not disabled"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "tests/e2e/harness/telnet_caller.h"
 #include "tests/e2e/host/board_fixture.h"
 #include "tests/support/announced_port.h"
+#include "tests/support/group_member.h"
 #include "tests/support/process_usage.h"
 #include "tests/support/temp_dir.h"
 
@@ -497,11 +499,15 @@ TEST(TelnetServer, NoPlantedLinkLeadsAWriteOutOfTheTacboardDirectory) {
       {"the node lock a link", linkInNode("gvhost.lck"), 1},
       {"the call log a link", linkInNode("node-local.log"), 1},
       {"the node's message link leads elsewhere", linkInNode("gvtacbrd.txt"), 1},
+      // A member of the group that may write the Tacboard directory plants it: the node
+      // is prepared all the same, the programs refuse the link, the sysop's log says so.
       {"the Tacboard directory's message a link",
        [](const Server& server, const std::string& victim) {
-         fs::create_symlink(victim, server.tacboard + "/gvtacbrd.txt");
+         testing::MakeGroupDirectory(server.tacboard);
+         ASSERT_TRUE(testing::AsGroupMember(
+             [&] { fs::create_symlink(victim, server.tacboard + "/gvtacbrd.txt"); }));
        },
-       0},
+       1},
   };
   for (const Case& c : cases) {
     Server server;
@@ -520,6 +526,12 @@ TEST(TelnetServer, NoPlantedLinkLeadsAWriteOutOfTheTacboardDirectory) {
     ASSERT_TRUE(WaitUntil([&] { return ChildrenOf(server.gvhost->pid()).empty(); }, 20s)) << c.what;
     EXPECT_EQ(testing::ListDirectory(elsewhere), std::vector<std::string>{"victim"}) << c.what;
     EXPECT_EQ(ReadFileBytes(victim), "the user's own") << c.what;
+    if (fs::is_symlink(server.tacboard + "/gvtacbrd.txt")) {
+      EXPECT_NE(server.Errors().find("gvtacbrd.txt is a symbolic link in a directory the BBS's "
+                                     "group may write"),
+                std::string::npos)
+          << server.Errors();
+    }
     if (c.node) {
       EXPECT_EQ(ReadFileBytes(server.Node(c.node) + "/GVDOORS.DAT").substr(0, 3),
                 std::to_string(c.node) + "\r\n")
@@ -528,6 +540,74 @@ TEST(TelnetServer, NoPlantedLinkLeadsAWriteOutOfTheTacboardDirectory) {
           << c.what;
     }
   }
+}
+
+// A member of the group makes annie's telegram file a FIFO. Her call's gvhost, about to
+// show her telegrams after the logon viewer, once slept in its open() of the FIFO, long
+// after she hung up; now the FIFO is refused (and logged), the door runs, and her
+// hang-up ends the call.
+TEST(TelnetServer, AFifoAsTheCallersTelegramFileHoldsNoNode) {
+  Server server;
+  ASSERT_NE(server.port, 0) << server.said;
+  testing::MakeGroupDirectory(server.tacboard);
+  const std::string fifo = server.tacboard + "/1.BBS";
+  ASSERT_TRUE(testing::AsGroupMember([&] { ASSERT_EQ(mkfifo(fifo.c_str(), 0660), 0); }));
+  {
+    e2e::TelnetCaller caller(e2e::ConnectTo(server.port));
+    ASSERT_TRUE(caller.WaitFor("Press any key to continue...")) << caller.screen().Text();
+    caller.Type(" ");
+    EXPECT_TRUE(caller.WaitFor("Abort and quit back to BBS")) << caller.screen().Text();
+    caller.HangUp();
+  }
+  EXPECT_TRUE(WaitUntil([&] { return ChildrenOf(server.gvhost->pid()).empty(); }, 10s))
+      << server.Errors();
+  EXPECT_NE(server.Errors().find("1.BBS is no plain file"), std::string::npos) << server.Errors();
+}
+
+// A call killed while it cut the telegrams it showed from the front of a long telegram file
+// leaves its copy of the rest, `1.BBS.new-<pid>`; the next logon of that user takes the
+// file's lock and deletes it (it once stayed for good, as big as the file).
+TEST(TelnetServer, TheNextLogonDeletesTheCopyOfATelegramCutThatWasKilled) {
+  namespace fs = std::filesystem;
+  Server server({}, {"/usr/bin/env", "TACBOARD_STOP_AT=telegrams-cut-written"});
+  ASSERT_NE(server.port, 0) << server.said;
+  // More than a logon shows (256 KB), so the rest is copied into a new file.
+  const std::string file = server.tacboard + "/1.BBS";
+  testing::WriteFileBytes(file, std::string(300 * 1024, 'x') + "\r\n\x10\r\n");
+  std::string scratch;
+  {
+    e2e::TelnetCaller caller(e2e::ConnectTo(server.port));
+    ASSERT_TRUE(caller.WaitFor("Press any key to continue...")) << caller.screen().Text();
+    caller.Type(" ");
+    ASSERT_TRUE(caller.WaitFor("xxxxxxxxxx")) << caller.screen().Text();
+    ASSERT_TRUE(caller.WaitFor("Press any key to continue...")) << caller.screen().Text();
+    caller.Type(" ");
+    // The call stops itself once the copy is written; it is killed there.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          for (const auto& entry : fs::directory_iterator(server.tacboard)) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("1.BBS.new-")) scratch = entry.path().string();
+          }
+          return !scratch.empty() &&
+                 server.Errors().find("[stopped at telegrams-cut-written]") != std::string::npos;
+        },
+        20s))
+        << server.Errors();
+    const pid_t cut = std::stoi(scratch.substr(scratch.rfind('-') + 1));
+    ASSERT_EQ(kill(cut, SIGKILL), 0);
+    ASSERT_TRUE(WaitUntil([&] { return ChildrenOf(server.gvhost->pid()).empty(); }, 20s));
+  }
+  ASSERT_TRUE(fs::exists(scratch));
+  {
+    e2e::TelnetCaller caller(e2e::ConnectTo(server.port));
+    ASSERT_TRUE(caller.WaitFor("Press any key to continue...")) << caller.screen().Text();
+    caller.Type(" ");
+    EXPECT_TRUE(WaitUntil([&] { return !fs::exists(scratch); }, 10s)) << server.Errors();
+    // The telegrams were never taken away: the file is whole, and shown again.
+    EXPECT_TRUE(caller.WaitFor("xxxxxxxxxx")) << caller.screen().Text();
+  }
+  EXPECT_EQ(fs::file_size(file), 300u * 1024 + 5);
 }
 
 // The server prepares a node's directory at its first call; should nodes/1 or nodes/ be

@@ -118,6 +118,24 @@ TEST(NodeDirectory, KeepsTheSysopsOwnFilesAndMendsOldLinks) {
   EXPECT_EQ(Target("nodes/2/gvtacbrd.cfg"), "../../gvtacbrd.cfg");
 }
 
+// What stands in a node where gvhost or the door writes its own files and is no plain
+// file would lead the writes elsewhere (a link) or hold the call (a FIFO): it goes.
+TEST(NodeDirectory, RemovesLinksAndFifosWhereItsOwnFilesAndTelegramsGo) {
+  TempDir dir;
+  fs::create_directories("nodes/2");
+  WriteFileBytes("victim", "the sysop's own");
+  fs::create_symlink("../../victim", "nodes/2/2.BBS");
+  fs::create_symlink("../../victim", "nodes/2/CALLERS.TMP");
+  ASSERT_EQ(mkfifo("nodes/2/GVDOORS.DAT", 0644), 0);
+  ASSERT_EQ(mkfifo("nodes/2/7.bbs", 0644), 0);
+  WriteFileBytes("nodes/2/3.BBS", "a telegram the door wrote");
+  PrepareNodeDirectory(".", 2, Config("/srv/work/", "/srv/display/"));
+  EXPECT_EQ(ListDirectory("nodes/2"),
+            (std::vector<std::string>{"3.BBS", "gvtacbrd.cfg", "gvtacbrd.dat", "gvtacbrd.dft",
+                                      "gvtacbrd.txt"}));
+  EXPECT_EQ(ReadFileBytes("victim"), "the sysop's own");
+}
+
 // Stand-ins for the viewer and the door that leave a file where they ran.
 std::string ProgramsThatSayWhereTheyRan() {
   fs::create_directory("bin");
