@@ -209,11 +209,16 @@ CheckedNodeDirectory OpenNodeDirectory(const std::string& tacboardDir, int node)
 CheckedNodeDirectory PrepareNodeDirectory(const std::string& tacboardDir, int node,
                                           const ConfigRecord& config) {
   CheckedNodeDirectory nodeDir = OpenNodeDirectory(tacboardDir, node);
+  PrepareNodeFiles(tacboardDir, nodeDir, config);
+  return nodeDir;
+}
+
+void PrepareNodeFiles(const std::string& tacboardDir, const CheckedNodeDirectory& nodeDir,
+                      const ConfigRecord& config) {
   RemoveStrangeOwnFiles(nodeDir);
   for (const char* name : board::kBoardFiles) LinkShared(tacboardDir, nodeDir, name);
   LinkConfigured(tacboardDir, nodeDir, InsideBoard(config.WorkPath), false);
   LinkConfigured(tacboardDir, nodeDir, InsideBoard(config.DisplayPath), true);
-  return nodeDir;
 }
 
 }  // namespace tac::host

@@ -48,4 +48,9 @@ CheckedNodeDirectory OpenNodeDirectory(const std::string& tacboardDir, int node)
 CheckedNodeDirectory PrepareNodeDirectory(const std::string& tacboardDir, int node,
                                           const ConfigRecord& config);
 
+// What PrepareNodeDirectory does in a node directory already opened: for a call that holds
+// the node's lock, so that nothing is put in the node between the check and the call.
+void PrepareNodeFiles(const std::string& tacboardDir, const CheckedNodeDirectory& nodeDir,
+                      const ConfigRecord& config);
+
 }  // namespace tac::host

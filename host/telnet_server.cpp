@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -50,21 +49,18 @@ struct RunningCall {
   int node;               // the node the server gave it (0: none was free)
 };
 
-// The nodes of the server's calls: which are busy, and which have had a call, so a new
-// call takes the lowest free node without touching the others, and a node's directory is
-// prepared once, by its first call.
+// The nodes of the server's calls: which are busy, so a new call takes the lowest free
+// node without touching the others.
 class NodeTable {
  public:
-  explicit NodeTable(int nodes) : busy_(static_cast<size_t>(nodes) + 1), prepared_(busy_.size()) {}
-  // The lowest free node, now busy. Its first call prepares its directory (in the call's
-  // own process, so a burst of first calls is not served one after another here).
+  explicit NodeTable(int nodes) : busy_(static_cast<size_t>(nodes) + 1) {}
+  // The lowest free node, now busy. The call prepares its directory (in the call's own
+  // process, so a burst of calls is not served one after another here).
   GivenNode Take() {
     for (size_t n = 1; n < busy_.size(); ++n) {
       if (busy_[n]) continue;
       busy_[n] = true;
-      const GivenNode given{static_cast<int>(n), static_cast<bool>(prepared_[n])};
-      prepared_[n] = true;
-      return given;
+      return GivenNode{static_cast<int>(n)};
     }
     return {};
   }
@@ -74,24 +70,21 @@ class NodeTable {
 
  private:
   std::vector<char> busy_;
-  std::vector<char> prepared_;
 };
 
-// Node `n` (prepared first unless it is already), locked and checked; nothing when
-// another logon holds it or it is broken, which is reported and passed over.
+// Node `n`, locked, checked and prepared; nothing when another logon holds it or it is
+// broken, which is reported and passed over.
 std::optional<CallNode> TryNode(const TelnetServerOptions& options, const ConfigRecord& config,
-                                std::optional<NodeLock>& lock, int n, bool prepared, int16_t port) {
+                                std::optional<NodeLock>& lock, int n, int16_t port) {
   try {
-    // A node prepared by an earlier call is checked again, as its directory may have been
-    // replaced since; a first call that could not prepare it left no directory: this one
-    // tries again.
-    const bool ready =
-        prepared && std::filesystem::is_directory(NodeDirectory(options.TacboardDir, n));
-    CheckedNodeDirectory nodeDir = ready ? OpenNodeDirectory(options.TacboardDir, n)
-                                         : PrepareNodeDirectory(options.TacboardDir, n, config);
+    // The directory is checked at every call, as it may have been replaced since the last
+    // (or made anew, should the last call have failed to make it); its files once the lock
+    // is held, so that nothing can be put there between the check and the call.
+    CheckedNodeDirectory nodeDir = OpenNodeDirectory(options.TacboardDir, n);
     const std::string files = nodeDir.Reach();
     lock.emplace(files);
     if (!lock->held()) return std::nullopt;
+    PrepareNodeFiles(options.TacboardDir, nodeDir, config);
     CheckPortFree(files, port);
     return CallNode{n, std::move(nodeDir), true};
   } catch (const std::exception& error) {
@@ -111,13 +104,12 @@ std::optional<CallNode> ChooseNode(const TelnetServerOptions& options, const Con
   int first = 1;
   if (given) {
     if (given->Number == 0) return std::nullopt;
-    std::optional<CallNode> node =
-        TryNode(options, config, lock, given->Number, given->Prepared, port);
+    std::optional<CallNode> node = TryNode(options, config, lock, given->Number, port);
     if (node) return node;
     first = given->Number + 1;
   }
   for (int n = first; n <= options.Nodes; ++n) {
-    std::optional<CallNode> node = TryNode(options, config, lock, n, false, port);
+    std::optional<CallNode> node = TryNode(options, config, lock, n, port);
     if (node) return node;
   }
   lock.reset();

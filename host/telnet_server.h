@@ -40,10 +40,9 @@ struct TelnetServerOptions {
 int RunTelnetServer(const TelnetServerOptions& options, std::vector<FileDescriptor> listeners = {});
 
 // The node a server gives a call: the lowest its own table of calls shows free (0 when
-// all are busy), and whether an earlier call has prepared that node's directory.
+// all are busy).
 struct GivenNode {
   int Number = 0;
-  bool Prepared = false;
 };
 
 // One call on a connection already taken (inetd, or a socket unit with Accept=yes), in
