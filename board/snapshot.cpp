@@ -64,7 +64,7 @@ Snapshot TakeSnapshot(const SnapshotRequest& request) {
     }
   }
   if (request.defaultMessage && FileExists(kDefaultMessageFileName)) {
-    snapshot.defaultMessage = EditorTextToCp437(ReadDosTextFile(kDefaultMessageFileName));
+    snapshot.defaultMessage = EditorTextToCp437(ReadEditedTextFile(kDefaultMessageFileName));
   }
   return snapshot;
 }
@@ -74,7 +74,7 @@ std::optional<std::vector<std::string>> ReadDefaultMessage() {
     DeleteFile(kDefaultMessageFileName);
     return std::nullopt;
   }
-  return EditorTextToCp437(ReadDosTextFile(kDefaultMessageFileName));
+  return EditorTextToCp437(ReadEditedTextFile(kDefaultMessageFileName));
 }
 
 }  // namespace tac::board

@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::string path = tac::fuzz::WriteScratchFile("gvtacbrd.txt", text);
   FUZZ_CHECK(tac::ReadDosTextFile(path) == lines);
+  FUZZ_CHECK(tac::ReadEditedTextFile(path) == tac::SplitDosLines(tac::WithoutByteOrderMark(text)));
   tac::WriteDosTextFile(path, lines);
   FUZZ_CHECK(tac::ReadDosTextFile(path) == lines);
   return 0;

@@ -55,6 +55,10 @@ std::string_view WithoutByteOrderMark(std::string_view text) {
 }
 
 std::vector<std::string> ReadDosTextFile(std::string_view dosName) {
+  return SplitDosLines(ReadWholeFile(ResolveDosName(dosName)));
+}
+
+std::vector<std::string> ReadEditedTextFile(std::string_view dosName) {
   return SplitDosLines(WithoutByteOrderMark(ReadWholeFile(ResolveDosName(dosName))));
 }
 

@@ -13,9 +13,15 @@ std::vector<std::string> SplitDosLines(std::string_view bytes);
 // `text` without the UTF-8 byte-order mark that some editors put at its start.
 std::string_view WithoutByteOrderMark(std::string_view text);
 
-// Every line of the file, a byte-order mark at its start left out (as a character it
-// would show as "?"); throws a Failure when it cannot be opened or read.
+// Every line of the file, byte for byte as it was written; throws a Failure when it
+// cannot be opened or read.
 std::vector<std::string> ReadDosTextFile(std::string_view dosName);
+
+// Every line of a file that a person writes with an editor (the sysop's default message):
+// as ReadDosTextFile, with the byte-order mark some editors put at its start left out (as
+// a character it would show as "?"). Not for the files the programs write: a message a
+// caller begins with the same three CP437 bytes keeps them.
+std::vector<std::string> ReadEditedTextFile(std::string_view dosName);
 
 // The file's lines, each followed by CR LF.
 std::string JoinDosLines(const std::vector<std::string>& lines);

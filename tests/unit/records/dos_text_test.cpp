@@ -51,8 +51,17 @@ TEST(DosText, AByteOrderMarkAtTheStartOfAFileIsLeftOut) {
   testing::TempDir dir;
   for (const Case& c : cases) {
     testing::WriteFileBytes("gvtacbrd.dft", c.bytes);
-    EXPECT_EQ(ReadDosTextFile("gvtacbrd.dft"), c.lines) << c.bytes;
+    EXPECT_EQ(ReadEditedTextFile("gvtacbrd.dft"), c.lines) << c.bytes;
   }
+}
+
+// The message the door wrote reads back as written: a caller's line may begin with the
+// CP437 bytes of a byte-order mark.
+TEST(DosText, TheProgramsOwnTextKeepsWhatLooksLikeAByteOrderMark) {
+  testing::TempDir dir;
+  const Lines lines = {"\xEF\xBB\xBF sign", "two"};
+  WriteDosTextFile("gvtacbrd.txt", lines);
+  EXPECT_EQ(ReadDosTextFile("gvtacbrd.txt"), lines);
 }
 
 TEST(DosText, WritesCrLfAndAppends) {
