@@ -252,6 +252,44 @@ TEST_F(DoorRunTest, LineCountFromAGarbledRecordShowsOnlyWhatTheFileHolds) {
   EXPECT_EQ(At(screen, 13, 20), "E]  Enter a message");
 }
 
+TEST_F(DoorRunTest, TheMainScreenShowsTheFewestOfTheCountTheFileAndMaxLines) {
+  // Both counts come from files; the text shown is bounded by each of them and by the
+  // lines gvtacbrd.txt holds.
+  struct Case {
+    int16_t lineCount;
+    int16_t maxLines;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {2, 9, {"one", "two"}},                           // the count
+      {4, 9, {"one", "two", "three", "four"}},          // all of it
+      {32767, 9, {"one", "two", "three", "four"}},      // the file
+      {32767, 32767, {"one", "two", "three", "four"}},  // the file
+      {9, 3, {"one", "two", "three"}},                  // MaxLines
+      {0, 9, {}},
+      {-5, 9, {}},
+      {4, -1, {}},
+  };
+  for (const Case& c : cases) {
+    WriteMessage({"one", "two", "three", "four"});
+    status.LineCount = c.lineCount;
+    config.MaxLines = c.maxLines;
+    WriteSetup();
+    WriteDoorInfo("JOHN SMITH", 50, "30", "TRUE");
+    FakeConsole screen;
+    Terminal term{serial, screen, clock};
+    ScreenModel seen;
+    clock.At(clock.SecondsSinceMidnight() + 0.5, [&] { seen = screen.screen; });
+    clock.At(clock.SecondsSinceMidnight() + 1, [this] { serial.Type("q"); });
+    EXPECT_EQ(RunDoor(term, "GVMAIN.DAT"), 0) << c.lineCount << " / " << c.maxLines;
+    std::vector<std::string> rows;
+    for (int row = 4; row < 13 && !seen.RowText(row).empty(); ++row) {
+      rows.push_back(seen.RowText(row));
+    }
+    EXPECT_EQ(rows, c.shown) << c.lineCount << " / " << c.maxLines;
+    EXPECT_EQ(At(seen, 13, 20), "E]  Enter a message") << c.lineCount << " / " << c.maxLines;
+  }
+}
+
 TEST_F(DoorRunTest, SysopCallerGetsTheAuthorLine) {
   WriteMessage({"Hello all"});
   WriteSetup();

@@ -44,7 +44,7 @@ class MessageTest : public ::testing::Test {
     c.DisplayPath = FixedText(dir.path() + "/", 60);
     door.session.CallerName = "Ann Caller";
     door.session.CallerLevel = 10;
-    door.session.MessageLines = EmptyMessageLines(c.MaxLines);
+    door.session.MessageLines = Message::Blank(c.MaxLines);
   }
 
   // The caller types these keys.
