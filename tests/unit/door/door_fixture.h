@@ -1,6 +1,7 @@
 #pragma once
-// A Door on fakes in a scratch directory at 10:00:10, with a sysop's configuration, and
-// helpers to write the door's files and the host's door information.
+// A Door on fakes in a scratch directory at 10:00:10, with the usual board's configuration
+// (SampleConfig) and a message by ANN LEE, and helpers to write the door's files and the host's
+// door information.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -30,21 +31,6 @@ class DoorTest : public ::testing::Test {
   static constexpr int16_t kSysop = 100;
 
   DoorTest() {
-    config.SysopName = FixedText("THE SYSOP", 40);
-    config.SysopLevel = kSysop;
-    config.BbsName = FixedText("Night Owl BBS", 60);
-    config.ShowLimit = 5;
-    config.ComPort = 1;
-    config.AllowSecret = 'Y';
-    config.DoorMinutes = 0;
-    config.IdleMinutes = 3;
-    config.MaxLines = 4;
-    config.UseDefault = 'N';
-    config.LocalDisplay = 'Y';
-    config.Telegrams = 'Y';
-    config.WorkPath = FixedText("WORK\\", 60);
-    config.DisplayPath = FixedText("DISPLAY\\", 60);
-    config.SavingOff = 0;
     status.Author = FixedText("ANN LEE", 30);
     status.NameShown = 1;
   }
@@ -154,7 +140,7 @@ class DoorTest : public ::testing::Test {
 
  protected:
   TempDir dir;
-  ConfigRecord config;
+  ConfigRecord config = SampleConfig();
   StatusRecord status;
   FakeSerialPort serial;
   FakeConsole console;
