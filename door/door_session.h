@@ -22,7 +22,7 @@ struct DoorSession {
   int16_t HardwareFlow = 0;
   bool TelegramMode = false;  // a save is sent as a telegram, not to the public
   bool MessageSaved = false;  // a public save was made in this session
-  // The current public message (element 0 unused): as many lines as LoadCurrentMessage
+  // The current public message (element 0 unused): as many lines as CurrentMessageLines
   // takes.
   std::vector<std::string> CurrentMessage;
   // The message being written: its lines and their count.

@@ -6,7 +6,6 @@
 
 #include "board/snapshot.h"
 #include "records/byte_fields.h"
-#include "records/dos_text.h"
 #include "records/failure.h"
 #include "records/file_lock.h"
 #include "records/record_file.h"
@@ -30,10 +29,6 @@ bool LoadConfiguration(ConfigRecord& config, StatusRecord& status) {
   return true;
 }
 
-std::vector<std::string> LoadCurrentMessage(int16_t lineCount, int16_t maxLines) {
-  return CurrentMessageLines(ReadDosTextFile(kMessageFileName), lineCount, maxLines);
-}
-
 std::vector<std::string> CurrentMessageLines(std::vector<std::string> fileLines, int16_t lineCount,
                                              int16_t maxLines) {
   const auto bound = [](int16_t count) { return static_cast<size_t>(std::max<int16_t>(count, 0)); };
@@ -51,10 +46,6 @@ std::string DoorCommandLine(int argc, const char* const* argv) {
     line += argv[i];
   }
   return UpperCase(line);
-}
-
-std::vector<std::string> EmptyMessageLines(int16_t maxLines) {
-  return std::vector<std::string>(maxLines < 0 ? 0 : static_cast<size_t>(maxLines) + 1);
 }
 
 }  // namespace tac

@@ -18,20 +18,14 @@ inline constexpr const char* kSetupMissingText =
 // program holds the lock too long.
 bool LoadConfiguration(ConfigRecord& config, StatusRecord& status);
 
-// The current message from gvtacbrd.txt as a table: element 0 unused, then the first n
-// lines of the file, n being the smallest of `lineCount` (the status record's), the
-// lines the file holds and `maxLines` (the most the editor writes). Both counts come from
-// files, so neither alone sizes the table. Throws a Failure when the file cannot be read.
-std::vector<std::string> LoadCurrentMessage(int16_t lineCount, int16_t maxLines);
-// The same table from lines already read.
+// The current message as a table from the lines of gvtacbrd.txt: element 0 unused, then
+// the first n lines, n being the smallest of `lineCount` (the status record's), the lines
+// the file holds and `maxLines` (the most the editor writes). Both counts come from
+// files, so neither alone sizes the table.
 std::vector<std::string> CurrentMessageLines(std::vector<std::string> fileLines, int16_t lineCount,
                                              int16_t maxLines);
 
 // The program's arguments joined with single blanks and upper-cased.
 std::string DoorCommandLine(int argc, const char* const* argv);
-
-// A blank message in its slot form: slots 0 to MaxLines, all empty (no slots for a
-// negative MaxLines).
-std::vector<std::string> EmptyMessageLines(int16_t maxLines);
 
 }  // namespace tac

@@ -11,11 +11,6 @@ namespace tac {
 
 class Message {
  public:
-  Message() = default;
-  // From the buffer's slot form: slot 0 the count as decimal text (empty before the
-  // first edit, and anything that is no number reads as 0), then the lines from slot 1.
-  Message(const std::vector<std::string>& slots);  // NOLINT(google-explicit-constructor)
-
   // Room for maxLines empty lines and no count yet (none for a negative maxLines).
   static Message Blank(int16_t maxLines);
 
@@ -28,10 +23,6 @@ class Message {
   int16_t Count() const { return count.value_or(0); }
   // Lines 1 to Count(); lines the buffer lacks read as empty.
   std::vector<std::string> Entered() const;
-
-  // The slot form, read only: slot 0 the count with one leading blank (" 3"), empty
-  // before the first edit; slot n line n.
-  const std::string operator[](size_t slot) const;
 };
 
 }  // namespace tac

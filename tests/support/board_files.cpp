@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "records/byte_fields.h"
 #include "tests/support/temp_dir.h"
 
 namespace tac::testing {
@@ -40,6 +41,26 @@ BoardFiles& BoardFiles::Text(const std::vector<std::string>& lines) {
 StatusRecord ReadStatusFile(const std::string& path) {
   const std::string bytes = ReadFileBytes(path);
   return DecodeStatus(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+ConfigRecord SampleConfig() {
+  ConfigRecord config;
+  config.SysopName = FixedText("THE SYSOP", 40);
+  config.SysopLevel = 100;
+  config.BbsName = FixedText("Night Owl BBS", 60);
+  config.ShowLimit = 5;
+  config.ComPort = 1;
+  config.AllowSecret = 'Y';
+  config.DoorMinutes = 0;
+  config.IdleMinutes = 3;
+  config.MaxLines = 4;
+  config.UseDefault = 'N';
+  config.LocalDisplay = 'Y';
+  config.Telegrams = 'Y';
+  config.WorkPath = FixedText("WORK\\", 60);
+  config.DisplayPath = FixedText("DISPLAY\\", 60);
+  config.SavingOff = 0;
+  return config;
 }
 
 StatusRecord PresentMessage(const std::string& author, bool nameShown, int16_t lines) {

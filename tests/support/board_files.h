@@ -27,6 +27,13 @@ void WriteStatusFile(const std::string& path, const StatusRecord& status);
 
 StatusRecord ReadStatusFile(const std::string& path = "gvtacbrd.dat");
 
+// The usual board's configuration: "THE SYSOP" at level 100 runs "Night Owl BBS" on COM1;
+// a message is shown 5 times, secret posts and telegrams allowed, no default message;
+// the door allows the host's time, waits 3 idle minutes and takes 4 lines; the session
+// shows on the local screen; the user index in WORK\, telegrams in DISPLAY\; public
+// saving on. A test sets the fields its case is about on the copy it gets.
+ConfigRecord SampleConfig();
+
 // A status naming a present message by `author` (blank-padded), shown or secret.
 StatusRecord PresentMessage(const std::string& author, bool nameShown, int16_t lines);
 

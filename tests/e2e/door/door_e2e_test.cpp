@@ -35,20 +35,8 @@ struct Setup {
 };
 
 void WriteSetup(const Setup& setup = {}) {
-  ConfigRecord c;
-  c.SysopName = FixedText("THE SYSOP", 40);
-  c.SysopLevel = 100;
-  c.BbsName = FixedText("Night Owl BBS", 60);
-  c.ShowLimit = 5;
-  c.ComPort = 1;
-  c.AllowSecret = 'Y';
+  ConfigRecord c = testing::SampleConfig();
   c.IdleMinutes = setup.idleMinutes;
-  c.MaxLines = 4;
-  c.UseDefault = 'N';
-  c.LocalDisplay = 'Y';
-  c.Telegrams = 'Y';
-  c.WorkPath = FixedText("WORK\\", 60);
-  c.DisplayPath = FixedText("DISPLAY\\", 60);
   testing::WriteConfigFile("gvtacbrd.cfg", c);
 
   StatusRecord s;

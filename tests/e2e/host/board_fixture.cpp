@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "host/user_index_file.h"
+#include "records/byte_fields.h"
 #include "records/config_record.h"
 #include "records/status_record.h"
 #include "tests/e2e/harness/e2e_session.h"
@@ -45,20 +46,15 @@ Outcome RunGvhost(const std::vector<std::string>& args, const std::string& asUse
 }
 
 void WriteBoard(const std::string& dir, const BoardSetup& setup) {
-  ConfigRecord config;
-  config.SysopName = "Sysop" + std::string(35, ' ');
-  config.SysopLevel = 100;
-  config.BbsName = "Test BBS" + std::string(52, ' ');
+  ConfigRecord config = testing::SampleConfig();
+  config.BbsName = FixedText("Test BBS", 60);
   config.ShowLimit = 3;
-  config.ComPort = 1;
   config.AllowSecret = 'N';
   config.IdleMinutes = 5;
   config.MaxLines = 5;
-  config.UseDefault = 'N';
-  config.LocalDisplay = 'Y';
   config.Telegrams = setup.Telegrams ? 'Y' : 'N';
-  config.WorkPath = setup.WorkPath + std::string(60 - setup.WorkPath.size(), ' ');
-  config.DisplayPath = setup.DisplayPath + std::string(60 - setup.DisplayPath.size(), ' ');
+  config.WorkPath = FixedText(setup.WorkPath, 60);
+  config.DisplayPath = FixedText(setup.DisplayPath, 60);
   testing::WriteConfigFile(dir + "/gvtacbrd.cfg", config);
   testing::WriteStatusFile(dir + "/gvtacbrd.dat", StatusRecord{});
   if (!setup.Users.empty()) {

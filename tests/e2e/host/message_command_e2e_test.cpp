@@ -35,16 +35,10 @@ class MessageCommandE2e : public ::testing::Test {
  protected:
   MessageCommandE2e() {
     std::filesystem::create_directory("shared");
-    ConfigRecord config;
+    ConfigRecord config = testing::SampleConfig();
     config.SysopName = FixedText("Sam Sysop", 40);
-    config.SysopLevel = 100;
-    config.BbsName = FixedText("Night Owl BBS", 60);
     config.ShowLimit = 10;
-    config.AllowSecret = 'Y';
-    config.IdleMinutes = 9;
-    config.MaxLines = 4;
     config.UseDefault = 'Y';
-    config.LocalDisplay = 'Y';
     config.Telegrams = 'N';
     config.WorkPath = FixedText("./", 60);
     config.DisplayPath = FixedText("./", 60);

@@ -32,18 +32,8 @@ const std::string kMenu = "Q]  Abort and quit back to BBS";
 class DoorE2e : public ::testing::Test {
  protected:
   DoorE2e() {
-    config.SysopName = FixedText("Sam Sysop", 40);
-    config.SysopLevel = 100;
-    config.BbsName = FixedText("Test BBS", 60);
-    config.ShowLimit = 5;
-    config.ComPort = 1;
     config.AllowSecret = 'N';
-    config.DoorMinutes = 30;
     config.IdleMinutes = 60;
-    config.MaxLines = 4;
-    config.UseDefault = 'N';
-    config.LocalDisplay = 'Y';
-    config.Telegrams = 'Y';
     config.WorkPath = FixedText(dir.path() + "/", 60);
     config.DisplayPath = FixedText(dir.path() + "/DISP\\", 60);
     std::filesystem::create_directory("disp");
@@ -138,7 +128,7 @@ class DoorE2e : public ::testing::Test {
   }
 
   testing::TempDir dir;
-  ConfigRecord config;
+  ConfigRecord config = testing::SampleConfig();
   bool fast = true;
   std::vector<std::string> wrapper;  // a program the door is started through
   size_t mark = 0;

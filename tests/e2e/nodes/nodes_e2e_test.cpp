@@ -114,19 +114,11 @@ class NodesE2e : public ::testing::Test {
   NodesE2e() {
     std::filesystem::create_directory("shared");
     std::filesystem::create_directory("disp");
-    ConfigRecord config;
-    config.SysopName = FixedText("Sam Sysop", 40);
-    config.SysopLevel = 100;
-    config.BbsName = FixedText("Test BBS", 60);
+    ConfigRecord config = testing::SampleConfig();
     config.ShowLimit = 1000;
-    config.ComPort = 1;
     config.AllowSecret = 'N';
     config.DoorMinutes = 30;
     config.IdleMinutes = 9;
-    config.MaxLines = 4;
-    config.UseDefault = 'N';
-    config.LocalDisplay = 'Y';
-    config.Telegrams = 'Y';
     config.WorkPath = FixedText(dir.path() + "/shared/", 60);
     config.DisplayPath = FixedText(dir.path() + "/disp/", 60);
     testing::WriteConfigFile("shared/gvtacbrd.cfg", config);

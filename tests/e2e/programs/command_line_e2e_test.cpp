@@ -33,17 +33,7 @@ const std::string kMessageLine = "Welcome to the board!";
 // do), a message shown twice, telegrams, a door information file for port 1 and the
 // viewer's callers.tmp; gvtacbrd.lck there or not.
 void WriteBoard(bool withLock) {
-  ConfigRecord c;
-  c.SysopName = FixedText("THE SYSOP", 40);
-  c.SysopLevel = 100;
-  c.BbsName = FixedText("Night Owl BBS", 60);
-  c.ShowLimit = 5;
-  c.ComPort = 1;
-  c.IdleMinutes = 3;
-  c.MaxLines = 4;
-  c.UseDefault = 'N';
-  c.LocalDisplay = 'Y';
-  c.Telegrams = 'Y';
+  ConfigRecord c = testing::SampleConfig();
   c.WorkPath = FixedText(".\\", 60);
   c.DisplayPath = FixedText(".\\", 60);
   c.SavingOff = 1;

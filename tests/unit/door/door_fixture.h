@@ -1,6 +1,9 @@
 #pragma once
-// A Door on fakes in a scratch directory at 10:00:10, with a sysop's configuration, and
-// helpers to write the door's files and the host's door information.
+// A Door on fakes in a scratch directory at 10:00:10, with the usual board's configuration
+// (SampleConfig: Night Owl BBS, the sysop at level 100, 4 lines, 3 idle minutes, secret
+// posts and telegrams allowed) and a message by ANN LEE, and helpers to write the door's
+// files and the host's door information; a fresh line, screen and door for each case of a
+// table.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -30,21 +33,6 @@ class DoorTest : public ::testing::Test {
   static constexpr int16_t kSysop = 100;
 
   DoorTest() {
-    config.SysopName = FixedText("THE SYSOP", 40);
-    config.SysopLevel = kSysop;
-    config.BbsName = FixedText("Night Owl BBS", 60);
-    config.ShowLimit = 5;
-    config.ComPort = 1;
-    config.AllowSecret = 'Y';
-    config.DoorMinutes = 0;
-    config.IdleMinutes = 3;
-    config.MaxLines = 4;
-    config.UseDefault = 'N';
-    config.LocalDisplay = 'Y';
-    config.Telegrams = 'Y';
-    config.WorkPath = FixedText("WORK\\", 60);
-    config.DisplayPath = FixedText("DISPLAY\\", 60);
-    config.SavingOff = 0;
     status.Author = FixedText("ANN LEE", 30);
     status.NameShown = 1;
   }
@@ -89,6 +77,20 @@ class DoorTest : public ::testing::Test {
     WriteFileBytes("WORK/GVUSERS.PTR", bytes);
   }
 
+  // The caller's line as a host start leaves it: 80 x 25 in PC colours, echo and the local
+  // screen on, ANSI as given, the session ending `minutes` from now, the port open.
+  static void OpenCallerLine(Terminal& term, int16_t ansi = 1, int32_t minutes = 30) {
+    auto& s = term.settings;
+    s.AnsiColour = kPcAnsiColours;
+    s.ScreenCols = 80;
+    s.ScreenRows = 25;
+    s.EchoOn = 1;
+    s.LocalOn = 1;
+    s.AnsiOn = ansi;
+    s.SessionEnd = term.MinutesNow() + minutes;
+    term.OpenModem(0, 1);
+  }
+
   // The settings Run and a host start leave for a remote caller, the port open and the
   // session limits armed.
   void RemoteCaller(int16_t level, int16_t ansi = 1, int16_t minutes = 30) {
@@ -96,17 +98,19 @@ class DoorTest : public ::testing::Test {
     door.session.Status = status;
     door.session.CallerName = "JOHN SMITH";
     door.session.CallerLevel = level;
-    auto& s = t.settings;
-    s.AnsiColour = kPcAnsiColours;
-    s.ScreenCols = 80;
-    s.ScreenRows = 25;
-    s.EchoOn = 1;
-    s.LocalOn = 1;
-    s.AnsiOn = ansi;
-    s.SessionEnd = t.MinutesNow() + minutes;
-    t.OpenModem(0, 1);
+    OpenCallerLine(t, ansi, minutes);
     door.ArmSessionLimits();
   }
+
+  // A line, a screen and a door of their own on the fixture's clock: one for each case of
+  // a table, so that each starts with nothing sent and a blank screen.
+  struct Fresh {
+    explicit Fresh(FakeClock& clock) : t{serial, console, clock} {}
+    FakeSerialPort serial;
+    FakeConsole console;
+    Terminal t;
+    Door door{t};
+  };
 
   // Runs `body` and tells whether it ended the program (EndProgram unwinds).
   bool Ends(const std::function<void()>& body) {
@@ -154,7 +158,7 @@ class DoorTest : public ::testing::Test {
 
  protected:
   TempDir dir;
-  ConfigRecord config;
+  ConfigRecord config = SampleConfig();
   StatusRecord status;
   FakeSerialPort serial;
   FakeConsole console;

@@ -49,25 +49,16 @@ TEST_F(ScreenTest, TimeLeftInBothForms) {
       {0, -2, "\r\nTime Left:2", "TL:2"},    // past the end: no sign
   };
   for (const Case& c : cases) {
-    FakeSerialPort line;
-    FakeConsole screen;
-    Terminal term{line, screen, clock};
-    Door d{term};
-    term.settings.AnsiColour = kPcAnsiColours;
-    term.settings.ScreenRows = 25;
-    term.settings.ScreenCols = 80;
-    term.settings.LocalOn = 1;
-    term.settings.AnsiOn = c.ansi;
-    term.settings.SessionEnd = kStartMinute + c.endOffset;
-    term.OpenModem(0, 1);
-    d.ShowTimeLeft();
-    std::string remote = line.sent.substr(c.ansi == 1 ? 10 : 0);  // after the colour
+    Fresh f{clock};
+    OpenCallerLine(f.t, c.ansi, c.endOffset);
+    f.door.ShowTimeLeft();
+    std::string remote = f.serial.sent.substr(c.ansi == 1 ? 10 : 0);  // after the colour
     EXPECT_EQ(remote, c.remote) << c.remote;
     // Positioned locally only when ANSI is on; the short form always.
     if (c.ansi == 1) {
-      EXPECT_EQ(At(screen.screen, 2, 69), c.local);
+      EXPECT_EQ(At(f.console.screen, 2, 69), c.local);
     } else {
-      EXPECT_EQ(screen.screen.RowText(2), c.local);
+      EXPECT_EQ(f.console.screen.RowText(2), c.local);
     }
   }
 }
@@ -81,31 +72,21 @@ TEST_F(ScreenTest, MessageScreenForSysopAndOthers) {
     bool remoteAuthor;
   } cases[] = {{kSysop, true}, {kSysop + 1, false}, {kSysop - 1, false}};
   for (const Case& c : cases) {
-    FakeSerialPort line;
-    FakeConsole screen;
-    Terminal term{line, screen, clock};
-    Door d{term};
-    d.session.Config = config;
-    d.session.Status = status;
-    term.settings = t.settings;
-    term.settings.AnsiColour = kPcAnsiColours;
-    term.settings.ScreenRows = 25;
-    term.settings.ScreenCols = 80;
-    term.settings.LocalOn = 1;
-    term.settings.AnsiOn = 1;
-    term.settings.SessionEnd = kStartMinute + 30;
-    term.OpenModem(0, 1);
-    d.ShowMessageScreen({"", "Line one", "Line two"}, c.level);
-    const ScreenModel& s = screen.screen;
+    Fresh f{clock};
+    f.door.session.Config = config;
+    f.door.session.Status = status;
+    OpenCallerLine(f.t);
+    f.door.ShowMessageScreen({"", "Line one", "Line two"}, c.level);
+    const ScreenModel& s = f.console.screen;
     EXPECT_EQ(At(s, 3, 5), "Previous Message:");
     EXPECT_EQ(s.RowText(4), "Line one");
     EXPECT_EQ(s.At(4, 1).fg, 3);
     EXPECT_EQ(s.RowText(5), "Line two");
     EXPECT_EQ(s.RowText(6), "This message is EXPIRED");
     EXPECT_EQ(s.RowText(20), "Sysop info: Message author is ANN LEE");
-    EXPECT_EQ(
-        line.sent.find("\x1b[20;1fSysop info: Message author is ANN LEE\r\n") != std::string::npos,
-        c.remoteAuthor);
+    EXPECT_EQ(f.serial.sent.find("\x1b[20;1fSysop info: Message author is ANN LEE\r\n") !=
+                  std::string::npos,
+              c.remoteAuthor);
     EXPECT_EQ(At(s, 13, 20), "E]  Enter a message");
     EXPECT_EQ(At(s, 14, 20), "R]  Review message");
     EXPECT_EQ(At(s, 15, 20), "S]  Save message");
@@ -120,23 +101,17 @@ TEST_F(ScreenTest, MessageScreenForSysopAndOthers) {
 
 TEST_F(ScreenTest, NoMessageAndNoTelegramLine) {
   for (char telegrams : {'N', 'y', '\0'}) {
-    FakeConsole screen;
-    Terminal term{serial, screen, clock};
-    Door d{term};
-    d.session.Config = config;
-    d.session.Config.Telegrams = telegrams;
-    d.session.Status = status;
-    d.session.Status.MsgPresent = 0;
-    d.session.Status.LineCount = 2;
-    term.settings.AnsiColour = kPcAnsiColours;
-    term.settings.ScreenRows = 25;
-    term.settings.ScreenCols = 80;
-    term.settings.LocalOn = 1;
-    term.settings.AnsiOn = 1;
-    d.ShowMessageScreen({}, kSysop);
-    EXPECT_EQ(screen.screen.RowText(4), "No Message Available");
-    EXPECT_EQ(screen.screen.RowText(17), "");
-    EXPECT_EQ(screen.written.find("Message author"), std::string::npos);
+    Fresh f{clock};
+    f.door.session.Config = config;
+    f.door.session.Config.Telegrams = telegrams;
+    f.door.session.Status = status;
+    f.door.session.Status.MsgPresent = 0;
+    f.door.session.Status.LineCount = 2;
+    OpenCallerLine(f.t);
+    f.door.ShowMessageScreen({}, kSysop);
+    EXPECT_EQ(f.console.screen.RowText(4), "No Message Available");
+    EXPECT_EQ(f.console.screen.RowText(17), "");
+    EXPECT_EQ(f.console.written.find("Message author"), std::string::npos);
   }
 }
 

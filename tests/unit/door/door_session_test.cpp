@@ -20,14 +20,13 @@ TEST_F(SessionSetupTest, DoorMinutesCapsTheHostsTime) {
       {0, "30", 30}, {5, "30", 5}, {30, "5", 5}, {9, "9", 9}, {0, "44.5", 44}, {1, "0", 0},
   };
   for (const Case& c : cases) {
-    Terminal term{serial, console, clock};
-    Door d{term};
-    d.session.Config = config;
-    d.session.Config.DoorMinutes = c.doorMinutes;
+    Fresh f{clock};
+    f.door.session.Config = config;
+    f.door.session.Config.DoorMinutes = c.doorMinutes;
     WriteDoorInfo("JOHN SMITH", 50, c.hostMinutes, "TRUE");
-    d.HostStart("GVMAIN.DAT");
-    EXPECT_EQ(d.session.MinutesLeft, c.minutes) << c.doorMinutes << " / " << c.hostMinutes;
-    EXPECT_EQ(term.settings.SessionEnd, kStartMinute + c.minutes) << c.doorMinutes;
+    f.door.HostStart("GVMAIN.DAT");
+    EXPECT_EQ(f.door.session.MinutesLeft, c.minutes) << c.doorMinutes << " / " << c.hostMinutes;
+    EXPECT_EQ(f.t.settings.SessionEnd, kStartMinute + c.minutes) << c.doorMinutes;
   }
 }
 
@@ -67,23 +66,20 @@ TEST_F(SessionSetupTest, LocalFlagAndLocalDisplay) {
 
 TEST_F(SessionSetupTest, LocalDisplayClearsTheConsoleAndShowsTheCursor) {
   for (char display : {'Y', 'N', 'y'}) {
-    FakeSerialPort line;
-    FakeConsole screen;
-    Terminal term{line, screen, clock};
-    Door d{term};
-    d.session.Config = config;
-    d.session.Config.LocalDisplay = display;
-    screen.screen.MoveCursor(5, 5);
-    screen.screen.Write("BBS SCREEN");
-    screen.screen.SetCursorVisible(false);
+    Fresh f{clock};
+    f.door.session.Config = config;
+    f.door.session.Config.LocalDisplay = display;
+    f.console.screen.MoveCursor(5, 5);
+    f.console.screen.Write("BBS SCREEN");
+    f.console.screen.SetCursorVisible(false);
     WriteDoorInfo("JOHN SMITH", 50, "30", "TRUE");
-    d.HostStart("GVMAIN.DAT");
+    f.door.HostStart("GVMAIN.DAT");
     const bool shown = display == 'Y';
-    EXPECT_EQ(screen.screen.RowText(5).empty(), shown) << display;
-    EXPECT_EQ(screen.screen.cursorVisible(), shown) << display;
+    EXPECT_EQ(f.console.screen.RowText(5).empty(), shown) << display;
+    EXPECT_EQ(f.console.screen.cursorVisible(), shown) << display;
     if (shown) {
-      EXPECT_EQ(screen.screen.row(), 1);
-      EXPECT_EQ(screen.screen.col(), 1);
+      EXPECT_EQ(f.console.screen.row(), 1);
+      EXPECT_EQ(f.console.screen.col(), 1);
     }
   }
 }
@@ -96,24 +92,19 @@ TEST_F(SessionSetupTest, AnsiQuestion) {
   } cases[] = {{"A", false, 1}, {"a", false, 1}, {"C", false, 0},
                {"c", false, 0}, {"x", true, 0},  {"\r", true, 0}};
   for (const Case& c : cases) {
-    FakeSerialPort line;
-    FakeConsole screen;
-    Terminal term{line, screen, clock};
-    Door d{term};
-    d.session.Config = config;
-    term.settings.LocalOn = 1;
-    term.settings.SessionEnd = kStartMinute + 30;
-    term.OpenModem(0, 1);
-    line.Type(c.key);
-    EXPECT_EQ(Ends([&] { d.AskAnsi(); }), c.ends) << c.key;
-    EXPECT_EQ(term.settings.AnsiOn, c.ansi) << c.key;
+    Fresh f{clock};
+    f.door.session.Config = config;
+    OpenCallerLine(f.t, 0);
+    f.serial.Type(c.key);
+    EXPECT_EQ(Ends([&] { f.door.AskAnsi(); }), c.ends) << c.key;
+    EXPECT_EQ(f.t.settings.AnsiOn, c.ansi) << c.key;
     const std::string question =
         "\r\nThis program runs best with the use of ansi."
         "\r\nPress <A> to use ANSI or <C> to continue without ANSI."
         "\r\nAny other key will quit Tacboard.\r\n";
-    EXPECT_EQ(line.sent.substr(0, question.size()), question) << c.key;
-    EXPECT_EQ(line.sent.find("Returning you to") != std::string::npos, c.ends) << c.key;
-    EXPECT_EQ(line.sent.find('\x1b'), std::string::npos) << c.key;
+    EXPECT_EQ(f.serial.sent.substr(0, question.size()), question) << c.key;
+    EXPECT_EQ(f.serial.sent.find("Returning you to") != std::string::npos, c.ends) << c.key;
+    EXPECT_EQ(f.serial.sent.find('\x1b'), std::string::npos) << c.key;
   }
 }
 
@@ -141,16 +132,15 @@ TEST_F(DoorRunTest, MissingDoorInformationShowsThreeLinesLocally) {
     WriteSetup();
     WriteDoorInfo("JOHN SMITH", 50, "30", "TRUE");
     WriteFileBytes("empty.dat", "");
-    FakeConsole screen;
-    Terminal term{serial, screen, clock};
-    EXPECT_EQ(RunDoor(term, commandLine), 1);
-    EXPECT_EQ(screen.screen.RowText(1),
+    Fresh f{clock};
+    EXPECT_EQ(RunDoor(f.t, commandLine), 1);
+    EXPECT_EQ(f.console.screen.RowText(1),
               "Cannot find or open GVDOORS.DAT,GVFILE.DAT,GVMAIN.DAT,or GVMSG.DAT");
-    EXPECT_EQ(screen.screen.RowText(2),
+    EXPECT_EQ(f.console.screen.RowText(2),
               "Please add the name of the user information data file in the command line");
-    EXPECT_EQ(screen.screen.RowText(3), "Example: GVTACBRD GVMAIN.DAT");
-    EXPECT_TRUE(serial.opens.empty());
-    EXPECT_EQ(serial.sent, "");
+    EXPECT_EQ(f.console.screen.RowText(3), "Example: GVTACBRD GVMAIN.DAT");
+    EXPECT_TRUE(f.serial.opens.empty());
+    EXPECT_EQ(f.serial.sent, "");
   }
 }
 
@@ -252,17 +242,53 @@ TEST_F(DoorRunTest, LineCountFromAGarbledRecordShowsOnlyWhatTheFileHolds) {
   EXPECT_EQ(At(screen, 13, 20), "E]  Enter a message");
 }
 
+TEST_F(DoorRunTest, TheMainScreenShowsTheFewestOfTheCountTheFileAndMaxLines) {
+  // Both counts come from files; the text shown is bounded by each of them and by the
+  // lines gvtacbrd.txt holds.
+  struct Case {
+    int16_t lineCount;
+    int16_t maxLines;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {2, 9, {"one", "two"}},                           // the count
+      {4, 9, {"one", "two", "three", "four"}},          // all of it
+      {32767, 9, {"one", "two", "three", "four"}},      // the file
+      {32767, 32767, {"one", "two", "three", "four"}},  // the file
+      {9, 3, {"one", "two", "three"}},                  // MaxLines
+      {0, 9, {}},
+      {-5, 9, {}},
+      {4, -1, {}},
+  };
+  for (const Case& c : cases) {
+    WriteMessage({"one", "two", "three", "four"});
+    status.LineCount = c.lineCount;
+    config.MaxLines = c.maxLines;
+    WriteSetup();
+    WriteDoorInfo("JOHN SMITH", 50, "30", "TRUE");
+    Fresh f{clock};
+    ScreenModel seen;
+    clock.At(clock.SecondsSinceMidnight() + 0.5, [&] { seen = f.console.screen; });
+    clock.At(clock.SecondsSinceMidnight() + 1, [&f] { f.serial.Type("q"); });
+    EXPECT_EQ(RunDoor(f.t, "GVMAIN.DAT"), 0) << c.lineCount << " / " << c.maxLines;
+    std::vector<std::string> rows;
+    for (int row = 4; row < 13 && !seen.RowText(row).empty(); ++row) {
+      rows.push_back(seen.RowText(row));
+    }
+    EXPECT_EQ(rows, c.shown) << c.lineCount << " / " << c.maxLines;
+    EXPECT_EQ(At(seen, 13, 20), "E]  Enter a message") << c.lineCount << " / " << c.maxLines;
+  }
+}
+
 TEST_F(DoorRunTest, SysopCallerGetsTheAuthorLine) {
   WriteMessage({"Hello all"});
   WriteSetup();
   for (int level : {int{kSysop}, kSysop + 1}) {
-    FakeSerialPort line;
-    Terminal term{line, console, clock};
+    Fresh f{clock};
     WriteDoorInfo("JOHN SMITH", level, "30", "TRUE");
-    clock.At(clock.SecondsSinceMidnight() + 1, [&line] { line.Type("Q"); });
-    EXPECT_EQ(RunDoor(term, "GVMAIN.DAT"), 0);
+    clock.At(clock.SecondsSinceMidnight() + 1, [&f] { f.serial.Type("Q"); });
+    EXPECT_EQ(RunDoor(f.t, "GVMAIN.DAT"), 0);
     EXPECT_EQ(
-        line.sent.find("\x1b[20;1fSysop info: Message author is ANN LEE") != std::string::npos,
+        f.serial.sent.find("\x1b[20;1fSysop info: Message author is ANN LEE") != std::string::npos,
         level == kSysop)
         << level;
   }
@@ -282,14 +308,14 @@ TEST_F(DoorRunTest, ALevelBeyondSixteenBitsIsNeverTheSysop) {
   } cases[] = {{32767, true}, {40000, false}, {-40000, false}, {32766, false}};
   for (const Case& c : cases) {
     WriteSetup();
-    FakeSerialPort line;
-    Terminal term{line, console, clock};
+    Fresh f{clock};
     WriteDoorInfo("JOHN SMITH", c.level, "30", "TRUE");
     const double now = clock.SecondsSinceMidnight();
-    clock.At(now + 1, [&line] { line.Type("!"); });
-    clock.At(now + 2, [&line] { line.Type("Q"); });
-    EXPECT_EQ(RunDoor(term, "GVMAIN.DAT"), 0);
-    EXPECT_EQ(line.sent.find("Sysop info: Message author is ANN LEE") != std::string::npos, c.sysop)
+    clock.At(now + 1, [&f] { f.serial.Type("!"); });
+    clock.At(now + 2, [&f] { f.serial.Type("Q"); });
+    EXPECT_EQ(RunDoor(f.t, "GVMAIN.DAT"), 0);
+    EXPECT_EQ(f.serial.sent.find("Sysop info: Message author is ANN LEE") != std::string::npos,
+              c.sysop)
         << c.level;
     const StatusRecord after =
         DecodeStatus(ReadRecordBytes("gvtacbrd.dat", StatusRecord::kSize, WhenMissing::kFail));
@@ -338,29 +364,27 @@ TEST_F(DoorRunTest, HandStartChecksTheName) {
                {" john smith\r", false},
                {"\r", false}};
   for (const Case& c : cases) {
-    FakeConsole screen;
-    FakeSerialPort line;
-    Terminal term{line, screen, clock};
-    screen.Type(c.typed);
+    Fresh f{clock};
+    f.console.Type(c.typed);
     ScreenModel seen;
     clock.At(clock.SecondsSinceMidnight() + 1, [&] {
-      seen = screen.screen;
-      screen.Type("q");
+      seen = f.console.screen;
+      f.console.Type("q");
     });
-    EXPECT_EQ(RunDoor(term, ""), c.known ? 0 : 1) << c.typed;
-    EXPECT_EQ(screen.written.substr(0, 19), "What is your name? ") << c.typed;
+    EXPECT_EQ(RunDoor(f.t, ""), c.known ? 0 : 1) << c.typed;
+    EXPECT_EQ(f.console.written.substr(0, 19), "What is your name? ") << c.typed;
     if (c.known) {
       EXPECT_EQ(At(seen, 3, 5), "Previous Message:") << c.typed;
       EXPECT_EQ(At(seen, 2, 69), "TL:60") << c.typed;
       // A hand start is the sysop: the author line would show; F12 armed; no port.
-      EXPECT_EQ(term.settings.HotKey, 134);
-      EXPECT_EQ(At(screen.screen, 20, 10), "Returning you to Night Owl BBS");
+      EXPECT_EQ(f.t.settings.HotKey, 134);
+      EXPECT_EQ(At(f.console.screen, 20, 10), "Returning you to Night Owl BBS");
     } else {
-      EXPECT_EQ(screen.screen.RowText(2), "You must be a valid user on the BBS...") << c.typed;
-      EXPECT_EQ(screen.written.find("Previous Message:"), std::string::npos) << c.typed;
+      EXPECT_EQ(f.console.screen.RowText(2), "You must be a valid user on the BBS...") << c.typed;
+      EXPECT_EQ(f.console.written.find("Previous Message:"), std::string::npos) << c.typed;
     }
-    ASSERT_EQ(line.opens.size(), 1u);
-    EXPECT_EQ(line.opens[0].port, 0);
+    ASSERT_EQ(f.serial.opens.size(), 1u);
+    EXPECT_EQ(f.serial.opens[0].port, 0);
   }
 }
 
@@ -373,14 +397,12 @@ TEST_F(DoorRunTest, HandStartHourOverAtTheNamePromptLooksTheEmptyNameUp) {
   for (const Case& c : cases) {
     WriteSetup();
     WriteUsers(c.users);
-    FakeConsole screen;
-    FakeSerialPort line;
-    Terminal term{line, screen, clock};
-    EXPECT_EQ(RunDoor(term, ""), c.known ? 0 : 1);
-    EXPECT_EQ(screen.written.substr(0, 19), "What is your name? ");
-    EXPECT_EQ(screen.written.find("You must be a valid user on the BBS...") != std::string::npos,
+    Fresh f{clock};
+    EXPECT_EQ(RunDoor(f.t, ""), c.known ? 0 : 1);
+    EXPECT_EQ(f.console.written.substr(0, 19), "What is your name? ");
+    EXPECT_EQ(f.console.written.find("You must be a valid user on the BBS...") != std::string::npos,
               !c.known);
-    EXPECT_EQ(screen.written.find("Previous Message:") != std::string::npos, c.known);
+    EXPECT_EQ(f.console.written.find("Previous Message:") != std::string::npos, c.known);
   }
 }
 

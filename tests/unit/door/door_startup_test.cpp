@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "records/byte_fields.h"
-#include "records/failure.h"
 #include "tests/support/temp_dir.h"
 
 namespace tac {
@@ -33,46 +31,10 @@ TEST(LoadConfiguration, ShortAndEmptyFilesReadAsZeros) {
   EXPECT_EQ(testing::ReadFileBytes("gvtacbrd.cfg"), "");
 }
 
-TEST(LoadCurrentMessage, TakesTheSmallestOfTheCountTheFileAndMaxLines) {
-  testing::TempDir dir;
-  testing::WriteFileBytes("gvtacbrd.txt", "one\r\ntwo\r\nthree\r\nfour\r\n");
-  using Lines = std::vector<std::string>;
-  struct Case {
-    int16_t lineCount;
-    int16_t maxLines;
-    Lines table;
-  } cases[] = {
-      {2, 9, {"", "one", "two"}},                           // the count
-      {4, 9, {"", "one", "two", "three", "four"}},          // all of it
-      {32767, 9, {"", "one", "two", "three", "four"}},      // the file
-      {32767, 32767, {"", "one", "two", "three", "four"}},  // the file
-      {9, 3, {"", "one", "two", "three"}},                  // MaxLines
-      {0, 9, {""}},
-      {-5, 9, {""}},
-      {4, -1, {""}},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(LoadCurrentMessage(c.lineCount, c.maxLines), c.table)
-        << c.lineCount << " / " << c.maxLines;
-  }
-}
-
-TEST(LoadCurrentMessage, MissingFileIsAFailure) {
-  testing::TempDir dir;
-  try {
-    LoadCurrentMessage(2, 9);
-    FAIL();
-  } catch (const Failure& f) {
-    EXPECT_EQ(f.code(), 53);
-  }
-}
-
-TEST(DoorStartup, CommandLineAndMessageSlots) {
+TEST(DoorStartup, CommandLineJoinedAndUpperCased) {
   const char* argv[] = {"gvtacbrd", "c:\\gv\\gvmain.dat", "extra"};
   EXPECT_EQ(DoorCommandLine(3, argv), "C:\\GV\\GVMAIN.DAT EXTRA");
   EXPECT_EQ(DoorCommandLine(1, argv), "");
-  EXPECT_EQ(EmptyMessageLines(4).size(), 5u);
-  EXPECT_EQ(EmptyMessageLines(-3).size(), 0u);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ struct EditCase {
   const char* name;
   int16_t maxLines;
   std::string keys;
-  std::string count;  // slot 0 as the editor leaves it
+  int16_t count;  // as the editor leaves it
   std::vector<std::string> lines;
 };
 
@@ -24,38 +24,37 @@ class EditorEndings : public MessageTest, public ::testing::WithParamInterface<E
 TEST_P(EditorEndings, CountAndLines) {
   const EditCase& c = GetParam();
   door.session.Config.MaxLines = c.maxLines;
-  door.session.MessageLines = EmptyMessageLines(c.maxLines);
+  door.session.MessageLines = Message::Blank(c.maxLines);
   // Keys left over after the editor ends must stay unread.
   Type(c.keys + "#");
   door.EditMessage();
 
-  const auto& slots = door.session.MessageLines;
-  EXPECT_EQ(slots[0], c.count);
+  const Message& message = door.session.MessageLines;
+  EXPECT_EQ(message.count, c.count);
   EXPECT_EQ(door.EnteredLineCount(), static_cast<int16_t>(c.lines.size()));
-  for (size_t i = 0; i < c.lines.size(); ++i)
-    EXPECT_EQ(slots[i + 1], c.lines[i]) << "line " << i + 1;
+  EXPECT_EQ(message.Entered(), c.lines);
   ASSERT_EQ(serial.input.size(), 1u);
   EXPECT_EQ(serial.input.front(), '#');
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EditorEndings,
-    ::testing::Values(EditCase{"MarkerAloneFirst", 4, "/M\r", " 0", {}},
-                      EditCase{"LowerMarkerAloneFirst", 4, "/m\r", " 0", {}},
-                      EditCase{"WordThenMarker", 4, "one\rtwo/M\r", " 2", {"one", "two"}},
-                      EditCase{"BlankBeforeMarkerStays", 4, "one\rtwo /m\r", " 2", {"one", "two "}},
-                      EditCase{"MarkerAloneLater", 4, "one\rtwo\r/M\r", " 2", {"one", "two"}},
-                      EditCase{"MarkerInsideIsText", 4, "a/Mb\r/M\r", " 1", {"a/Mb"}},
-                      EditCase{"OtherLetterIsText", 4, "x/N\r/M\r", " 1", {"x/N"}},
-                      EditCase{"BackslashIsText", 4, "x\\M\r/M\r", " 1", {"x\\M"}},
-                      EditCase{"EmptyLineCounts", 4, "\r/M\r", " 1", {""}},
+    ::testing::Values(EditCase{"MarkerAloneFirst", 4, "/M\r", 0, {}},
+                      EditCase{"LowerMarkerAloneFirst", 4, "/m\r", 0, {}},
+                      EditCase{"WordThenMarker", 4, "one\rtwo/M\r", 2, {"one", "two"}},
+                      EditCase{"BlankBeforeMarkerStays", 4, "one\rtwo /m\r", 2, {"one", "two "}},
+                      EditCase{"MarkerAloneLater", 4, "one\rtwo\r/M\r", 2, {"one", "two"}},
+                      EditCase{"MarkerInsideIsText", 4, "a/Mb\r/M\r", 1, {"a/Mb"}},
+                      EditCase{"OtherLetterIsText", 4, "x/N\r/M\r", 1, {"x/N"}},
+                      EditCase{"BackslashIsText", 4, "x\\M\r/M\r", 1, {"x\\M"}},
+                      EditCase{"EmptyLineCounts", 4, "\r/M\r", 1, {""}},
                       EditCase{
-                          "MaxLinesThreeEndsWithoutMarker", 3, "a\rb\rc\r", " 3", {"a", "b", "c"}},
-                      EditCase{"MaxLinesOne", 1, "hello\r", " 1", {"hello"}},
+                          "MaxLinesThreeEndsWithoutMarker", 3, "a\rb\rc\r", 3, {"a", "b", "c"}},
+                      EditCase{"MaxLinesOne", 1, "hello\r", 1, {"hello"}},
                       EditCase{"MaxLinesOneWrapLosesTheWord",
                                1,
                                std::string(64, 'x') + " wordyz",
-                               " 1",
+                               1,
                                {std::string(64, 'x') + " "}}),
     [](const auto& param) { return std::string(param.param.name); });
 
@@ -79,10 +78,9 @@ TEST_F(EditorTest, WrappedWordStartsTheNextLineAfterItsLabel) {
   const std::string full = std::string(64, 'x') + " wordy";  // 70 characters
   Type("first\r" + full + "z\r/M\r");
   door.EditMessage();
-  const auto& slots = door.session.MessageLines;
-  EXPECT_EQ(slots[0], " 3");
-  EXPECT_EQ(slots[2], std::string(64, 'x') + " ");
-  EXPECT_EQ(slots[3], "wordyz");
+  const Message& message = door.session.MessageLines;
+  EXPECT_EQ(message.Entered(),
+            (std::vector<std::string>{"first", std::string(64, 'x') + " ", "wordyz"}));
   EXPECT_EQ(Row(7), "Line 2:" + std::string(64, 'x'));
   EXPECT_EQ(Row(8), "Line 3:wordyz");
 }
@@ -91,13 +89,10 @@ TEST_F(EditorTest, MaxLinesAtTheSixteenBitLimit) {
   // A hand-edited gvtacbrd.cfg may hold any 16-bit MaxLines; the editor's loops must
   // still end, and the first lines go where they always go.
   door.session.Config.MaxLines = 32767;
-  door.session.MessageLines = EmptyMessageLines(32767);
+  door.session.MessageLines = Message::Blank(32767);
   Type("first\rsecond/M\r");
   door.EditMessage();
-  const auto& slots = door.session.MessageLines;
-  EXPECT_EQ(slots[0], " 2");
-  EXPECT_EQ(slots[1], "first");
-  EXPECT_EQ(slots[2], "second");
+  EXPECT_EQ(door.session.MessageLines.Entered(), (std::vector<std::string>{"first", "second"}));
   EXPECT_EQ(Row(3), "You have 32767 lines allowed for your message");
   EXPECT_EQ(Row(6), "Line 1:first");
 }
@@ -107,7 +102,7 @@ TEST_F(EditorTest, FirstEditAsksNothing) {
   Type("hi\r/M\r");
   door.EditMessage();
   EXPECT_FALSE(ScreenHas("If you continue"));
-  EXPECT_EQ(door.session.MessageLines[0], " 1");
+  EXPECT_EQ(door.session.MessageLines.count, 1);
   EXPECT_EQ(door.session.MessageSaved, 0);
 }
 
@@ -120,10 +115,8 @@ TEST_F(EditorTest, DecliningTheConfirmationChangesNothing) {
     EXPECT_EQ(Row(3), "If you continue, you will erase the current message Continue (Y/N)");
     EXPECT_EQ(console.screen.At(3, 1).fg, 4);
     EXPECT_EQ(console.screen.At(3, 53).fg, 9);
-    const auto& slots = door.session.MessageLines;
-    EXPECT_EQ(slots[0], " 2");
-    EXPECT_EQ(slots[1], "old one");
-    EXPECT_EQ(slots[2], "old two");
+    EXPECT_EQ(door.session.MessageLines.Entered(),
+              (std::vector<std::string>{"old one", "old two"}));
     EXPECT_EQ(door.session.MessageSaved, 1);
     EXPECT_FALSE(ScreenHas("...You may begin"));
     serial.input.clear();
@@ -136,11 +129,9 @@ TEST_F(EditorTest, ConfirmedEditStartsAfreshAndAllowsANewSave) {
     door.session.MessageSaved = 1;
     Type(key + "new/M\r");
     door.EditMessage();
-    const auto& slots = door.session.MessageLines;
-    EXPECT_EQ(slots[0], " 1");
-    EXPECT_EQ(slots[1], "new");
-    EXPECT_EQ(slots[2], "");
-    EXPECT_EQ(slots[3], "");
+    const Message& message = door.session.MessageLines;
+    EXPECT_EQ(message.count, 1);
+    EXPECT_EQ(message.lines, (std::vector<std::string>{"new", "", "", ""}));
     EXPECT_EQ(door.session.MessageSaved, 0);
     EXPECT_EQ(Row(6), "Line 1:new/M");  // the marker was typed, so it was shown
   }
@@ -152,7 +143,7 @@ TEST_F(EditorTest, CarrierLostWhileTypingEndsWithoutACount) {
   Type("abc");
   clock.At(clock.SecondsSinceMidnight() + 5, [this] { serial.carrier = false; });
   EXPECT_THROW(door.EditMessage(), ProgramEnd);
-  EXPECT_EQ(door.session.MessageLines[0], "");
+  EXPECT_FALSE(door.session.MessageLines.count.has_value());
   EXPECT_EQ(serial.closes, 1);
   EXPECT_FALSE(ScreenHas("Thanks for using Tacboard for Gavelin"));
 }
@@ -160,7 +151,7 @@ TEST_F(EditorTest, CarrierLostWhileTypingEndsWithoutACount) {
 TEST_F(EditorTest, TimeOverWhileTypingShowsTheClosingScreen) {
   Type("abc");
   EXPECT_THROW(door.EditMessage(), ProgramEnd);
-  EXPECT_EQ(door.session.MessageLines[0], "");
+  EXPECT_FALSE(door.session.MessageLines.count.has_value());
   EXPECT_TRUE(ScreenHas("Thanks for using Tacboard for Gavelin"));
 }
 
@@ -179,20 +170,6 @@ TEST_F(EditorTest, ChecksBetweenLinesRedrawTheTimeThenEndOnTheLostLine) {
   EXPECT_NE(serial.sent.find("TL:", sentBefore), std::string::npos);
   EXPECT_FALSE(ScreenHas("Thanks for using Tacboard for Gavelin"));
   EXPECT_EQ(serial.closes, 1);
-}
-
-TEST(EnteredLineCount, ReadsSlotZero) {
-  FakeSerialPort serial;
-  FakeConsole console;
-  FakeClock clock;
-  Terminal terminal(serial, console, clock);
-  Door door(terminal);
-  EXPECT_EQ(door.EnteredLineCount(), 0);  // no slots at all
-  for (auto [text, count] : std::vector<std::pair<std::string, int16_t>>{
-           {"", 0}, {" 0", 0}, {" 3", 3}, {" 9", 9}, {"junk", 0}}) {
-    door.session.MessageLines = std::vector<std::string>{text};
-    EXPECT_EQ(door.EnteredLineCount(), count) << text;
-  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
-// A door on fake platform pieces, in a scratch directory, with a remote ANSI caller whose
-// keys are typed on the fake serial port. Stuck waits end through the session's time
+// A door on fake platform pieces, in a scratch directory, on the usual board
+// (SampleConfig, no secret posts), with a remote ANSI caller whose keys are typed on the
+// fake serial port. Stuck waits end through the session's time
 // limit on the fake clock, so a test never hangs.
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "tests/fakes/fake_clock.h"
 #include "tests/fakes/fake_console.h"
 #include "tests/fakes/fake_serial_port.h"
+#include "tests/support/board_files.h"
 #include "tests/support/temp_dir.h"
 #include "tools/program_end.h"
 
@@ -34,17 +36,14 @@ class MessageTest : public ::testing::Test {
     serial.SerialOpen(1, 0, 0, 0, 0, 0);
 
     ConfigRecord& c = door.session.Config;
-    c.SysopLevel = 100;
-    c.MaxLines = 4;
-    c.IdleMinutes = 5;
+    c = SampleConfig();
+    c.MaxLines = 4;  // the editor's room, which its tests count on
     c.AllowSecret = 'N';
-    c.Telegrams = 'Y';
-    c.BbsName = FixedText("Test BBS", 60);
     c.WorkPath = FixedText(dir.path() + "/", 60);
     c.DisplayPath = FixedText(dir.path() + "/", 60);
     door.session.CallerName = "Ann Caller";
     door.session.CallerLevel = 10;
-    door.session.MessageLines = EmptyMessageLines(c.MaxLines);
+    door.session.MessageLines = Message::Blank(c.MaxLines);
   }
 
   // The caller types these keys.

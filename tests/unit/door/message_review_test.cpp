@@ -8,9 +8,11 @@ namespace {
 using ReviewTest = MessageTest;
 
 TEST_F(ReviewTest, NoMessageYet) {
-  // Slot 0 empty (never edited) and " 0" (the editor ended on a lone marker) read alike.
-  for (std::string count : {"", " 0"}) {
-    door.session.MessageLines = std::vector<std::string>{count, "left over", "", "", ""};
+  // Never edited and a count of 0 (the editor ended on a lone marker) read alike.
+  for (std::optional<int16_t> count : {std::optional<int16_t>(), std::optional<int16_t>(0)}) {
+    door.session.MessageLines = Message::Blank(4);
+    door.session.MessageLines.lines[0] = "left over";
+    door.session.MessageLines.count = count;
     Type("x#");
     door.ReviewMessage();
     EXPECT_EQ(Row(3), "You still need to enter a message, select <E> at the main menu");
@@ -46,7 +48,7 @@ TEST_F(ReviewTest, ListsExactlyTheEnteredLines) {
 TEST_F(ReviewTest, CountAtTheSixteenBitLimitEnds) {
   // A MaxLines of 32767 lets the editor leave that count; the listing stops after it.
   door.session.Config.MaxLines = 32767;
-  door.session.MessageLines = EmptyMessageLines(32767);
+  door.session.MessageLines = Message::Blank(32767);
   door.session.MessageLines.count = 32767;
   door.session.MessageLines.lines[32766] = "the last line";
   Type("x#");

@@ -151,8 +151,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SaveTest, EmptyBufferInBothModes) {
   for (int16_t telegram : {int16_t{0}, int16_t{1}}) {
     door.session.TelegramMode = telegram;
-    for (std::string count : {"", " 0"}) {
-      door.session.MessageLines = std::vector<std::string>{count, "one", "two ", "", ""};
+    for (std::optional<int16_t> count : {std::optional<int16_t>(), std::optional<int16_t>(0)}) {
+      Enter({"one", "two "});
+      door.session.MessageLines.count = count;
       Type("k#");
       door.SaveMessage();
       EXPECT_EQ(Row(3), "You need a current message before saving... select <E> at the main menu");

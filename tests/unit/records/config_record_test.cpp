@@ -12,7 +12,7 @@
 namespace tac {
 namespace {
 
-ConfigRecord SampleConfig() {
+ConfigRecord EdgeValueConfig() {
   ConfigRecord c;
   c.SysopName = FixedText("Gary", 40);
   c.SysopLevel = 255;
@@ -33,7 +33,7 @@ ConfigRecord SampleConfig() {
 }
 
 TEST(ConfigRecord, FieldsLandAtTheirOffsets) {
-  auto bytes = EncodeConfig(SampleConfig());
+  auto bytes = EncodeConfig(EdgeValueConfig());
   ASSERT_EQ(bytes.size(), 237u);
   std::string text(bytes.begin(), bytes.end());
   EXPECT_EQ(text.substr(0, 40), "Gary" + std::string(36, ' '));
@@ -53,7 +53,7 @@ TEST(ConfigRecord, FieldsLandAtTheirOffsets) {
 }
 
 TEST(ConfigRecord, RoundTripsAndViewerPrefixAgrees) {
-  ConfigRecord original = SampleConfig();
+  ConfigRecord original = EdgeValueConfig();
   auto bytes = EncodeConfig(original);
   ConfigRecord whole = DecodeConfig(bytes);
   EXPECT_EQ(EncodeConfig(whole), bytes);
