@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "board/history_file.h"
 #include "records/byte_fields.h"
 #include "records/config_record.h"
-#include "records/history_file.h"
 #include "records/status_record.h"
 #include "tests/e2e/harness/e2e_session.h"
 #include "tests/e2e/host/board_fixture.h"
@@ -23,6 +23,11 @@
 
 namespace tac {
 namespace {
+
+using board::HistoryContents;
+using board::HistoryEntry;
+using board::MessageChange;
+using board::ReadHistory;
 
 using e2e::RunGvhost;
 using testing::ReadFileBytes;
