@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "bench/bench_board.h"
+#include "board/history_entry.h"
 #include "board/operations.h"
 #include "records/byte_fields.h"
-#include "records/history_entry.h"
 #include "records/shared_files.h"
 #include "records/status_record.h"
 #include "viewer/logon_viewer.h"
@@ -89,14 +89,14 @@ int main(int argc, char** argv) {
   // the bound (an eighth over the 10 000 kept), when the oldest go.
   std::string history;
   for (int id = 1; id <= 11249; ++id) {
-    tac::HistoryEntry entry;
+    tac::board::HistoryEntry entry;
     entry.Id = id;
     entry.Time = "2026-12-25T21:04:00Z";
     entry.Node = 1;
     entry.Program = "gvtacbrd";
     entry.By = entry.Author = "Ann Caller";
     entry.Lines = lines;
-    history += tac::EncodeHistoryLine(entry);
+    history += tac::board::EncodeHistoryLine(entry);
     if (id == 10000) tac::bench::WriteBenchFile("../shared/gvtacbrd.his", history);
   }
   Report("door save, history of 10 000",

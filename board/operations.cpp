@@ -2,14 +2,15 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <span>
 #include <utility>
 
-#include "board/change.h"
+#include "board/change_source.h"
+#include "board/history_file.h"
 #include "board/message_rules.h"
 #include "records/byte_fields.h"
-#include "records/change_source.h"
 #include "records/dos_text.h"
 #include "records/failure.h"
 #include "records/file_descriptor.h"
@@ -21,11 +22,6 @@
 namespace tac::board {
 namespace {
 
-ChangeObserver& Observer() {
-  static ChangeObserver observer;
-  return observer;
-}
-
 std::string StatusHead(const std::string& path, const StatusRecord& status) {
   return WithHead(path, RecordText(EncodeStatus(status)));
 }
@@ -34,53 +30,40 @@ StatusRecord ReadStatus(const SharedFiles& files) {
   return DecodeStatus(ReadRecordBytes(files.status, StatusRecord::kSize, WhenMissing::kCreate));
 }
 
+// The status as gvtacbrd.dat holds it; nothing when the file is missing.
+std::optional<StatusRecord> StoredStatus(const SharedFiles& files) {
+  std::optional<FileDescriptor> fd = OpenPlainFileIfExists(files.status);
+  if (!fd) return std::nullopt;
+  const std::string bytes = ReadBytesAt(fd->get(), 0, StatusRecord::kSize, files.status);
+  std::vector<uint8_t> record(StatusRecord::kSize, 0);
+  std::copy(bytes.begin(), bytes.end(), record.begin());
+  return DecodeStatus(record);
+}
+
 // The lines gvtacbrd.txt holds now (none when it is missing).
 std::vector<std::string> StoredText(const SharedFiles& files) {
   return SplitDosLines(ReadWholeFileIfExists(files.message).value_or(""));
 }
 
-// The history's entry for a change: the message it leaves current, or for a removal and
-// a reset the message it takes away. A logon's count is no change of the message.
-std::optional<HistoryEntry> EntryFor(const SharedFiles& files, const Change& change) {
-  switch (change.kind) {
-    case ChangeKind::kSaved:
-      return MessageEntry(MessageChange::kSave, change.after, *change.text);
-    case ChangeKind::kRestored:
-      return MessageEntry(MessageChange::kRestore, change.after, *change.text);
-    case ChangeKind::kRevived:
-      return MessageEntry(MessageChange::kRevive, change.after, StoredText(files));
-    case ChangeKind::kRemoved:
-      return MessageEntry(MessageChange::kRemove, change.before, StoredText(files));
-    case ChangeKind::kReset: {
-      std::vector<std::string> text;
-      if (change.before.MsgPresent == 1) text = StoredText(files);
-      return MessageEntry(MessageChange::kReset, change.before, text);
-    }
-    case ChangeKind::kCounted:
-      break;
-  }
-  return std::nullopt;
-}
-
-// Every change of the message goes through here: the files replaced and the history's
-// entry appended as one change, then the change reported, still under the lock.
-void Commit(const BoardLock& lock, const Change& change, std::vector<Replacement> replacements) {
-  if (std::optional<HistoryEntry> entry = EntryFor(lock.files(), change)) {
-    ReplaceFilesWithHistory(*lock.writer(), std::move(replacements), std::move(*entry));
+// Every change goes through here: the files replaced, and for a change of the message
+// its history entry appended, as one change.
+void Commit(const BoardLock& lock, std::optional<HistoryEntry> entry,
+            std::vector<Replacement> replacements) {
+  if (entry) {
+    ReplaceFilesWithEntry(*lock.writer(), std::move(replacements), std::move(*entry));
   } else {
     ReplaceFiles(*lock.writer(), replacements);
   }
-  if (Observer()) Observer()(change);
 }
 
 // A change of the status record alone, and with it the text when `lines` is given.
-void CommitStatus(const BoardLock& lock, ChangeKind kind, const StatusRecord& before,
+void CommitStatus(const BoardLock& lock, std::optional<HistoryEntry> entry,
                   const StatusRecord& after, const std::vector<std::string>* lines) {
   const SharedFiles& files = lock.files();
   std::vector<Replacement> replacements;
   if (lines) replacements.push_back({files.message, JoinDosLines(*lines)});
   replacements.push_back({files.status, StatusHead(files.status, after)});
-  Commit(lock, {kind, before, after, lines}, std::move(replacements));
+  Commit(lock, std::move(entry), std::move(replacements));
 }
 
 // The set-up writes the configuration only where it may: a read-only one fails before
@@ -111,25 +94,22 @@ StatusRecord NewMessage(const StatusRecord& base, std::string_view author, bool 
 
 }  // namespace
 
-void ObserveChanges(ChangeObserver observer) {
-  Observer() = std::move(observer);
-}
-
-StatusRecord SavePublic(const StatusRecord& current, std::string_view author, bool nameShown,
+StatusRecord SavePublic(const StatusRecord& session, std::string_view author, bool nameShown,
                         const std::vector<std::string>& lines) {
-  const StatusRecord status = NewMessage(current, author, nameShown, lines);
   const BoardLock lock = BoardLock::Writer();
-  CommitStatus(lock, ChangeKind::kSaved, current, status, &lines);
+  const StatusRecord status =
+      NewMessage(StoredStatus(lock.files()).value_or(session), author, nameShown, lines);
+  CommitStatus(lock, MessageEntry(MessageChange::kSave, status, lines), status, &lines);
   return status;
 }
 
 StatusRecord Revive() {
   const BoardLock lock = BoardLock::Writer();
-  const StatusRecord before = ReadStatus(lock.files());
-  StatusRecord status = before;
+  StatusRecord status = ReadStatus(lock.files());
   status.TimesShown = 1;
   status.Expired = 0;
-  CommitStatus(lock, ChangeKind::kRevived, before, status, nullptr);
+  CommitStatus(lock, MessageEntry(MessageChange::kRevive, status, StoredText(lock.files())), status,
+               nullptr);
   return status;
 }
 
@@ -141,7 +121,8 @@ Counted CountShowing(const std::optional<Showing>& shown, int16_t showLimit) {
   if (shown && SameMessage(stored, files.message, shown->status, shown->text)) {
     CountOneShowing(stored, showLimit);
   }
-  CommitStatus(lock, ChangeKind::kCounted, before, stored, nullptr);
+  // A logon's count is no change of the message: no entry.
+  CommitStatus(lock, std::nullopt, stored, nullptr);
   return {stored, before.FirstSeen == 0 && stored.FirstSeen == 1};
 }
 
@@ -155,7 +136,9 @@ void Reset(const ConfigRecord& config) {
   } catch (const Failure&) {
     // A status that cannot be read is replaced all the same.
   }
-  Commit(lock, {ChangeKind::kReset, before, noMessage, nullptr},
+  std::vector<std::string> text;
+  if (before.MsgPresent == 1) text = StoredText(files);
+  Commit(lock, MessageEntry(MessageChange::kReset, before, text),
          {{files.config, std::string(RecordText(EncodeConfig(config)))},
           {files.status, std::string(RecordText(EncodeStatus(noMessage)))}});
 }
@@ -166,20 +149,31 @@ std::optional<StatusRecord> Remove() {
   if (before.MsgPresent != 1) return std::nullopt;
   StatusRecord status = before;
   status.MsgPresent = 0;
-  CommitStatus(lock, ChangeKind::kRemoved, before, status, nullptr);
+  CommitStatus(lock, MessageEntry(MessageChange::kRemove, before, StoredText(lock.files())), status,
+               nullptr);
   return before;
 }
 
-std::string Restore(std::string_view author, bool nameShown,
-                    const std::vector<std::string>& lines) {
+Restored Restore(int64_t id) {
   const BoardLock lock = BoardLock::Writer();
+  Restored result;
+  const HistoryContents history = ReadHistory(lock.files().history);
+  if (history.BrokenLines > 0) result.brokenNote = BrokenHistoryNote(history);
+  auto found = std::find_if(history.Entries.begin(), history.Entries.end(),
+                            [&](const HistoryEntry& e) { return e.Id == id; });
+  if (found == history.Entries.end() || found->Lines.empty()) return result;
+  result.entry = *found;
+  // The history is a file others of the BBS's group may write: only what a caller could
+  // have entered is put back.
   const ConfigRecord config = DecodeConfig(AsBytes(ReadWholeFile(lock.files().config)));
-  if (std::string why = NotACallersMessage(lines, config.MaxLines); !why.empty()) return why;
-  const StatusRecord before = ReadStatus(lock.files());
+  result.refused = NotACallersMessage(found->Lines, config.MaxLines);
+  if (!result.refused.empty()) return result;
   // Built on the record the file holds, so its spare byte stays.
-  const StatusRecord restored = NewMessage(before, author, nameShown, lines);
-  CommitStatus(lock, ChangeKind::kRestored, before, restored, &lines);
-  return "";
+  const StatusRecord restored =
+      NewMessage(ReadStatus(lock.files()), found->Author, found->NameShown, found->Lines);
+  CommitStatus(lock, MessageEntry(MessageChange::kRestore, restored, found->Lines), restored,
+               &found->Lines);
+  return result;
 }
 
 ConfigEdit::ConfigEdit() : lock_(BoardLock::Writer()) {
@@ -192,8 +186,15 @@ ConfigEdit::ConfigEdit() : lock_(BoardLock::Writer()) {
 
 void ConfigEdit::Write(const ConfigRecord& config) {
   const std::string& path = lock_.files().config;
-  ReplaceFiles(*lock_.writer(), {{path, WithHead(path, RecordText(EncodeConfig(config)))}});
+  // The switch changes no message: no entry.
+  Commit(lock_, std::nullopt, {{path, WithHead(path, RecordText(EncodeConfig(config)))}});
   config_ = config;
+}
+
+HistoryContents ReadMessageHistory() {
+  // Read under the lock, so a change in progress is either all there or not at all.
+  const BoardLock lock = BoardLock::Reader();
+  return ReadHistory(lock.files().history);
 }
 
 }  // namespace tac::board

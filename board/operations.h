@@ -1,9 +1,11 @@
 #pragma once
 // The operations that change the public message: the only writers of gvtacbrd.dat and
-// gvtacbrd.txt (and of gvtacbrd.cfg). Each takes the shared files' lock, reads what it
-// changes again under it, and replaces the files as one change: a failure or a kill
-// leaves the old files exactly as they were, or the new ones whole. Each throws a
-// Failure; each reports its change (change.h).
+// gvtacbrd.txt (and of gvtacbrd.cfg and the history, gvtacbrd.his). Each takes the shared
+// files' lock, reads what it changes again under it, and replaces the files as one
+// change: a failure or a kill leaves the old files exactly as they were, or the new ones
+// whole. Each change of the message is entered in the history in the same change (see
+// history_file.h); a logon's count and the set-up's switch change no message and enter
+// nothing. Each throws a Failure.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,15 +13,18 @@
 #include <vector>
 
 #include "board/board_lock.h"
+#include "board/history_file.h"
 #include "records/config_record.h"
 #include "records/status_record.h"
 
 namespace tac::board {
 
 // A caller's public message: gvtacbrd.txt holds `lines` (CR LF after each) and the status
-// names `author` (shown or secret), unexpired, unseen, never shown; the status's other
-// bytes come from `current`, and bytes after the record stay. Returns the new status.
-StatusRecord SavePublic(const StatusRecord& current, std::string_view author, bool nameShown,
+// names `author` (shown or secret), unexpired, unseen, never shown. The status is read
+// again under the lock and its other bytes kept (its spare byte, bytes after the record);
+// when gvtacbrd.dat is gone, the record is built on `session`, the caller's copy, and
+// written to a new file. Returns the new status.
+StatusRecord SavePublic(const StatusRecord& session, std::string_view author, bool nameShown,
                         const std::vector<std::string>& lines);
 
 // The sysop's revival: the record read from the file, TimesShown 1 and Expired 0, every
@@ -52,13 +57,22 @@ void Reset(const ConfigRecord& config);
 // message.
 std::optional<StatusRecord> Remove();
 
-// Puts a message back, as a save would: gvtacbrd.txt holds `lines`, the status a message
-// by `author` not yet shown, its spare byte kept from the file as every writer keeps it
-// (bytes after the record stay). Only what a caller could have entered under the
-// configuration is put back: otherwise nothing changes, and the result says why (see
-// NotACallersMessage); empty once restored.
-[[nodiscard]] std::string Restore(std::string_view author, bool nameShown,
-                                  const std::vector<std::string>& lines);
+// Puts the message of the history's entry `id` back, as a save would: the entry read
+// under the lock in the same change, gvtacbrd.txt holding its lines, the status a
+// message by its author not yet shown, its spare byte kept from the file as every writer
+// keeps it (bytes after the record stay). Only what a caller could have entered under
+// the configuration is put back: otherwise nothing changes, and `refused` says why (see
+// NotACallersMessage).
+struct Restored {
+  std::optional<HistoryEntry> entry;  // the entry found (none: no message with that id)
+  std::string refused;                // why it was not put back; empty once restored
+  std::string brokenNote;             // the history's broken lines (BrokenHistoryNote), if any
+};
+Restored Restore(int64_t id);
+
+// The message's history in the current directory, read under the lock as a reader (no
+// write right needed), so a change in progress is either all there or not at all.
+HistoryContents ReadMessageHistory();
 
 // The configuration as the set-up's switch edits it, read under the lock held for as long
 // as this lives. The configuration must be writable: one that is not fails here, before

@@ -51,8 +51,12 @@ Snapshot TakeSnapshot(const SnapshotRequest& request) {
   snapshot.config =
       DecodeConfig(ReadRecordBytes(kConfigFileName, request.configBytes, WhenMissing::kFail));
   if (request.status == WhenMissing::kCreate) OpenStatusForUpdate();
-  snapshot.status =
-      DecodeStatus(ReadRecordBytes(kStatusFileName, StatusRecord::kSize, request.status));
+  if (request.statusMayBeMissing && !FileExists(kStatusFileName)) {
+    snapshot.statusMissing = true;
+  } else {
+    snapshot.status =
+        DecodeStatus(ReadRecordBytes(kStatusFileName, StatusRecord::kSize, request.status));
+  }
   const bool wanted = request.text == TextWanted::kPresent   ? HoldsMessage(snapshot.status)
                       : request.text == TextWanted::kCurrent ? HoldsCurrentMessage(snapshot.status)
                                                              : false;

@@ -40,6 +40,9 @@ struct SnapshotRequest {
   // A missing gvtacbrd.dat: a failure (kFail), or made empty (kCreate). With kCreate the
   // status is first opened for writing, so a reader that writes it later fails here.
   WhenMissing status = WhenMissing::kFail;
+  // With kFail, a missing gvtacbrd.dat is no failure but told in the snapshot
+  // (statusMissing), its status all zeros: for a reader that keeps its own copy then.
+  bool statusMayBeMissing = false;
   // For which status the text is read.
   TextWanted text = TextWanted::kPresent;
   // The default message is read too (never made or removed).
@@ -55,6 +58,8 @@ struct Snapshot {
   std::exception_ptr textFailure;
   // The lines of gvtacbrd.dft when asked for and present.
   std::optional<std::vector<std::string>> defaultMessage;
+  // gvtacbrd.dat was missing (only with statusMayBeMissing).
+  bool statusMissing = false;
   // Read-only only: a change was left half done; the files are as it left them.
   bool unfinishedChange = false;
 };

@@ -75,8 +75,12 @@ void ShowSaveMode(Terminal& t, bool telegram) {
 void Door::ReloadCurrentMessage() {
   // The status and the text as one snapshot under the shared files' lock: a message
   // another node saved meanwhile is shown with its own status, never with the old one.
-  board::Snapshot snapshot = board::TakeSnapshot(
-      {.access = board::Access::kWriteIfAble, .text = board::TextWanted::kPresent});
+  // A status file deleted meanwhile leaves the session's copy and its screen as they
+  // are: a save writes that record to a new file.
+  board::Snapshot snapshot = board::TakeSnapshot({.access = board::Access::kWriteIfAble,
+                                                  .statusMayBeMissing = true,
+                                                  .text = board::TextWanted::kPresent});
+  if (snapshot.statusMissing) return;
   session.Status = snapshot.status;
   if (!board::HoldsMessage(session.Status)) return;
   if (snapshot.textFailure) std::rethrow_exception(snapshot.textFailure);

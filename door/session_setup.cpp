@@ -1,12 +1,12 @@
 // Session set-up: a host start takes the caller from the host's door information file, a
 // hand start asks the person at the keyboard for a name the BBS knows; then the ANSI
 // question, and the session limits once the current message is loaded.
+#include "board/change_source.h"
 #include "console/extended_keys.h"
 #include "door/door.h"
 #include "door/door_info.h"
 #include "door/user_index.h"
 #include "records/byte_fields.h"
-#include "records/change_source.h"
 
 namespace tac {
 namespace {
@@ -44,7 +44,7 @@ void Door::HostStart(const std::string& doorInfoFile) {
   const DoorInfo info = ParseDoorInfo(lines);
 
   session.CallerName = info.CallerName;
-  SetChangeSource({"gvtacbrd", NodeNumber(lines), info.CallerName});
+  board::SetChangeSource({"gvtacbrd", NodeNumber(lines), info.CallerName});
   session.CallerLevel = info.SecurityLevel;
   session.CallerLevelFits = info.SecurityLevelFits;
   session.MinutesLeft = info.MinutesLeft;
@@ -89,7 +89,7 @@ void Door::HandStart() {
     t_.PutLocal("You must be a valid user on the BBS...", OutputMode::kNewLineFirst);
     t_.EndProgram(kFailedEnd);
   }
-  SetChangeSource({"gvtacbrd", std::nullopt, session.CallerName});
+  board::SetChangeSource({"gvtacbrd", std::nullopt, session.CallerName});
 }
 
 void Door::AskAnsi() {

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "board/history_file.h"
 #include "fuzz/fuzz_check.h"
-#include "records/history_file.h"
 #include "records/json_text.h"
 
 namespace {
@@ -54,21 +54,22 @@ void CheckNumbers(std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   CheckNumbers(bytes);
-  const tac::HistoryContents history = tac::ParseHistory(bytes);
+  const tac::board::HistoryContents history = tac::board::ParseHistory(bytes);
   FUZZ_CHECK(history.Length == size);
   FUZZ_CHECK((history.BrokenLines == 0) == (history.FirstBrokenLine == 0));
   std::string again;
-  for (const tac::HistoryEntry& entry : history.Entries) {
-    FUZZ_CHECK(entry.Id >= 1 && entry.Id <= tac::kLargestHistoryId);
-    const std::string line = tac::EncodeHistoryLine(entry);
+  for (const tac::board::HistoryEntry& entry : history.Entries) {
+    FUZZ_CHECK(entry.Id >= 1 && entry.Id <= tac::board::kLargestHistoryId);
+    const std::string line = tac::board::EncodeHistoryLine(entry);
     FUZZ_CHECK(line.find('\n') == line.size() - 1);
     again += line;
   }
-  const tac::HistoryContents reread = tac::ParseHistory(again);
+  const tac::board::HistoryContents reread = tac::board::ParseHistory(again);
   FUZZ_CHECK(reread.BrokenLines == 0);
   FUZZ_CHECK(reread.Entries.size() == history.Entries.size());
   std::string thrice;
-  for (const tac::HistoryEntry& entry : reread.Entries) thrice += tac::EncodeHistoryLine(entry);
+  for (const tac::board::HistoryEntry& entry : reread.Entries)
+    thrice += tac::board::EncodeHistoryLine(entry);
   FUZZ_CHECK(thrice == again);
   return 0;
 }

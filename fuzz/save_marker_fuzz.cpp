@@ -24,7 +24,6 @@
 #include "records/config_record.h"
 #include "records/dos_text.h"
 #include "records/failure.h"
-#include "records/history_entry.h"
 #include "records/shared_files.h"
 #include "records/status_record.h"
 #include "records/whole_file.h"

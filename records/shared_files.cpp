@@ -14,13 +14,12 @@
 #include <iterator>
 #include <string_view>
 
-#include "records/byte_fields.h"
 #include "records/config_record.h"
 #include "records/dos_path.h"
 #include "records/dos_text.h"
 #include "records/failure.h"
 #include "records/file_descriptor.h"
-#include "records/history_file.h"
+#include "records/json_text.h"
 #include "records/plain_file.h"
 #include "records/real_file.h"
 #include "records/scratch_file.h"
@@ -31,16 +30,8 @@
 namespace tac {
 namespace {
 
-constexpr size_t kAuthorWidth = 30;  // the status record's Author field
 // The marker's line before the history's old length; the entry follows on the next line.
 constexpr std::string_view kHistoryTag = "history ";
-
-// The entry a change appends and where the history ended before it.
-struct HistoryAppend {
-  int64_t oldLength = 0;
-  std::string line;  // the encoded entry with its line feed
-  int64_t end() const { return oldLength + static_cast<int64_t>(line.size()); }
-};
 
 // What a file a marker names must hold for its change to have been written whole: the
 // CRC-32 of its new bytes, as eight lower-case hex digits.
@@ -340,7 +331,7 @@ std::optional<HistoryAppend> MarkedHistory(const std::vector<std::string>& lines
     std::string_view line = lines[i];
     if (!line.starts_with(kHistoryTag)) continue;
     std::string_view length = line.substr(kHistoryTag.size());
-    if (!AllDigits(length) || length.size() > 18 || !ParseHistoryLine(lines[i + 1])) {
+    if (!AllDigits(length) || length.size() > 18 || !ParseJsonObject(lines[i + 1])) {
       return std::nullopt;
     }
     HistoryAppend append;
@@ -429,7 +420,8 @@ std::optional<MarkedEntry> MarkedEntrySpan(const std::vector<std::string>& lines
   return std::nullopt;
 }
 
-// Whether the history holds one whole entry from `span.start` to `span.end`.
+// Whether the history holds one whole line from `span.start` to `span.end`, a JSON object
+// as every entry is.
 bool EntryInPlace(const std::string& path, const MarkedEntry& span) {
   constexpr int64_t kLongestEntry = 1 << 20;
   if (span.end - span.start > kLongestEntry) return false;
@@ -444,7 +436,7 @@ bool EntryInPlace(const std::string& path, const MarkedEntry& span) {
   }
   if (line.back() != '\n' || line.find('\n') != line.size() - 1) return false;
   line.pop_back();
-  return ParseHistoryLine(line).has_value();
+  return ParseJsonObject(line).has_value();
 }
 
 // Cuts the history back to `length` bytes, on the disk, when it is longer.
@@ -712,50 +704,9 @@ void ReplaceFiles(const SharedFilesLock& held, const std::vector<Replacement>& c
   ChangeFiles(held, changes, std::nullopt);
 }
 
-HistoryEntry ReplaceFilesWithHistory(const SharedFilesLock& held, std::vector<Replacement> changes,
-                                     HistoryEntry entry) {
-  // Most changes append to a history in good order: only its first line and its last few
-  // are read, so a long history costs a save no more than a short one.
-  constexpr size_t kLookBack = 16;
-  const SharedFiles& files = held.files();
-  const HistoryGlance glance = GlanceAtHistoryFile(files.history, kLookBack);
-  const auto keep = static_cast<size_t>(ReadHistorySize(files.historySize));
-  const bool append = glance.EndsCleanly && glance.LastReads && glance.Lines < keep + keep / 8;
-
-  entry.Id = NextHistoryId(glance.Last.empty() ? 0 : glance.Last.back().Id);
-  // The status keeps 30 characters of an author's name: a revive, removal or reset of a
-  // message entered with a longer name takes the whole name from that entry.
-  if (entry.Change != MessageChange::kSave) {
-    for (auto e = glance.Last.rbegin(); e != glance.Last.rend(); ++e) {
-      if (e->Author.size() > kAuthorWidth && e->Lines == entry.Lines &&
-          TrimTrailingBlanks(e->Author.substr(0, kAuthorWidth)) == entry.Author) {
-        entry.Author = e->Author;
-        break;
-      }
-    }
-  }
-  if (entry.Time.empty()) entry.Time = UtcTimestamp(std::time(nullptr));
-
-  if (append) {
-    ChangeFiles(held, changes,
-                HistoryAppend{static_cast<int64_t>(glance.Length), EncodeHistoryLine(entry)});
-    return entry;
-  }
-  // Written anew: the entries kept, without a broken line, the ids going on.
-  const HistoryContents history = ReadHistory(files.history);
-  if (history.BrokenLines > 0) {
-    syslog(LOG_WARNING, "tacboard: %s", BrokenHistoryNote(history).c_str());
-  }
-  entry.Id = std::max(entry.Id, NextHistoryId(LastHistoryId(history)));
-  std::string kept;
-  const size_t from = history.Entries.size() - std::min(history.Entries.size(), keep - 1);
-  for (size_t i = from; i < history.Entries.size(); ++i) {
-    kept += EncodeHistoryLine(history.Entries[i]);
-  }
-  kept += EncodeHistoryLine(entry);
-  changes.push_back({files.history, std::move(kept)});
-  ChangeFiles(held, changes, std::nullopt);
-  return entry;
+void ReplaceFilesWithHistory(const SharedFilesLock& held, const std::vector<Replacement>& changes,
+                             const HistoryAppend& append) {
+  ChangeFiles(held, changes, append);
 }
 
 std::string WithHead(const std::string& path, std::string_view head) {

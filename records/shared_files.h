@@ -11,12 +11,13 @@
 // files of an unmarked one, whose writer the lock file's record names: taking the lock
 // costs the same whatever else lies in the directory.
 //
-// A change of the message also appends one entry to the history (gvtacbrd.his). The
-// marker then holds the history's old length and the entry: after the marker is in place
-// the entry is appended, then the files renamed, so whoever finishes the change writes the
-// entry again from the old length if it is not all there. A failure while appending (a
-// full disk) undoes the whole change. When the history is to be trimmed or cleaned of a
-// broken line, it is simply one more file the change replaces.
+// A change of the message also appends one line to the history (gvtacbrd.his; the
+// board makes its entries and keeps its rules). The marker then says where the line
+// starts and ends: after the marker is in place the line is appended and flushed with the
+// new files, then the files renamed, so whoever finishes the change finishes it only when
+// the line is whole there, and otherwise cuts it and undoes the change. A failure while
+// appending (a full disk) undoes the whole change. When the history is written anew
+// (trimmed, or cleaned of a broken line), it is simply one more file the change replaces.
 #include <sys/types.h>
 
 #include <chrono>
@@ -24,13 +25,15 @@
 #include <vector>
 
 #include "records/file_lock.h"
-#include "records/history_entry.h"
 #include "records/scratch_file.h"
 
 namespace tac {
 
 inline constexpr const char* kLockFileName = "gvtacbrd.lck";
 inline constexpr const char* kSaveMarkerName = "gvtacbrd.sav";
+// The message's history and the number of entries it keeps, beside gvtacbrd.dat.
+inline constexpr const char* kHistoryFileName = "gvtacbrd.his";
+inline constexpr const char* kHistorySizeFileName = "gvtacbrd.hsz";
 
 // The shared files as the current directory names them, with links followed; the lock
 // file and the marker live beside the real gvtacbrd.dat.
@@ -73,12 +76,18 @@ struct Replacement {
 // change for the next lock holder to finish.
 void ReplaceFiles(const SharedFilesLock& held, const std::vector<Replacement>& changes);
 
-// ReplaceFiles, with `entry` appended to the history in the same change: its Id is set
-// to one more than the history's last, its Time (when empty) to now. Returns the entry as
-// written. A history holding more entries than the sysop keeps loses its oldest; one
-// holding a broken line is written anew without it (and the sysop's log told once).
-HistoryEntry ReplaceFilesWithHistory(const SharedFilesLock& held, std::vector<Replacement> changes,
-                                     HistoryEntry entry);
+// A line for the history: one JSON object and its line feed, written right after the
+// history's first `oldLength` bytes (its length when the line was made for it).
+struct HistoryAppend {
+  int64_t oldLength = 0;
+  std::string line;
+  int64_t end() const { return oldLength + static_cast<int64_t>(line.size()); }
+};
+
+// ReplaceFiles, with `append` written to the history in the same change. A history
+// shorter than `append.oldLength` fails the change.
+void ReplaceFilesWithHistory(const SharedFilesLock& held, const std::vector<Replacement>& changes,
+                             const HistoryAppend& append);
 
 // The current bytes of `path` (empty when missing) with its first bytes replaced by
 // `head`: a record written at the first byte, bytes beyond it kept.

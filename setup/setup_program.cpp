@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "board/change_source.h"
 #include "board/operations.h"
 #include "console/end_signals.h"
 #include "records/byte_fields.h"
-#include "records/change_source.h"
 #include "records/config_record.h"
 #include "records/dos_path.h"
 #include "records/failure.h"
@@ -161,7 +161,7 @@ class SetupRun {
     config_.SavingOff = 0;
     PrintLine("Writing Configuration files:");
     PrintLine("Writing Message Data:");
-    SetChangeSource({"gvtacset", std::nullopt, TrimTrailingBlanks(config_.SysopName)});
+    board::SetChangeSource({"gvtacset", std::nullopt, TrimTrailingBlanks(config_.SysopName)});
     board::Reset(config_);
   }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "board/change_source.h"
+#include "board/history_entry.h"
 #include "board/message_rules.h"
 #include "board/operations.h"
 #include "board/snapshot.h"
@@ -17,28 +19,25 @@
 #include "host/host_error.h"
 #include "host/message_export.h"
 #include "records/byte_fields.h"
-#include "records/change_source.h"
 #include "records/cp437_text.h"
-#include "records/history_file.h"
-#include "records/shared_files.h"
 
 namespace tac::host {
 namespace {
 
 constexpr const char* kSecretMark = "??????????";
 
-// The history of the message in the current directory, its broken lines told once.
-HistoryContents ReadBoardHistory() {
-  const HistoryContents history = ReadHistory(LocateSharedFiles().history);
-  if (history.BrokenLines > 0) std::cerr << "gvhost: " << BrokenHistoryNote(history) << "\n";
-  return history;
+using board::HistoryEntry;
+
+// The history's broken lines told once, when there are any.
+void TellBrokenLines(const std::string& note) {
+  if (!note.empty()) std::cerr << "gvhost: " << note << "\n";
 }
 
 // The sysop's changes are entered under gvhost and the configuration's sysop name.
 void ChangesBySysop() {
   const board::Snapshot snapshot = board::TakeSnapshot({.text = board::TextWanted::kNone});
   std::string name = TrimTrailingBlanks(std::string(snapshot.config.SysopName.c_str()));
-  SetChangeSource({"gvhost", std::nullopt, name.empty() ? "sysop" : name});
+  board::SetChangeSource({"gvhost", std::nullopt, name.empty() ? "sysop" : name});
 }
 
 // An ID as the sysop gives it: a whole number of the history's range, nothing else.
@@ -46,7 +45,9 @@ std::optional<int64_t> HistoryId(const std::string& text) {
   int64_t id = 0;
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, id);
-  if (error != std::errc() || stop != end || id < 1 || id > kLargestHistoryId) return std::nullopt;
+  if (error != std::errc() || stop != end || id < 1 || id > board::kLargestHistoryId) {
+    return std::nullopt;
+  }
   return id;
 }
 
@@ -65,7 +66,7 @@ std::vector<std::string> HistoryCells(const HistoryEntry& entry) {
           entry.Node ? std::to_string(*entry.Node) : "-",
           Cp437GlyphsToUtf8(entry.Author.empty() ? std::string("(none)") : entry.Author),
           entry.NameShown ? "shown" : "secret",
-          std::string(ChangeName(entry.Change)),
+          std::string(board::ChangeName(entry.Change)),
           entry.Lines.empty() ? std::string() : Cp437GlyphsToUtf8(entry.Lines.front())};
 }
 
@@ -122,12 +123,9 @@ int History(Arguments& args) {
   std::optional<std::string> author = args.Value("--author");
   if (!args.Rest().empty()) throw HostError("message history takes no file names");
   std::filesystem::current_path(dir);
-  std::vector<HistoryEntry> entries;
-  {
-    // Read under the lock, so a change in progress is either all there or not at all.
-    const board::BoardLock lock = board::BoardLock::Reader();
-    entries = ReadBoardHistory().Entries;
-  }
+  const board::HistoryContents history = board::ReadMessageHistory();
+  if (history.BrokenLines > 0) TellBrokenLines(board::BrokenHistoryNote(history));
+  std::vector<HistoryEntry> entries = history.Entries;
   if (author) {
     std::erase_if(entries, [&](const HistoryEntry& e) { return !SameName(e.Author, *author); });
   }
@@ -164,28 +162,25 @@ int Restore(Arguments& args) {
   const std::optional<int64_t> id = HistoryId(rest[0]);
   if (!id) {
     std::cerr << "gvhost: " << rest[0] << " is no ID of the history (a whole number from 1 to "
-              << kLargestHistoryId << "); nothing was changed\n";
+              << board::kLargestHistoryId << "); nothing was changed\n";
     return 1;
   }
-  const HistoryContents history = ReadBoardHistory();
-  auto found = std::find_if(history.Entries.begin(), history.Entries.end(),
-                            [&](const HistoryEntry& e) { return e.Id == *id; });
-  if (found == history.Entries.end() || found->Lines.empty()) {
+  ChangesBySysop();
+  const board::Restored restored = board::Restore(*id);
+  TellBrokenLines(restored.brokenNote);
+  if (!restored.entry) {
     std::cerr << "gvhost: the history holds no message with ID " << *id
               << "; nothing was changed\n";
     return 1;
   }
-  ChangesBySysop();
-  // The history is a file others of the BBS's group may write: only what a caller could
-  // have entered is put back.
-  if (const std::string why = board::Restore(found->Author, found->NameShown, found->Lines);
-      !why.empty()) {
-    std::cerr << "gvhost: message " << *id << " is not restored: " << why
+  if (!restored.refused.empty()) {
+    std::cerr << "gvhost: message " << *id << " is not restored: " << restored.refused
               << "; nothing was changed\n";
     return 1;
   }
-  std::cout << "restored message " << *id << " of " << Cp437GlyphsToUtf8(found->Author)
-            << (found->NameShown ? "" : " (secret)") << ", shown from its first time\n";
+  const HistoryEntry& entry = *restored.entry;
+  std::cout << "restored message " << *id << " of " << Cp437GlyphsToUtf8(entry.Author)
+            << (entry.NameShown ? "" : " (secret)") << ", shown from its first time\n";
   return 0;
 }
 

@@ -12,17 +12,23 @@
 #include <string>
 #include <vector>
 
+#include "board/history_file.h"
 #include "records/byte_fields.h"
 #include "records/config_record.h"
-#include "records/history_file.h"
 #include "records/status_record.h"
 #include "tests/e2e/harness/e2e_session.h"
 #include "tests/e2e/host/board_fixture.h"
 #include "tests/support/board_files.h"
+#include "tests/support/crc32_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace tac {
 namespace {
+
+using board::HistoryContents;
+using board::HistoryEntry;
+using board::MessageChange;
+using board::ReadHistory;
 
 using e2e::RunGvhost;
 using testing::ReadFileBytes;
@@ -210,6 +216,37 @@ TEST_F(MessageCommandE2e, RemoveShowsTheDefaultAndRestoreBringsAMessageBackByteF
   EXPECT_EQ(entries[3].Change, MessageChange::kRestore);
   EXPECT_EQ(entries[3].Author, "Bob Smith");
   EXPECT_FALSE(entries[3].NameShown);
+}
+
+// The entry a restore puts back is read under the lock, after an interrupted change is
+// finished or undone: an entry of a change that never landed is never restored.
+TEST_F(MessageCommandE2e, RestoreFindsNoEntryOfAChangeThatWasUndone) {
+  Save(1, "Ann Caller", "Ann speaks", false);
+  const std::string pair = Pair();
+  const std::string history = ReadFileBytes("shared/gvtacbrd.his");
+  HistoryEntry never;
+  never.Id = 2;
+  never.Time = "2026-12-25T21:04:00Z";
+  never.Program = "gvtacbrd";
+  never.Node = 2;
+  never.By = never.Author = "Eve Early";
+  never.Lines = {"never landed"};
+  const std::string line = board::EncodeHistoryLine(never);
+  WriteFileBytes("shared/gvtacbrd.his", history + line);
+  // Its writer died before its new text got to the disk whole.
+  const std::string marker = "4242\n" + testing::Crc32Text("never landed\r\n") + " txt\nhistory " +
+                             std::to_string(history.size()) + " " +
+                             std::to_string(history.size() + line.size()) + "\n";
+  ASSERT_EQ(symlink(marker.c_str(), "shared/gvtacbrd.sav"), 0);
+
+  const e2e::Outcome restore = RunGvhost({"message", "restore", "--dir", "shared", "2"});
+  EXPECT_TRUE(e2e::ExitedWith(restore.status, 1)) << restore.out;
+  EXPECT_NE(restore.err.find("the history holds no message with ID 2; nothing was changed"),
+            std::string::npos)
+      << restore.err;
+  EXPECT_EQ(Pair(), pair);
+  EXPECT_EQ(ReadFileBytes("shared/gvtacbrd.his"), history);
+  EXPECT_FALSE(std::filesystem::is_symlink("shared/gvtacbrd.sav"));
 }
 
 // A default message saved with a UTF-8 byte-order mark, as some editors save it, reaches

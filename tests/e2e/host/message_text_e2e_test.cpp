@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "board/history_entry.h"
 #include "records/config_record.h"
-#include "records/history_entry.h"
 #include "records/status_record.h"
 #include "tests/e2e/harness/e2e_session.h"
 #include "tests/e2e/host/board_fixture.h"
@@ -17,6 +17,10 @@
 
 namespace tac {
 namespace {
+
+using board::EncodeHistoryLine;
+using board::HistoryEntry;
+using board::MessageChange;
 
 using e2e::RunGvhost;
 using testing::WriteFileBytes;

@@ -8,13 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "records/history_entry.h"
+#include "board/history_entry.h"
 #include "tests/e2e/host/board_fixture.h"
 #include "tests/support/group_member.h"
 #include "tests/support/temp_dir.h"
 
 namespace tac {
 namespace {
+
+using board::EncodeHistoryLine;
+using board::HistoryEntry;
+using board::MessageChange;
 
 namespace fs = std::filesystem;
 using e2e::RunGvhost;

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "board/history_file.h"
 #include "host/child_process.h"
 #include "host/pty_pair.h"
 #include "records/file_descriptor.h"
-#include "records/history_file.h"
 #include "records/status_record.h"
 #include "tests/e2e/harness/e2e_session.h"
 #include "tests/e2e/harness/telnet_caller.h"
@@ -29,6 +29,9 @@
 
 namespace tac {
 namespace {
+
+using board::HistoryEntry;
+using board::ReadHistory;
 
 using namespace std::chrono_literals;
 using testing::ReadFileBytes;

@@ -11,16 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "board/history_file.h"
 #include "records/byte_fields.h"
 #include "records/config_record.h"
 #include "records/dos_text.h"
-#include "records/history_file.h"
 #include "tests/e2e/harness/e2e_session.h"
 #include "tests/support/board_files.h"
 #include "tests/support/temp_dir.h"
 
 namespace tac {
 namespace {
+
+using board::HistoryEntry;
+using board::MessageChange;
+using board::ReadHistory;
 
 using testing::ReadFileBytes;
 using testing::WriteFileBytes;

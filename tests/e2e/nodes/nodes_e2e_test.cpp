@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "board/history_file.h"
 #include "records/byte_fields.h"
 #include "records/config_record.h"
 #include "records/dos_text.h"
 #include "records/file_lock.h"
-#include "records/history_file.h"
 #include "records/status_record.h"
 #include "tests/e2e/harness/e2e_session.h"
 #include "tests/support/board_files.h"
@@ -26,6 +26,9 @@
 
 namespace tac {
 namespace {
+
+using board::HistoryContents;
+using board::ReadHistory;
 
 using namespace std::chrono_literals;
 using testing::ListDirectory;

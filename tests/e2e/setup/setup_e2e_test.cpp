@@ -13,13 +13,17 @@
 #include <utility>
 #include <vector>
 
+#include "board/history_file.h"
 #include "records/byte_fields.h"
-#include "records/history_file.h"
 #include "tests/e2e/harness/e2e_session.h"
 #include "tests/support/temp_dir.h"
 
 namespace tac {
 namespace {
+
+using board::HistoryContents;
+using board::MessageChange;
+using board::ReadHistory;
 
 std::string Text(std::string_view value, size_t width) {
   std::string out(value);

@@ -4,15 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "board/change.h"
 #include "board/operations.h"
 #include "board/snapshot.h"
 #include "records/failure.h"
-#include "records/history_file.h"
 #include "tests/support/board_files.h"
 #include "tests/support/temp_dir.h"
 
@@ -43,7 +42,6 @@ class BoardTest : public ::testing::Test {
         .Text({"first line", "second line"});
     WriteFileBytes("gvtacbrd.dft", "the sysop's word\r\n");
   }
-  ~BoardTest() override { board::ObserveChanges(nullptr); }
 
   testing::TempDir dir;
 };
@@ -101,19 +99,18 @@ TEST_F(BoardTest, ReadOnlySnapshotWorksWhereTheReaderCannotWriteAndFinishesNothi
   }
 }
 
-TEST_F(BoardTest, SaveRemoveAndRestoreAreReportedAsTheyLand) {
-  std::vector<board::ChangeKind> kinds;
-  std::vector<std::string> reportedText;
-  board::ObserveChanges([&](const board::Change& change) {
-    kinds.push_back(change.kind);
-    if (change.text) reportedText = *change.text;
-    // The files already hold the change when it is told.
-    EXPECT_EQ(ReadStatusFile().MsgPresent, change.after.MsgPresent);
-  });
+TEST_F(BoardTest, SaveRemoveAndRestoreLandOnDiskWithTheirEntries) {
   WriteFileBytes("gvtacbrd.dat", ReadFileBytes("gvtacbrd.dat") + "tail");
 
+  // The caller's copy is stale: the save reads the record again under the lock and keeps
+  // the spare byte the file holds.
+  std::string withSpare = ReadFileBytes("gvtacbrd.dat");
+  withSpare[35] = '\x33';
+  WriteFileBytes("gvtacbrd.dat", withSpare);
+  StatusRecord session = ReadStatusFile();
+  session.Spare = 0x44;
   const StatusRecord saved =
-      board::SavePublic(ReadStatusFile(), "BOB", false, {"new one", "new two", "new three"});
+      board::SavePublic(session, "BOB", false, {"new one", "new two", "new three"});
   EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), "new one\r\nnew two\r\nnew three\r\n");
   EXPECT_EQ(ReadFileBytes("gvtacbrd.dat").substr(39), "tail");
   const StatusRecord stored = ReadStatusFile();
@@ -121,7 +118,8 @@ TEST_F(BoardTest, SaveRemoveAndRestoreAreReportedAsTheyLand) {
   EXPECT_EQ(stored.NameShown, 0);
   EXPECT_EQ(stored.LineCount, 3);
   EXPECT_EQ(stored.MsgPresent, 1);
-  EXPECT_EQ(saved.Author, stored.Author);
+  EXPECT_EQ(stored.Spare, 0x33);
+  EXPECT_EQ(EncodeStatus(saved), EncodeStatus(stored));
 
   const std::optional<StatusRecord> removed = board::Remove();
   ASSERT_TRUE(removed);
@@ -130,36 +128,77 @@ TEST_F(BoardTest, SaveRemoveAndRestoreAreReportedAsTheyLand) {
   EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), "new one\r\nnew two\r\nnew three\r\n");
   // With no message there is nothing to take down, and nothing changes.
   const std::string removedStatus = ReadFileBytes("gvtacbrd.dat");
+  const std::string twoEntries = ReadFileBytes("gvtacbrd.his");
   EXPECT_FALSE(board::Remove());
   EXPECT_EQ(ReadFileBytes("gvtacbrd.dat"), removedStatus);
+  EXPECT_EQ(ReadFileBytes("gvtacbrd.his"), twoEntries);
 
-  // The spare byte as the file holds it stays through the restore.
-  std::string withSpare = ReadFileBytes("gvtacbrd.dat");
+  // The restore reads the entry under the lock; the spare byte as the file holds it stays.
+  withSpare = ReadFileBytes("gvtacbrd.dat");
   withSpare[35] = '\x5a';
   WriteFileBytes("gvtacbrd.dat", withSpare);
-  EXPECT_EQ(board::Restore("ANN LEE", true, {"back again"}), "");
-  EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), "back again\r\n");
+  const board::Restored restored = board::Restore(1);
+  ASSERT_TRUE(restored.entry);
+  EXPECT_EQ(restored.refused, "");
+  EXPECT_EQ(restored.entry->Author, "BOB");
+  EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), "new one\r\nnew two\r\nnew three\r\n");
   EXPECT_EQ(ReadStatusFile().Spare, 0x5a);
   EXPECT_EQ(ReadStatusFile().MsgPresent, 1);
+  EXPECT_EQ(ReadStatusFile().NameShown, 0);
   EXPECT_EQ(ReadFileBytes("gvtacbrd.dat").substr(39), "tail");
 
-  EXPECT_EQ(kinds,
-            (std::vector<board::ChangeKind>{board::ChangeKind::kSaved, board::ChangeKind::kRemoved,
-                                            board::ChangeKind::kRestored}));
-  EXPECT_EQ(reportedText, std::vector<std::string>{"back again"});
-
   // Each change entered in the history, with the message it concerned.
-  const HistoryContents history = ReadHistory("gvtacbrd.his");
+  const board::HistoryContents history = board::ReadMessageHistory();
   ASSERT_EQ(history.Entries.size(), 3u);
-  EXPECT_EQ(history.Entries[0].Change, MessageChange::kSave);
+  EXPECT_EQ(history.Entries[0].Change, board::MessageChange::kSave);
   EXPECT_FALSE(history.Entries[0].NameShown);
-  EXPECT_EQ(history.Entries[1].Change, MessageChange::kRemove);
+  EXPECT_EQ(history.Entries[1].Change, board::MessageChange::kRemove);
   EXPECT_EQ(history.Entries[1].Author, "BOB");
   EXPECT_EQ(history.Entries[1].Lines,
             (std::vector<std::string>{"new one", "new two", "new three"}));
-  EXPECT_EQ(history.Entries[2].Change, MessageChange::kRestore);
-  EXPECT_EQ(history.Entries[2].Author, "ANN LEE");
-  EXPECT_EQ(history.Entries[2].Lines, std::vector<std::string>{"back again"});
+  EXPECT_EQ(history.Entries[2].Change, board::MessageChange::kRestore);
+  EXPECT_EQ(history.Entries[2].Id, 3);
+  EXPECT_EQ(history.Entries[2].Lines, history.Entries[0].Lines);
+}
+
+TEST_F(BoardTest, RestoreFindsOnlyAWholeEntryWithLinesAndPutsBackOnlyACallersMessage) {
+  const std::string status = ReadFileBytes("gvtacbrd.dat");
+  const std::string text = ReadFileBytes("gvtacbrd.txt");
+  board::HistoryEntry reset;
+  reset.Id = 1;
+  reset.Change = board::MessageChange::kReset;
+  board::HistoryEntry tooLong;
+  tooLong.Id = 2;
+  tooLong.Author = "EVE";
+  tooLong.Lines = std::vector<std::string>(6, "a line");  // the configuration allows 5
+  WriteFileBytes("gvtacbrd.his", board::EncodeHistoryLine(reset) + "not an entry\n" +
+                                     board::EncodeHistoryLine(tooLong));
+  const std::string history = ReadFileBytes("gvtacbrd.his");
+  for (const int64_t id : {1, 2, 3}) {
+    SCOPED_TRACE(id);
+    const board::Restored restored = board::Restore(id);
+    EXPECT_EQ(restored.entry.has_value(), id == 2);
+    EXPECT_EQ(restored.refused.empty(), id != 2);
+    EXPECT_EQ(restored.brokenNote, "gvtacbrd.his: 1 broken line skipped (the first is line 2)");
+    EXPECT_EQ(ReadFileBytes("gvtacbrd.dat"), status);
+    EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), text);
+    EXPECT_EQ(ReadFileBytes("gvtacbrd.his"), history);
+  }
+}
+
+TEST_F(BoardTest, TheSwitchRewritesTheConfigurationAloneAndEntersNothing) {
+  WriteFileBytes("gvtacbrd.cfg", ReadFileBytes("gvtacbrd.cfg") + "beyond");
+  {
+    board::ConfigEdit edit;
+    ConfigRecord config = edit.config();
+    EXPECT_EQ(config.SavingOff, 0);
+    config.SavingOff = 1;
+    edit.Write(config);
+  }
+  const std::string stored = ReadFileBytes("gvtacbrd.cfg");
+  EXPECT_EQ(stored.substr(stored.size() - 6), "beyond");
+  EXPECT_EQ(board::TakeSnapshot().config.SavingOff, 1);
+  EXPECT_FALSE(std::filesystem::exists("gvtacbrd.his"));
 }
 
 TEST_F(BoardTest, ShowingsCountOnlyTheSameMessageAndExpireItPastTheLimit) {

@@ -456,5 +456,38 @@ TEST_F(DoorRunTest, OneMinuteLeftEndsWithTheClosingScreen) {
   EXPECT_LT(clock.SecondsSinceMidnight(), kStart + 113);
 }
 
+TEST_F(DoorRunTest, SaveAfterTheStatusFileWasDeletedWritesItAnew) {
+  // gvtacbrd.dat deleted while the caller is in the door: before the message is entered,
+  // or between the editor and the save. The save writes the record to a new file.
+  for (const double deletedAt : {kStart + 1.5, kStart + 3.5}) {
+    WriteMessage({"Hello all"});
+    WriteSetup();
+    WriteDoorInfo("JOHN SMITH", 50, "30", "TRUE");
+    std::filesystem::remove("gvtacbrd.his");
+    FakeSerialPort line;
+    FakeConsole screen;
+    Terminal term{line, screen, clock};
+    const double start = clock.SecondsSinceMidnight();
+    clock.At(start + deletedAt - kStart, [] { std::filesystem::remove("gvtacbrd.dat"); });
+    clock.At(start + 2, [&line] { line.Type("E"); });
+    clock.At(start + 3, [&line] { line.Type("new words\r/M\r"); });
+    clock.At(start + 4, [&line] { line.Type("S"); });
+    clock.At(start + 5, [&line] { line.Type("y"); });
+    clock.At(start + 6, [&line] { line.Type("n"); });
+    clock.At(start + 9, [&line] { line.Type("Q"); });
+    EXPECT_EQ(RunDoor(term, "GVMAIN.DAT"), 0) << deletedAt;
+    EXPECT_EQ(screen.written.find("Error"), std::string::npos);
+    EXPECT_NE(line.sent.find("Message saved"), std::string::npos);
+    EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), "new words\r\n");
+    const std::string dat = ReadFileBytes("gvtacbrd.dat");
+    ASSERT_EQ(dat.size(), StatusRecord::kSize);
+    EXPECT_EQ(dat.substr(0, 30), FixedText("JOHN SMITH", 30));
+    EXPECT_EQ(dat[30], 1);  // NameShown
+    EXPECT_EQ(dat[36], 1);  // MsgPresent
+    EXPECT_EQ(dat[37], 1);  // one line
+    EXPECT_NE(ReadFileBytes("gvtacbrd.his").find("\"lines\":[\"new words\"]"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace tac::testing

@@ -6,13 +6,17 @@
 
 #include <filesystem>
 
+#include "board/history_file.h"
 #include "records/dos_text.h"
 #include "records/failure.h"
-#include "records/history_file.h"
 #include "tests/unit/door/message_fixture.h"
 
 namespace tac::testing {
 namespace {
+
+using board::HistoryContents;
+using board::MessageChange;
+using board::ReadHistory;
 
 // The record a save of `lines` lines by `name` writes, with the Spare byte it keeps.
 std::string SavedRecord(std::string_view name, char nameShown, int16_t lines, char spare) {
@@ -35,6 +39,8 @@ class SaveTest : public MessageTest {
     WriteFileBytes("gvtacbrd.txt", "old\r\n");
     door.session.Status = DecodeStatus(
         std::span(reinterpret_cast<const uint8_t*>(oldStatus.data()), StatusRecord::kSize));
+    // The session's copy differs from the file in its spare byte: a save keeps the file's,
+    // read again under the lock, and the copy's only where the file is gone.
     door.session.Status.Spare = 0x5a;
     Enter({"one", "two "});
   }
@@ -64,7 +70,7 @@ TEST_F(SaveTest, PublicSaveWritesTheRecordAndTheText) {
   Type("y");
   door.SaveMessage();
   std::string dat = ReadFileBytes("gvtacbrd.dat");
-  EXPECT_EQ(dat, SavedRecord("Ann Caller", 1, 2, 0x5a) + "beyond");
+  EXPECT_EQ(dat, SavedRecord("Ann Caller", 1, 2, 'S') + "beyond");
   EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), "one\r\ntwo \r\n");
   EXPECT_EQ(Row(3), "Do you want to save this message? (Y/N)");
   EXPECT_EQ(console.screen.At(3, 1).fg, 9);
@@ -252,7 +258,7 @@ TEST_F(SaveTest, LinksToSharedFilesStayLinks) {
   door.SaveMessage();
   EXPECT_TRUE(std::filesystem::is_symlink("gvtacbrd.dat"));
   EXPECT_TRUE(std::filesystem::is_symlink("gvtacbrd.txt"));
-  EXPECT_EQ(ReadFileBytes("shared/gvtacbrd.dat"), SavedRecord("Ann Caller", 1, 2, 0x5a) + "beyond");
+  EXPECT_EQ(ReadFileBytes("shared/gvtacbrd.dat"), SavedRecord("Ann Caller", 1, 2, 'S') + "beyond");
   EXPECT_EQ(ReadFileBytes("shared/gvtacbrd.txt"), "one\r\ntwo \r\n");
   // The lock is taken beside the real files, where every node finds it.
   std::vector<std::string> shared = ListDirectory(dir.path() + "/shared");
@@ -272,7 +278,7 @@ TEST_F(SaveTest, LinksToSharedFilesNotYetWrittenStayLinks) {
   door.SaveMessage();
   EXPECT_TRUE(std::filesystem::is_symlink("gvtacbrd.txt"));
   EXPECT_EQ(ReadFileBytes("shared/gvtacbrd.txt"), "one\r\ntwo \r\n");
-  EXPECT_EQ(ReadFileBytes("shared/gvtacbrd.dat"), SavedRecord("Ann Caller", 1, 2, 0x5a) + "beyond");
+  EXPECT_EQ(ReadFileBytes("shared/gvtacbrd.dat"), SavedRecord("Ann Caller", 1, 2, 'S') + "beyond");
 }
 
 TEST_F(SaveTest, LinkLoopIsAFailureAndChangesNothing) {

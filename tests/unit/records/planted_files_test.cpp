@@ -29,12 +29,9 @@ const std::string kVictimBytes = "the sysop's own file\n";
 const std::string kOldText = "old line\r\n";
 const std::string kOldStatus = std::string(39, 'o');
 
-HistoryEntry Saved(const std::string& line) {
-  HistoryEntry entry;
-  entry.Program = "gvtacbrd";
-  entry.By = entry.Author = "Ann Lee";
-  entry.Lines = {line};
-  return entry;
+// A line for a history that is still empty.
+HistoryAppend Saved(const std::string& line) {
+  return {0, "{\"by\":\"Ann Lee\",\"lines\":[\"" + line + "\"]}\n"};
 }
 
 // shared/ the group's Tacboard directory, node/ a node directory of the programs' own

@@ -1,16 +1,18 @@
-#include "records/history_file.h"
+#include "board/history_file.h"
 
 #include <sys/stat.h>
+#include <syslog.h>
 
 #include <algorithm>
 #include <charconv>
 
+#include "records/byte_fields.h"
 #include "records/dos_text.h"
 #include "records/failure.h"
 #include "records/file_descriptor.h"
 #include "records/whole_file.h"
 
-namespace tac {
+namespace tac::board {
 
 HistoryContents ParseHistory(std::string_view bytes) {
   HistoryContents history;
@@ -124,4 +126,51 @@ std::string BrokenHistoryNote(const HistoryContents& history) {
          " (the first is line " + std::to_string(history.FirstBrokenLine) + ")";
 }
 
-}  // namespace tac
+HistoryEntry ReplaceFilesWithEntry(const SharedFilesLock& held, std::vector<Replacement> changes,
+                                   HistoryEntry entry) {
+  // Most changes append to a history in good order: only its first line and its last few
+  // are read, so a long history costs a save no more than a short one.
+  constexpr size_t kLookBack = 16;
+  constexpr size_t kAuthorWidth = 30;  // the status record's Author field
+  const SharedFiles& files = held.files();
+  const HistoryGlance glance = GlanceAtHistoryFile(files.history, kLookBack);
+  const auto keep = static_cast<size_t>(ReadHistorySize(files.historySize));
+  const bool append = glance.EndsCleanly && glance.LastReads && glance.Lines < keep + keep / 8;
+
+  entry.Id = NextHistoryId(glance.Last.empty() ? 0 : glance.Last.back().Id);
+  // The status keeps 30 characters of an author's name: a revive, removal or reset of a
+  // message entered with a longer name takes the whole name from that entry.
+  if (entry.Change != MessageChange::kSave) {
+    for (auto e = glance.Last.rbegin(); e != glance.Last.rend(); ++e) {
+      if (e->Author.size() > kAuthorWidth && e->Lines == entry.Lines &&
+          TrimTrailingBlanks(e->Author.substr(0, kAuthorWidth)) == entry.Author) {
+        entry.Author = e->Author;
+        break;
+      }
+    }
+  }
+  if (entry.Time.empty()) entry.Time = UtcTimestamp(std::time(nullptr));
+
+  if (append) {
+    ReplaceFilesWithHistory(held, changes,
+                            {static_cast<int64_t>(glance.Length), EncodeHistoryLine(entry)});
+    return entry;
+  }
+  // Written anew: the entries kept, without a broken line, the ids going on.
+  const HistoryContents history = ReadHistory(files.history);
+  if (history.BrokenLines > 0) {
+    syslog(LOG_WARNING, "tacboard: %s", BrokenHistoryNote(history).c_str());
+  }
+  entry.Id = std::max(entry.Id, NextHistoryId(LastHistoryId(history)));
+  std::string kept;
+  const size_t from = history.Entries.size() - std::min(history.Entries.size(), keep - 1);
+  for (size_t i = from; i < history.Entries.size(); ++i) {
+    kept += EncodeHistoryLine(history.Entries[i]);
+  }
+  kept += EncodeHistoryLine(entry);
+  changes.push_back({files.history, std::move(kept)});
+  ReplaceFiles(held, changes);
+  return entry;
+}
+
+}  // namespace tac::board

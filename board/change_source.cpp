@@ -1,8 +1,8 @@
-#include "records/change_source.h"
+#include "board/change_source.h"
 
 #include "records/byte_fields.h"
 
-namespace tac {
+namespace tac::board {
 namespace {
 
 ChangeSource& Source() {
@@ -36,4 +36,4 @@ HistoryEntry MessageEntry(MessageChange change, const StatusRecord& status,
   return entry;
 }
 
-}  // namespace tac
+}  // namespace tac::board

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "records/history_entry.h"
+#include "board/history_entry.h"
+#include "records/shared_files.h"
 
-namespace tac {
+namespace tac::board {
 
-inline constexpr const char* kHistorySizeFileName = "gvtacbrd.hsz";
 inline constexpr int64_t kDefaultHistorySize = 10000;
 inline constexpr int64_t kLargestHistorySize = 1000000;
 
@@ -60,4 +60,11 @@ int64_t ReadHistorySize(const std::string& path);
 // "gvtacbrd.his: 2 broken lines skipped (the first is line 7)".
 std::string BrokenHistoryNote(const HistoryContents& history);
 
-}  // namespace tac
+// ReplaceFiles, with `entry` entered in the history in the same change: its Id set to one
+// more than the history's last, its Time (when empty) to now. Returns the entry as
+// written. A history holding more entries than the sysop keeps loses its oldest; one
+// holding a broken line is written anew without it (and the sysop's log told once).
+HistoryEntry ReplaceFilesWithEntry(const SharedFilesLock& held, std::vector<Replacement> changes,
+                                   HistoryEntry entry);
+
+}  // namespace tac::board

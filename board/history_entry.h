@@ -1,6 +1,8 @@
 #pragma once
 // One entry of the message's history, gvtacbrd.his: a JSON object on a line of its own
-// for each change of the public message, the text carried from CP437 into UTF-8.
+// for each change of the public message, the text carried from CP437 into UTF-8. The
+// entry's fields and their JSON members are one table (history_entry.cpp): a new field is
+// a member here and a row there.
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -8,9 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tac {
-
-inline constexpr const char* kHistoryFileName = "gvtacbrd.his";
+namespace tac::board {
 
 // What happened to the message. A save, a revive and a restore leave the entry's message
 // current; a removal and a reset take it away (an entry with no lines: there was none).
@@ -50,4 +50,4 @@ int64_t NextHistoryId(int64_t last);
 // `when` as UTC in ISO 8601, to the second.
 std::string UtcTimestamp(std::time_t when);
 
-}  // namespace tac
+}  // namespace tac::board

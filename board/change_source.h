@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "records/history_entry.h"
+#include "board/history_entry.h"
 #include "records/status_record.h"
 
-namespace tac {
+namespace tac::board {
 
 struct ChangeSource {
   std::string Program;
@@ -27,4 +27,4 @@ const ChangeSource& CurrentChangeSource();
 HistoryEntry MessageEntry(MessageChange change, const StatusRecord& status,
                           const std::vector<std::string>& lines);
 
-}  // namespace tac
+}  // namespace tac::board
