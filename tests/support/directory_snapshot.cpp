@@ -43,7 +43,8 @@ DirectorySnapshot SnapshotDirectory(const std::string& root) {
   // The root itself too: an entry made and removed again still changes its time.
   snapshot["."] = StateOf(root);
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    snapshot[std::filesystem::relative(entry.path(), root).string()] = StateOf(entry.path());
+    // By name, never through a link: a link to a terminal is named as itself.
+    snapshot[entry.path().lexically_relative(root).string()] = StateOf(entry.path());
   }
   return snapshot;
 }
