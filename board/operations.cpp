@@ -48,6 +48,8 @@ std::optional<HistoryEntry> EntryFor(const SharedFiles& files, const Change& cha
     case ChangeKind::kRestored:
       return MessageEntry(MessageChange::kRestore, change.after, *change.text);
     case ChangeKind::kRevived:
+      // With no message present nothing is shown again: no change of the message.
+      if (!HoldsMessage(change.after)) break;
       return MessageEntry(MessageChange::kRevive, change.after, StoredText(files));
     case ChangeKind::kRemoved:
       return MessageEntry(MessageChange::kRemove, change.before, StoredText(files));
