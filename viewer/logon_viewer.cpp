@@ -129,14 +129,7 @@ ViewerState StartViewer(Terminal& t) {
   s.EchoOn = true;
   s.LocalOn = LocalDisplayOn(state.config, LocalScreenOf::kViewer);
 
-  if (!s.LocalMode) {
-    // Speed 0 keeps the line settings the BBS left on the port.
-    t.serial().SerialOpen(state.config.ComPort, 0, 8, 0, 0, 3);
-    t.serial().SerialCarrierWatch(1);
-  } else {
-    t.serial().SerialOpen(0, 0, 8, 0, 0, 3);
-    t.serial().SerialCarrierWatch(0);
-  }
+  t.OpenLine(state.config.ComPort, kViewerLine);
   return state;
 }
 
