@@ -40,7 +40,7 @@ bool HoldsMessage(const StatusRecord& status) {
 }
 
 bool IsExpired(const StatusRecord& status) {
-  return status.Expired == 1;
+  return status.Expired != 0;
 }
 
 bool SavingAllowed(const ConfigRecord& config) {

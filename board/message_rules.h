@@ -23,9 +23,12 @@ int16_t MessageLinesAllowed(int16_t maxLines);
 // split the text file's lines); empty when it is one.
 std::string NotACallersMessage(const std::vector<std::string>& lines, int16_t maxLines);
 
-// The status holds a message (expired or not), and it has expired: the record's flags
-// count only as exactly 1.
+// The status holds a message (expired or not): MsgPresent counts only as exactly 1.
 bool HoldsMessage(const StatusRecord& status);
+
+// The message has expired. Counting stores 1, a save and a revival 0; a message is
+// current only while the byte is 0, so any other byte (a garbled or hand-made file) is
+// expired for every reader alike: the logon passes it by, the door and gvhost label it.
 bool IsExpired(const StatusRecord& status);
 
 // The sysop allows callers to save public messages (gvtacset ON; OFF stops them).

@@ -108,8 +108,12 @@ StatusRecord Revive() {
   StatusRecord status = ReadStatus(lock.files());
   status.TimesShown = 1;
   status.Expired = 0;
-  CommitStatus(lock, MessageEntry(MessageChange::kRevive, status, StoredText(lock.files())), status,
-               nullptr);
+  // With no message present nothing is shown again: no change of the message.
+  std::optional<HistoryEntry> entry;
+  if (HoldsMessage(status)) {
+    entry = MessageEntry(MessageChange::kRevive, status, StoredText(lock.files()));
+  }
+  CommitStatus(lock, std::move(entry), status, nullptr);
   return status;
 }
 

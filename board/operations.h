@@ -27,8 +27,10 @@ namespace tac::board {
 StatusRecord SavePublic(const StatusRecord& session, std::string_view author, bool nameShown,
                         const std::vector<std::string>& lines);
 
-// The sysop's revival: the record read from the file, TimesShown 1 and Expired 0, every
-// other byte kept. Returns it.
+// The sysop's revival, the door's ! and gvhost's alike: the record read from the file,
+// TimesShown 1 and Expired 0, every other byte kept. A status that holds no message is
+// written so too and still holds none; only a message revived is entered in the history.
+// Returns the record written (HoldsMessage tells whether a message was revived).
 StatusRecord Revive();
 
 // What a logon showed: the status as read and the lines.

@@ -41,7 +41,7 @@ BoardLock Hold(Access access) {
 }  // namespace
 
 bool HoldsCurrentMessage(const StatusRecord& status) {
-  return HoldsMessage(status) && status.Expired == 0;
+  return HoldsMessage(status) && !IsExpired(status);
 }
 
 Snapshot TakeSnapshot(const SnapshotRequest& request) {

@@ -9,6 +9,7 @@
 #include "door/message_review.h"
 #include "door/message_saving.h"
 #include "door/screen_header.h"
+#include "records/config_record.h"
 
 namespace tac {
 
@@ -25,7 +26,7 @@ void Door::ShowMessageScreen(const std::vector<std::string>& lines, int16_t leve
       t_, {.status = session.Status,
            .lines = lines,
            .authorToCaller = level == session.Config.SysopLevel && session.CallerLevelFits,
-           .telegramsOffered = session.Config.Telegrams == 'Y',
+           .telegramsOffered = TelegramsOffered(session.Config),
            .telegramMode = session.TelegramMode});
 }
 

@@ -10,6 +10,7 @@
 #include "door/door_startup.h"
 #include "door/screen_header.h"
 #include "records/byte_fields.h"
+#include "records/config_record.h"
 #include "tools/shown_name.h"
 
 namespace tac {
@@ -110,7 +111,7 @@ void Door::MainMenu() {
       SaveMessage();
       redraw();
     } else if (key == "T") {
-      if (session.Config.Telegrams == 'Y') {
+      if (TelegramsOffered(session.Config)) {
         session.TelegramMode = !session.TelegramMode;
         ShowSaveMode();
       }

@@ -7,6 +7,7 @@
 #include "door/screen_header.h"
 #include "door/telegram_sending.h"
 #include "records/byte_fields.h"
+#include "records/config_record.h"
 
 namespace tac {
 
@@ -42,7 +43,7 @@ void SaveMessage(Terminal& t, DoorKeys& keys, const SaveRequest& request) {
   t.PutText("Do you want to save this message? (Y/N)", OutputMode::kNewLineFirst, Position{3, 1});
   if (UpperCase(keys.WaitKey()) != "Y") return;
   bool nameShown = true;
-  if (UpperCase(std::string(1, request.config.AllowSecret)) == "Y") {
+  if (SecretAllowed(request.config)) {
     t.PutText("You are allowed to post secretly, do you wish to do so? (Y/N)",
               OutputMode::kNewLineFirst, Position{4, 1});
     if (UpperCase(keys.WaitKey()) == "Y") nameShown = false;

@@ -7,6 +7,7 @@
 #include "door/door_info.h"
 #include "door/user_index.h"
 #include "records/byte_fields.h"
+#include "records/config_record.h"
 
 namespace tac {
 namespace {
@@ -25,7 +26,7 @@ void Door::HostStart(const std::string& doorInfoFile) {
   TerminalSettings& s = t_.settings;
   s.EchoOn = true;
   session.MessageSaved = false;
-  s.LocalOn = session.Config.LocalDisplay == 'Y';
+  s.LocalOn = LocalDisplayOn(session.Config, LocalScreenOf::kDoor);
 
   const int16_t count = CountLines(doorInfoFile);
   if (count == 0) {

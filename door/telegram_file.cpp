@@ -9,22 +9,13 @@
 #include "records/dos_text.h"
 #include "records/failure.h"
 #include "records/file_descriptor.h"
-#include "records/file_lock.h"
-#include "records/plain_file.h"
-#include "records/scratch_file.h"
 #include "records/stop_point.h"
-#include "tools/number_text.h"
+#include "records/telegram_file.h"
 
 namespace tac {
-namespace {
 
-// A file taken away this many times in a row while the door waited is written anyway.
-constexpr int kMostReopenings = 8;
-
-}  // namespace
-
-std::string TelegramFileName(std::string_view displayPath, int16_t userNumber) {
-  return TrimTrailingBlanks(displayPath) + IntText(userNumber) + ".BBS";
+std::string TelegramPath(std::string_view displayPath, int16_t userNumber) {
+  return TrimTrailingBlanks(displayPath) + TelegramFileName(userNumber);
 }
 
 std::vector<std::string> TelegramLines(std::string_view date, std::string_view time,
@@ -45,23 +36,13 @@ std::vector<std::string> TelegramLines(std::string_view date, std::string_view t
 
 void AppendTelegram(std::string_view dosName, const std::vector<std::string>& lines) {
   const std::string path = ResolveDosName(dosName);
-  FileDescriptor fd;
+  // The host takes a file away once its reader has seen it, under the same lock: the
+  // telegram lands in the file the reader will see next. The display directory is the
+  // group's: a link or FIFO planted there is refused.
+  FileDescriptor fd = OpenTelegramFile(path, O_WRONLY | O_CREAT | O_APPEND);
+  StopPoint("telegram-locked");
   struct stat st {};
-  // The host takes a file away once its reader has seen it, under the same lock: a file
-  // that went while this one waited for the lock is opened again, so the telegram lands
-  // in the file the reader will see next.
-  for (int attempt = 0;; ++attempt) {
-    // The display directory is the group's: a link or FIFO planted there is refused.
-    fd = OpenPlainFile(path, O_WRONLY | O_CREAT | O_APPEND);
-    // Another node may append to the same file at the same moment: one at a time, so two
-    // telegrams never interleave and a cut-back below never takes the other's lines.
-    LockExclusive(fd.get(), path);
-    StopPoint("telegram-locked");
-    if (fstat(fd.get(), &st) != 0) ThrowErrno("cannot examine", path);
-    if (st.st_nlink != 0 || attempt == kMostReopenings) break;
-  }
-  // A reader killed while it cut this file left its copy; the lock is this writer's now.
-  DeleteDeadWritersScratch(path);
+  if (fstat(fd.get(), &st) != 0) ThrowErrno("cannot examine", path);
   try {
     WriteAll(fd.get(), JoinDosLines(lines), path);
     if (fsync(fd.get()) != 0) ThrowErrno("cannot flush", path);

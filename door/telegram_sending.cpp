@@ -44,7 +44,7 @@ void SendTelegram(Terminal& t, const ConfigRecord& config, const std::string& se
   // The date and time are read as the telegram is written; the notice follows
   // only once the file is closed.
   const CalendarNow now = t.clock().Calendar();
-  AppendTelegram(TelegramFileName(config.DisplayPath, user.Number),
+  AppendTelegram(TelegramPath(config.DisplayPath, user.Number),
                  TelegramLines(now.date, now.time, sender, lines));
   t.PutText("Telegram saved...", OutputMode::kNewLineFirst);
   t.Pause(1);

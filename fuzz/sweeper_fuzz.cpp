@@ -14,16 +14,14 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/scratch_dir.h"
 #include "records/byte_fields.h"
-#include "sweeper/telegram_names.h"
+#include "records/telegram_file.h"
 #include "sweeper/telegram_sweeper.h"
 #include "tests/fakes/transcript_console.h"
 
 namespace {
 
 bool IsTelegram(const std::string& name) {
-  const size_t dot = name.rfind('.');
-  return dot != std::string::npos && tac::UpperCase(name.substr(dot + 1)) == "BBS" &&
-         tac::IsTelegramBase(tac::BaseName(name));
+  return tac::TelegramUser(name).has_value();
 }
 
 bool Exists(const std::string& path) {

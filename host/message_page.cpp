@@ -5,6 +5,7 @@
 #include "board/message_rules.h"
 #include "board/snapshot.h"
 #include "records/byte_fields.h"
+#include "records/config_record.h"
 #include "records/cp437_text.h"
 #include "records/json_text.h"
 
@@ -14,10 +15,6 @@ namespace {
 constexpr const char* kSecretMark = "??????????";
 constexpr const char* kBuiltInHeader = "This message was sent by me:";
 constexpr const char* kBuiltInLine = "Sorry, no messages... why don't you leave one?";
-
-bool IsYes(char answer) {
-  return answer == 'Y' || answer == 'y';
-}
 
 // The lines a caller is shown at logon.
 const std::vector<std::string>& ShownLines(const PublicMessage& message) {
@@ -75,7 +72,7 @@ PublicMessage ViewMessage(const ConfigRecord& config, const StatusRecord& status
   PublicMessage message;
   message.bbsName = TrimTrailingBlanks(std::string(config.BbsName.c_str()));
   message.showLimit = config.ShowLimit;
-  message.defaultShown = IsYes(config.UseDefault);
+  message.defaultShown = DefaultMessageShown(config);
   if (message.defaultShown) {
     if (dft) {
       message.defaultLines = *dft;

@@ -18,13 +18,13 @@
 #include "host/dir_path.h"
 #include "host/door_info_file.h"
 #include "host/host_error.h"
-#include "host/node_telegrams.h"
 #include "host/sysop_log.h"
 #include "host/user_index_file.h"
 #include "records/dos_path.h"
 #include "records/failure.h"
 #include "records/file_descriptor.h"
 #include "records/real_file.h"
+#include "records/telegram_file.h"
 
 namespace tac::host {
 namespace {
@@ -101,7 +101,7 @@ void RemoveStrangeOwnFiles(const CheckedNodeDirectory& node) {
   std::vector<std::string> strange;
   while (dirent* entry = readdir(dir.get())) {
     if (entry->d_type == DT_DIR || entry->d_type == DT_REG) continue;
-    const bool own = IsTelegramName(entry->d_name) ||
+    const bool own = TelegramUser(entry->d_name).has_value() ||
                      std::any_of(std::begin(kOwnFiles), std::end(kOwnFiles), [&](const char* name) {
                        return strcasecmp(entry->d_name, name) == 0;
                      });

@@ -5,44 +5,35 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <exception>
 #include <memory>
-#include <string_view>
 #include <vector>
 
 #include "host/dir_path.h"
 #include "host/sysop_log.h"
-#include "records/byte_fields.h"
 #include "records/dos_path.h"
 #include "records/dos_text.h"
 #include "records/failure.h"
 #include "records/file_descriptor.h"
-#include "records/file_lock.h"
-#include "records/plain_file.h"
-#include "records/scratch_file.h"
+#include "records/telegram_file.h"
 
 namespace tac::host {
 namespace {
 
 // Moves one node telegram file's bytes to the shared file `to`.
 void PassOn(const std::string& from, const std::string& to) {
-  FileDescriptor source(open(from.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!source.valid()) ThrowErrno("cannot open", from);
-  LockExclusive(source.get(), from);
+  FileDescriptor source = OpenTelegramFile(from, O_RDWR);
+  if (!source.valid()) return;  // passed on meanwhile
   struct stat st {};
   if (fstat(source.get(), &st) != 0) ThrowErrno("cannot examine", from);
-  if (!S_ISREG(st.st_mode) || st.st_nlink == 0) return;
   std::string bytes(static_cast<size_t>(st.st_size), '\0');
   const ssize_t got = pread(source.get(), bytes.data(), bytes.size(), 0);
   if (got < 0) ThrowErrno("cannot read", from);
   bytes.resize(static_cast<size_t>(got));
 
-  // The Tacboard directory is the group's: a link or FIFO planted there is refused.
-  FileDescriptor target = OpenPlainFile(to, O_WRONLY | O_CREAT | O_APPEND);
-  LockExclusive(target.get(), to);
-  DeleteDeadWritersScratch(to);
+  // The Tacboard directory is the group's: a link or FIFO planted there is refused. A
+  // logon that took the user's file away meanwhile leaves a new one to append to.
+  FileDescriptor target = OpenTelegramFile(to, O_WRONLY | O_CREAT | O_APPEND);
   struct stat before {};
   if (fstat(target.get(), &before) != 0) ThrowErrno("cannot examine", to);
   try {
@@ -59,21 +50,13 @@ void PassOn(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-bool IsTelegramName(std::string_view name) {
-  constexpr std::string_view kEnd = ".BBS";
-  if (name.size() <= kEnd.size()) return false;
-  const std::string_view number = name.substr(0, name.size() - kEnd.size());
-  return UpperCase(name.substr(number.size())) == kEnd &&
-         std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 int PassOnNodeTelegrams(const std::string& nodeDir, const std::string& tacboardDir) {
   std::vector<std::string> names;
   {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(nodeDir.c_str()), closedir);
     if (!dir) return 0;
     while (dirent* entry = readdir(dir.get())) {
-      if (IsTelegramName(entry->d_name)) names.emplace_back(entry->d_name);
+      if (TelegramUser(entry->d_name)) names.emplace_back(entry->d_name);
     }
   }
   int passed = 0;

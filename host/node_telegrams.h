@@ -7,17 +7,13 @@
 // many users there are, instead of a link for every user's file in every node.
 #include <string>
 
-#include <string_view>
-
 namespace tac::host {
 
-// "<digits>.BBS" in any letter case: the door's name for a user's telegram file.
-bool IsTelegramName(std::string_view name);
-
-// Appends each telegram file of `nodeDir` (a plain file named digits and ".BBS", in any
-// letter case; links are passed over) to the file of that name in `tacboardDir`, both
-// under their telegram locks, flushed, and then deletes it from the node. Returns how
-// many were passed on; a file that cannot be is left for the next time and logged.
+// Appends each telegram file of `nodeDir` (a plain file whose name is a user's telegram
+// file, records/telegram_file.h; links are passed over) to the file of that name in
+// `tacboardDir`, both held as telegram files are (OpenTelegramFile), flushed, and then
+// deletes it from the node. Returns how many were passed on; a file that cannot be is
+// left for the next time and logged.
 int PassOnNodeTelegrams(const std::string& nodeDir, const std::string& tacboardDir);
 
 }  // namespace tac::host

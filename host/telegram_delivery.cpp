@@ -21,10 +21,9 @@
 #include "records/dos_text.h"
 #include "records/failure.h"
 #include "records/file_descriptor.h"
-#include "records/file_lock.h"
-#include "records/plain_file.h"
 #include "records/scratch_file.h"
 #include "records/stop_point.h"
+#include "records/telegram_file.h"
 
 namespace tac::host {
 namespace {
@@ -42,17 +41,6 @@ std::string CallerLine(std::string_view line) {
     if (byte >= 32 && byte != 127) shown.push_back(c);
   }
   return shown;
-}
-
-// The telegram file locked, none when it is missing. It lies in the group's display
-// directory: a link or FIFO planted there is refused, never waited on. A cut of the file
-// killed before its rename left a scratch copy, which the lock's holder deletes.
-FileDescriptor OpenLocked(const std::string& path, int flags) {
-  FileDescriptor fd = OpenPlainFile(path, flags);
-  if (!fd.valid()) return fd;
-  LockExclusive(fd.get(), path);
-  DeleteDeadWritersScratch(path);
-  return fd;
 }
 
 bool Send(const TelegramReader& reader, const std::string& text) {
@@ -100,7 +88,7 @@ std::string TelegramFileFor(const std::string& tacboardDir, const ConfigRecord& 
   // The door writes them where the programs run; a relative display directory is taken
   // inside the Tacboard directory, where the node's links (or, for the Tacboard
   // directory itself, the passing on of the node's telegrams) lead.
-  std::string file = std::to_string(number) + ".BBS";
+  const std::string file = TelegramFileName(number);
   std::optional<std::string> inside = InsideBoard(config.DisplayPath);
   std::string dir =
       inside ? InDir(tacboardDir, *inside) : ResolveDosName(TrimTrailingBlanks(config.DisplayPath));
@@ -108,7 +96,7 @@ std::string TelegramFileFor(const std::string& tacboardDir, const ConfigRecord& 
 }
 
 std::optional<WaitingTelegrams> ReadTelegrams(const std::string& path) {
-  FileDescriptor fd = OpenLocked(path, O_RDONLY);
+  FileDescriptor fd = OpenTelegramFile(path, O_RDONLY);
   if (!fd.valid()) return std::nullopt;
   struct stat info {};
   if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0) {
@@ -128,7 +116,7 @@ std::optional<WaitingTelegrams> ReadTelegrams(const std::string& path) {
 }
 
 void RemoveShownTelegrams(const std::string& path, long length) {
-  FileDescriptor fd = OpenLocked(path, O_RDWR);
+  FileDescriptor fd = OpenTelegramFile(path, O_RDWR);
   if (!fd.valid()) return;
   struct stat info {};
   if (fstat(fd.get(), &info) != 0) ThrowErrno("cannot examine", path);

@@ -48,4 +48,25 @@ std::array<uint8_t, ConfigRecord::kSize> EncodeConfig(const ConfigRecord& r) {
   return b;
 }
 
+bool IsYes(char setting, YesReading reading) {
+  return setting == 'Y' || (reading == YesReading::kAnyCase && setting == 'y');
+}
+
+bool SecretAllowed(const ConfigRecord& config) {
+  return IsYes(config.AllowSecret, YesReading::kAnyCase);
+}
+
+bool DefaultMessageShown(const ConfigRecord& config) {
+  return IsYes(config.UseDefault, YesReading::kAnyCase);
+}
+
+bool TelegramsOffered(const ConfigRecord& config) {
+  return IsYes(config.Telegrams, YesReading::kExactlyY);
+}
+
+bool LocalDisplayOn(const ConfigRecord& config, LocalScreenOf program) {
+  return IsYes(config.LocalDisplay,
+               program == LocalScreenOf::kDoor ? YesReading::kExactlyY : YesReading::kAnyCase);
+}
+
 }  // namespace tac

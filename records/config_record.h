@@ -38,4 +38,21 @@ struct ConfigRecord {
 ConfigRecord DecodeConfig(std::span<const uint8_t> bytes);
 std::array<uint8_t, ConfigRecord::kSize> EncodeConfig(const ConfigRecord& record);
 
+// The yes/no settings. The set-up stores "Y" or "N"; a byte edited by hand (a lower-case
+// "y", a zero from a short file) reads the one way each setting is read everywhere:
+// kAnyCase takes "y" as yes, kExactlyY only "Y". Every other byte is no.
+enum class YesReading { kExactlyY, kAnyCase };
+bool IsYes(char setting, YesReading reading);
+
+// Callers may post a public message without their name (either case).
+bool SecretAllowed(const ConfigRecord& config);
+// The logon shows the default message when there is no current one (either case).
+bool DefaultMessageShown(const ConfigRecord& config);
+// The door offers sending the message as a telegram (exactly "Y").
+bool TelegramsOffered(const ConfigRecord& config);
+// The caller's screen is written on the local screen too: the door takes only "Y", the
+// logon viewer either case.
+enum class LocalScreenOf { kDoor, kViewer };
+bool LocalDisplayOn(const ConfigRecord& config, LocalScreenOf program);
+
 }  // namespace tac

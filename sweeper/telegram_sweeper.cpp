@@ -9,7 +9,7 @@
 
 #include "records/dos_path.h"
 #include "records/failure.h"
-#include "sweeper/telegram_names.h"
+#include "records/telegram_file.h"
 #include "tools/number_text.h"
 
 namespace tac {
@@ -47,7 +47,7 @@ void Sweep(Console& console) {
 
   bool removedAny = false;
   for (const std::string& name : names) {
-    if (!IsTelegramBase(BaseName(name))) continue;
+    if (!TelegramUser(name)) continue;
     PrintLine(console, "Removing " + name);
     RemoveTelegram(name);
     removedAny = true;

@@ -19,6 +19,17 @@
 
 namespace tac {
 
+// What a program asks of the caller's line when it opens it. The port is opened at speed
+// 0, which keeps the line settings the BBS left on it (data bits and parity with them),
+// so the door and the viewer differ only in what they ask: the door no data bits and
+// RTS/CTS when the BBS reports hardware flow, the viewer 8 data bits and both flows.
+struct LineRequest {
+  int16_t dataBits = 0;
+  int16_t flow = 0;
+};
+LineRequest DoorLine(int16_t hardwareFlow);
+inline constexpr LineRequest kViewerLine{8, 3};
+
 // A key read from both sides at once, and whose it is.
 struct KeyRead {
   std::string key;
@@ -59,6 +70,10 @@ class Terminal : private SendWaiter {
   void ClearCarryOver();
 
   // Session watchdogs.
+  // Opens `port` for a remote session and watches its carrier; a local session opens no
+  // port and watches none.
+  void OpenLine(int16_t port, LineRequest request);
+  // The door's line: OpenLine with DoorLine(hardwareFlow).
   void OpenModem(int16_t hardwareFlow, int16_t port);
   bool CarrierLost();
   bool TimeExpired();

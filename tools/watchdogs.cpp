@@ -11,16 +11,19 @@
 #include "tools/terminal.h"
 
 namespace tac {
+LineRequest DoorLine(int16_t hardwareFlow) {
+  return {.dataBits = 0, .flow = static_cast<int16_t>(hardwareFlow != 0 ? 2 : 0)};
+}
+
+void Terminal::OpenLine(int16_t port, LineRequest request) {
+  const bool remote = !settings.LocalMode;
+  // Speed 0 keeps the line settings the BBS left on the port.
+  serial_.SerialOpen(remote ? port : 0, 0, request.dataBits, 0, 0, request.flow);
+  serial_.SerialCarrierWatch(remote ? 1 : 0);
+}
+
 void Terminal::OpenModem(int16_t hardwareFlow, int16_t port) {
-  const int16_t flow = hardwareFlow != 0 ? 2 : 0;
-  if (!settings.LocalMode) {
-    // Speed 0 keeps the line settings the BBS left on the port.
-    serial_.SerialOpen(port, 0, 0, 0, 0, flow);
-    serial_.SerialCarrierWatch(1);
-  } else {
-    serial_.SerialOpen(0, 0, 0, 0, 0, flow);
-    serial_.SerialCarrierWatch(0);
-  }
+  OpenLine(port, DoorLine(hardwareFlow));
 }
 
 bool Terminal::CarrierLost() {

@@ -14,6 +14,7 @@
 #include "board/message_rules.h"
 #include "board/operations.h"
 #include "board/snapshot.h"
+#include "records/config_record.h"
 #include "records/failure.h"
 #include "records/record_file.h"
 #include "records/stop_point.h"
@@ -22,10 +23,6 @@
 
 namespace tac {
 namespace {
-
-bool IsYes(char answer) {
-  return answer == 'Y' || answer == 'y';
-}
 
 std::string WithoutTrailingBlanks(std::string text) {
   const size_t last = text.find_last_not_of(' ');
@@ -130,16 +127,9 @@ ViewerState StartViewer(Terminal& t) {
   if (caller.local) s.LocalMode = true;
 
   s.EchoOn = true;
-  s.LocalOn = IsYes(state.config.LocalDisplay);
+  s.LocalOn = LocalDisplayOn(state.config, LocalScreenOf::kViewer);
 
-  if (!s.LocalMode) {
-    // Speed 0 keeps the line settings the BBS left on the port.
-    t.serial().SerialOpen(state.config.ComPort, 0, 8, 0, 0, 3);
-    t.serial().SerialCarrierWatch(1);
-  } else {
-    t.serial().SerialOpen(0, 0, 8, 0, 0, 3);
-    t.serial().SerialCarrierWatch(0);
-  }
+  t.OpenLine(state.config.ComPort, kViewerLine);
   return state;
 }
 
@@ -147,7 +137,7 @@ void ShowLogonMessage(Terminal& t, ViewerState& state) {
   ShowHeader(t);
   if (board::HoldsCurrentMessage(state.status)) {
     ShowCurrentMessage(t, state);
-  } else if (IsYes(state.config.UseDefault)) {
+  } else if (DefaultMessageShown(state.config)) {
     ShowDefaultMessage(t);
   }
 }

@@ -187,12 +187,13 @@ int Restore(Arguments& args) {
 int Revive(Arguments& args) {
   std::filesystem::current_path(Directory(args));
   if (!args.Rest().empty()) throw HostError("message revive takes no file names");
-  if (!board::HoldsMessage(board::TakeSnapshot({.text = board::TextWanted::kNone}).status)) {
-    std::cerr << "gvhost: there is no message to revive; nothing was changed\n";
+  ChangesBySysop();
+  if (!board::HoldsMessage(board::Revive())) {
+    // The door's ! writes such a status all the same; gvhost does what it does.
+    std::cerr << "gvhost: there is no message to revive; the status counts one showing and "
+                 "no expiry, as the door's ! leaves it\n";
     return 1;
   }
-  ChangesBySysop();
-  board::Revive();
   std::cout << "revived: the message is shown again from its first time\n";
   return 0;
 }

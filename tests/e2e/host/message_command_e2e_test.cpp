@@ -495,5 +495,27 @@ TEST_F(MessageCommandE2e, RestoreRefusesNumbersBeyondTheirRange) {
   }
 }
 
+// With no message present gvhost's revival does what the door's ! does to the status (the
+// count 1, no expiry, the rest kept), enters nothing in the history, and says there was
+// no message to revive.
+TEST_F(MessageCommandE2e, ReviveWithNoMessageDoesWhatTheDoorsKeyDoes) {
+  StatusRecord status;
+  status.Author = FixedText("Old Author", 30);
+  status.Expired = 1;
+  status.TimesShown = 7;
+  status.Spare = 0x55;
+  testing::WriteStatusFile("shared/gvtacbrd.dat", status);
+  const e2e::Outcome revived = RunGvhost({"message", "revive", "--dir", "shared"});
+  EXPECT_TRUE(e2e::ExitedWith(revived.status, 1)) << revived.err;
+  EXPECT_EQ(revived.err,
+            "gvhost: there is no message to revive; the status counts one showing and no "
+            "expiry, as the door's ! leaves it\n");
+  StatusRecord expected = status;
+  expected.Expired = 0;
+  expected.TimesShown = 1;
+  EXPECT_EQ(ReadFileBytes("shared/gvtacbrd.dat"), std::string(RecordText(EncodeStatus(expected))));
+  EXPECT_TRUE(ReadHistory("shared/gvtacbrd.his").Entries.empty());
+}
+
 }  // namespace
 }  // namespace tac

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "board/history_file.h"
+#include "board/message_rules.h"
 #include "board/operations.h"
 #include "board/snapshot.h"
 #include "records/failure.h"
@@ -228,6 +230,53 @@ TEST_F(BoardTest, ShowingsCountOnlyTheSameMessageAndExpireItPastTheLimit) {
   const StatusRecord revived = board::Revive();
   EXPECT_EQ(revived.TimesShown, 1);
   EXPECT_EQ(ReadStatusFile().Expired, 0);
+}
+
+// The sysop's revival is one rule for the door's ! and gvhost: the count set to 1 and the
+// expiry cleared on the record as it is in the file, every other byte kept, a message
+// present or not; only a message revived is entered in the history.
+TEST_F(BoardTest, RevivalSetsTheCountOnEveryStatusAndEntersOnlyAMessage) {
+  struct Case {
+    const char* name;
+    uint8_t msgPresent, expired;
+    int16_t timesShown;
+    bool entered;
+  } cases[] = {
+      {"expired message", 1, 1, 12, true},
+      {"current message", 1, 0, 0, true},
+      {"no message, counts left over", 0, 1, 12, false},
+      {"no message, all zero", 0, 0, 0, false},
+      {"a garbled presence byte", 2, 2, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir scratch;
+    StatusRecord status = PresentMessage("ANN LEE", false, 1);
+    status.MsgPresent = c.msgPresent;
+    status.Expired = c.expired;
+    status.TimesShown = c.timesShown;
+    status.FirstSeen = 1;
+    status.Spare = 0x77;
+    BoardFiles().Config(Config(2)).Status(status).Text({"kept"});
+    const std::string before = ReadFileBytes("gvtacbrd.dat");
+    WriteFileBytes("gvtacbrd.dat", before + "tail");
+
+    const StatusRecord revived = board::Revive();
+    std::string expected = before;
+    expected[31] = 0;  // Expired
+    expected[32] = 1;  // TimesShown, low byte first
+    expected[33] = 0;
+    EXPECT_EQ(ReadFileBytes("gvtacbrd.dat"), expected + "tail");
+    EXPECT_EQ(board::HoldsMessage(revived), c.entered);
+    EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), "kept\r\n");
+    const board::HistoryContents history = board::ReadHistory("gvtacbrd.his");
+    ASSERT_EQ(history.Entries.size(), c.entered ? 1u : 0u);
+    if (c.entered) {
+      EXPECT_EQ(history.Entries[0].Change, board::MessageChange::kRevive);
+      EXPECT_EQ(history.Entries[0].Author, "ANN LEE");
+      EXPECT_EQ(history.Entries[0].Lines, std::vector<std::string>{"kept"});
+    }
+  }
 }
 
 }  // namespace

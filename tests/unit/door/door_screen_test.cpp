@@ -115,6 +115,21 @@ TEST_F(ScreenTest, NoMessageAndNoTelegramLine) {
   }
 }
 
+// The door labels as expired exactly what the logon no longer shows: every Expired byte
+// but 0, a hand-made 2 too.
+TEST_F(ScreenTest, ExpiredLabelForEveryByteButZero) {
+  status.MsgPresent = 1;
+  status.LineCount = 1;
+  for (const int expired : {0, 1, 2, 255}) {
+    status.Expired = static_cast<uint8_t>(expired);
+    console.screen = ScreenModel();
+    RemoteCaller(50);
+    door.ShowMessageScreen({"", "Line one"}, 50);
+    EXPECT_EQ(Row(4), "Line one");
+    EXPECT_EQ(Row(5), expired == 0 ? "" : "This message is EXPIRED") << expired;
+  }
+}
+
 TEST_F(ScreenTest, SaveModeBlanksTheOldNotice) {
   RemoteCaller(50);
   door.ShowSaveMode();

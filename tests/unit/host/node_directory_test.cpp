@@ -2,19 +2,24 @@
 // every node shares.
 #include "host/node_directory.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/board_paths.h"
 #include "host/logon.h"
 #include "host/node_telegrams.h"
 #include "host/user_index_file.h"
+#include "records/file_descriptor.h"
+#include "records/file_lock.h"
 #include "tests/support/board_files.h"
 #include "tests/support/temp_dir.h"
 #include "transport/plain_socket_transport.h"
@@ -103,6 +108,32 @@ TEST(NodeDirectory, TelegramsWrittenInANodeArePassedOnToTheBoard) {
   EXPECT_TRUE(fs::is_symlink("nodes/1/1.BBS"));
   EXPECT_EQ(ReadFileBytes("nodes/1/notes.BBS"), "the sysop's");
   EXPECT_EQ(PassOnNodeTelegrams(node, "."), 0);  // nothing twice
+}
+
+// Only the names the door gives telegram files are passed on; a name the door never
+// makes stays in the node, and a user's file a logon took away while this waited for its
+// lock is made again rather than written where nobody reads.
+TEST(NodeDirectory, PassesOnTelegramFilesByTheirOneRuleAndLosesNoneToALogon) {
+  TempDir dir;
+  const std::string node = PrepareNodeDirectory(".", 1, Config("./", "./")).Path;
+  for (const char* name : {"012.BBS", "0.BBS", "-1.BBS", "5.BBS.new-123"}) {
+    WriteFileBytes(node + "/" + name, "not a telegram file");
+  }
+  WriteFileBytes(node + "/2.BBS", "new telegram\r\n");
+  WriteFileBytes("2.BBS", "shown\r\n");
+  FileDescriptor logon(open("2.BBS", O_RDWR | O_CLOEXEC));
+  LockExclusive(logon.get(), "2.BBS");
+  std::thread passing([&node] { EXPECT_EQ(PassOnNodeTelegrams(node, "."), 1); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_EQ(unlink("2.BBS"), 0);  // the logon showed it and takes it away
+  logon = FileDescriptor();
+  passing.join();
+  EXPECT_EQ(ReadFileBytes("2.BBS"), "new telegram\r\n");
+  EXPECT_EQ(ListDirectory("."), (std::vector<std::string>{"2.BBS", "nodes"}))
+      << "nothing else passed on";
+  for (const char* name : {"012.BBS", "0.BBS", "-1.BBS", "5.BBS.new-123"}) {
+    EXPECT_EQ(ReadFileBytes(node + "/" + name), "not a telegram file") << name;
+  }
 }
 
 TEST(NodeDirectory, KeepsTheSysopsOwnFilesAndMendsOldLinks) {

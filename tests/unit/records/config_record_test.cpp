@@ -102,5 +102,26 @@ TEST(ByteFields, FixedTextPadsAndCuts) {
   EXPECT_EQ(UpperCase("ab\xe4z{"), "AB\xe4Z{");
 }
 
+// Every yes/no setting is read the one way of its own, whatever program reads it: only
+// LocalDisplay differs between the door and the logon viewer.
+TEST(ConfigRecord, YesNoSettingsEachReadOneWay) {
+  struct Case {
+    char byte;
+    bool anyCase, exactlyY;
+  } cases[] = {{'Y', true, true},   {'y', true, false},    {'N', false, false},
+               {'n', false, false}, {'\0', false, false},  {' ', false, false},
+               {'1', false, false}, {'\xD9', false, false}};
+  for (const Case& c : cases) {
+    ConfigRecord config;
+    config.AllowSecret = config.UseDefault = config.LocalDisplay = config.Telegrams = c.byte;
+    const std::string label = "byte " + std::to_string(static_cast<uint8_t>(c.byte));
+    EXPECT_EQ(SecretAllowed(config), c.anyCase) << label;
+    EXPECT_EQ(DefaultMessageShown(config), c.anyCase) << label;
+    EXPECT_EQ(LocalDisplayOn(config, LocalScreenOf::kViewer), c.anyCase) << label;
+    EXPECT_EQ(LocalDisplayOn(config, LocalScreenOf::kDoor), c.exactlyY) << label;
+    EXPECT_EQ(TelegramsOffered(config), c.exactlyY) << label;
+  }
+}
+
 }  // namespace
 }  // namespace tac

@@ -14,28 +14,36 @@ class WatchdogTest : public TerminalTest {
   Terminal fresh{port, console, clock};
 };
 
-TEST_F(WatchdogTest, OpenModemKeepsTheLineSettingsAndWatchesTheCarrierWhenRemote) {
+// One way of opening the line for the door and the viewer; they differ only in the data
+// bits and the flow they ask for.
+TEST_F(WatchdogTest, OpenLineKeepsTheLineSettingsAndWatchesTheCarrierWhenRemote) {
   struct Case {
+    bool viewer;
     int16_t localMode, hardwareFlow, port;
-    int16_t openedPort, flow, carrierWatch;
+    int16_t openedPort, dataBits, flow, carrierWatch;
   };
   const std::vector<Case> cases = {
-      {0, 1, 2, 2, 2, 1},
-      {0, 0, 1, 1, 0, 1},
-      {0, -1, 4, 4, 2, 1},
-      {1, 0, 1, 0, 0, 0},
+      {false, 0, 1, 2, 2, 0, 2, 1}, {false, 0, 0, 1, 1, 0, 0, 1}, {false, 0, -1, 4, 4, 0, 2, 1},
+      {false, 1, 0, 1, 0, 0, 0, 0}, {false, 1, 1, 3, 0, 0, 2, 0}, {true, 0, 0, 3, 3, 8, 3, 1},
+      {true, 1, 0, 3, 0, 8, 3, 0},  {true, 0, 0, 0, 0, 8, 3, 1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message()
-                 << "local " << c.localMode << " flow " << c.hardwareFlow << " port " << c.port);
+    SCOPED_TRACE(::testing::Message() << (c.viewer ? "viewer" : "door") << " local " << c.localMode
+                                      << " flow " << c.hardwareFlow << " port " << c.port);
     FakeSerialPort p;
     Terminal term{p, console, clock};
     term.settings.LocalMode = c.localMode;
-    term.OpenModem(c.hardwareFlow, c.port);
+    if (c.viewer) {
+      term.OpenLine(c.port, kViewerLine);
+    } else {
+      term.OpenModem(c.hardwareFlow, c.port);
+    }
     ASSERT_EQ(p.opens.size(), 1u);
     EXPECT_EQ(p.opens[0].port, c.openedPort);
     EXPECT_EQ(p.opens[0].speed, 0);
     EXPECT_EQ(p.opens[0].irq, 0);
+    EXPECT_EQ(p.opens[0].dataBits, c.dataBits);
+    EXPECT_EQ(p.opens[0].parity, 0);
     EXPECT_EQ(p.opens[0].flow, c.flow);
     EXPECT_EQ(p.carrierWatch, c.carrierWatch);
   }
