@@ -3,9 +3,12 @@
 // agree on every option.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <optional>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -200,6 +203,68 @@ TEST(CommandTable, EachFormInHelpNamesOnlyOptionsItsParserTakes) {
           << name << ": " << taken;
     }
   }
+}
+
+// The forms of the manual's SYNOPSIS as text: "gvhost message remove|revive [--dir DIR]".
+std::vector<std::string> ManualSynopsis() {
+  std::ifstream in(std::string(TACBOARD_SOURCE_DIR) + "/docs/man/gvhost.1");
+  std::vector<std::string> forms;
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (line.starts_with(".SH")) {
+      inside = line == ".SH SYNOPSIS";
+      continue;
+    }
+    if (!inside) continue;
+    if (line == ".br" || forms.empty()) forms.emplace_back();
+    if (line == ".br") continue;
+    if (line.starts_with(".B ")) line = line.substr(3);
+    for (const std::string_view escape : {"\\fB", "\\fR", "\\fI", "\\"}) {
+      for (size_t at = line.find(escape); at != std::string::npos; at = line.find(escape, at)) {
+        line.erase(at, escape.size());  // fonts, and the backslash before each -
+      }
+    }
+    forms.back() += (forms.back().empty() ? "" : " ") + line;
+  }
+  return forms;
+}
+
+TEST(CommandTable, TheManualsSynopsisNamesEachCommandWithOptionsItsParserTakes) {
+  std::vector<std::pair<std::string, const Command*>> commands;
+  for (const Command& command : Commands()) EachRunnable(command, "", commands);
+  const std::vector<std::string> forms = ManualSynopsis();
+  ASSERT_GT(forms.size(), 10u);
+  std::set<std::string> named;
+  static const std::regex option("--[a-z][a-z0-9-]*");
+  for (const std::string& form : forms) {
+    std::istringstream words(form);
+    std::string gvhost, name, sub;
+    words >> gvhost >> name;
+    ASSERT_EQ(gvhost, "gvhost") << form;
+    if (name.starts_with("-")) continue;  // gvhost --help | --version
+    std::vector<std::string> names;
+    const Command& command = Find(Commands(), name);
+    if (command.SubCommands.empty()) {
+      names.push_back(name);
+    } else {
+      words >> sub;  // "remove|revive" is two
+      std::istringstream each(sub);
+      for (std::string one; std::getline(each, one, '|');) names.push_back(name + " " + one);
+    }
+    for (const std::string& whole : names) {
+      named.insert(whole);
+      auto found = std::find_if(commands.begin(), commands.end(),
+                                [&](const auto& c) { return c.first == whole; });
+      ASSERT_NE(found, commands.end()) << form;
+      const std::set<std::string> takes = OptionsOf(*found->second);
+      for (auto it = std::sregex_iterator(form.begin(), form.end(), option);
+           it != std::sregex_iterator(); ++it) {
+        EXPECT_TRUE(takes.contains(it->str())) << form << ": " << it->str();
+      }
+    }
+  }
+  for (const auto& [name, command] : commands) EXPECT_TRUE(named.contains(name)) << name;
 }
 
 }  // namespace
