@@ -33,12 +33,16 @@ bool IsSource(const fs::path& path) {
   return path.extension() == ".cpp" || path.extension() == ".h";
 }
 
-// The top folders of the tree that hold sources (build trees and hidden ones aside).
+// The top folders of the tree that hold sources; build trees (named build..., or any
+// with a CMakeCache.txt, which hold the compiler checks' sources) and hidden ones aside.
 std::set<std::string> SourceFolders(const fs::path& root) {
   std::set<std::string> folders;
   for (const fs::directory_entry& top : fs::directory_iterator(root)) {
     const std::string name = top.path().filename().string();
-    if (!top.is_directory() || name.starts_with(".") || name.starts_with("build")) continue;
+    if (!top.is_directory() || name.starts_with(".") || name.starts_with("build") ||
+        fs::exists(top.path() / "CMakeCache.txt")) {
+      continue;
+    }
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(top.path())) {
       if (entry.is_regular_file() && IsSource(entry.path())) {
         folders.insert(name);

@@ -2,16 +2,17 @@
 # A copy of the tree is configured and built three times: as it is, the layer check passes;
 # with records/ including host/ (quoted, then angled), `cmake --build` fails at the check,
 # naming the include, before a single library is compiled.
-#   check_wrong_include_build.sh SOURCE_DIR CMAKE
+#   check_wrong_include_build.sh SOURCE_DIR CMAKE [GENERATOR]
 set -eu
 source=$1
 cmake=$2
+generator=${3:-Ninja}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir "$scratch/src"
-(cd "$source" && tar --exclude='./build*' --exclude=./.git --exclude=./demo -cf - .) |
+(cd "$source" && tar --exclude='./build*' --exclude-tag-all=CMakeCache.txt --exclude=./.git --exclude=./demo -cf - .) |
   (cd "$scratch/src" && tar -xf -)
-"$cmake" -S "$scratch/src" -B "$scratch/build" -G Ninja -DTACBOARD_TESTS=OFF \
+"$cmake" -S "$scratch/src" -B "$scratch/build" -G "$generator" -DTACBOARD_TESTS=OFF \
   -DTACBOARD_BENCH=OFF >"$scratch/configure.log" 2>&1 || {
   cat "$scratch/configure.log"
   echo "FAIL: the copy of the tree does not configure"

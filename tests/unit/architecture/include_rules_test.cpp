@@ -76,9 +76,12 @@ TEST_P(LayerCheckOnATree, FindsEachWrongIncludeAndNoOther) {
   testing::WriteFileBytes("README.md", "no table here\n");
   fs::create_directory("docs");
   testing::WriteFileBytes("docs/architecture.md", kTable);
-  // A build tree and a hidden folder are no part of the sources.
+  // Build trees and a hidden folder are no part of the sources.
   fs::create_directories("build-x/low");
   testing::WriteFileBytes("build-x/low/made.cpp", "#include \"top/t.h\"\n");
+  fs::create_directories("out/CMakeFiles");
+  testing::WriteFileBytes("out/CMakeCache.txt", "");
+  testing::WriteFileBytes("out/CMakeFiles/id.cpp", "#include \"top/t.h\"\n");
   fs::create_directories(".hidden");
   testing::WriteFileBytes(".hidden/x.cpp", "#include \"top/t.h\"\n");
   for (const auto& [path, text] : GetParam().files) {
