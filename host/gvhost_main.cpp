@@ -16,27 +16,27 @@ namespace tac::host {
 namespace {
 
 int Main(int argc, char** argv) {
-  if (AnswerInfoRequest(argc, argv, "gvhost", kUsage)) return 0;
+  if (AnswerInfoRequest(argc, argv, "gvhost", UsageText())) return 0;
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
-    std::cerr << kUsage;
+    std::cerr << UsageText();
     return 2;
   }
   for (const std::string& arg : args) {
     if (arg == "--") break;
     if (arg == "-h" || arg == "--help") {
-      std::cout << kUsage;
+      std::cout << UsageText();
       return 0;
     }
   }
   std::string command = args[0];
   CommandArgs rest(args.begin() + 1, args.end());
   if (command == "help") {
-    std::cout << kUsage;
+    std::cout << UsageText();
     return 0;
   }
   for (const Command& known : Commands()) {
-    if (known.Name == command) return known.Run(std::move(rest));
+    if (known.Name == command) return RunCommand(known, std::move(rest));
   }
   throw HostError("unknown command " + command + " (try gvhost --help)");
 }

@@ -3,9 +3,9 @@
 #include "host/door_info_file.h"
 
 namespace tac::host {
+namespace {
 
-int CallersCommand(CommandArgs argv) {
-  Arguments args(std::move(argv));
+int Callers(const Arguments& args) {
   CallerDetails caller;
   caller.Node = args.Number("--node", 1);
   if (args.Flag("--no-ansi")) caller.Ansi = false;
@@ -14,5 +14,16 @@ int CallersCommand(CommandArgs argv) {
   WriteCallers(OptionalFile(args).value_or(kCallersName), caller);
   return 0;
 }
+
+constexpr Option kOwnOptions[] = {
+    {"--node", OptionKind::kValue}, {"--ansi"}, {"--no-ansi"}, {"--local"}};
+constexpr OptionList kOptions[] = {kOwnOptions};
+constexpr Usage kUsages[] = {{"[--ansi | --no-ansi] [--local] [--node N] [FILE]",
+                              "Write the caller file for the logon viewer (default callers.tmp)."}};
+
+}  // namespace
+
+constinit const Command kCallersCommand = {
+    .Name = "callers", .Usages = kUsages, .Options = kOptions, .Run = Callers};
 
 }  // namespace tac::host

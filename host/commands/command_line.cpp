@@ -5,68 +5,93 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 
 #include "host/host_error.h"
 
 namespace tac::host {
 
-Arguments::Arguments(std::vector<std::string> args) {
+Arguments::Arguments(std::vector<std::string> args, std::span<const OptionList> options)
+    : options_(options) {
   auto end = std::find(args.begin(), args.end(), "--");
-  args_.assign(args.begin(), end);
   if (end != args.end()) operands_.assign(end + 1, args.end());
+  for (auto word = args.begin(); word != end; ++word) {
+    const Option* option = nullptr;
+    std::optional<std::string> value;
+    for (const OptionList& list : options_) {
+      for (const Option& known : list) {
+        if (*word == known.Name) {
+          option = &known;
+        } else if (known.Kind == OptionKind::kValue && word->starts_with(known.Name) &&
+                   word->size() > known.Name.size() && (*word)[known.Name.size()] == '=') {
+          option = &known;
+          value = word->substr(known.Name.size() + 1);
+        }
+      }
+    }
+    if (!option || given_.contains(option->Name)) {
+      words_.push_back(*word);  // refused by Rest(), as an option given twice
+      continue;
+    }
+    if (option->Kind == OptionKind::kFlag) {
+      given_.emplace(option->Name, "");
+      continue;
+    }
+    if (!value && word + 1 != end) value = *++word;
+    given_.emplace(option->Name, value);
+  }
 }
 
-bool Arguments::Flag(const std::string& name) {
-  for (size_t i = 0; i < args_.size(); ++i) {
-    if (args_[i] == name) {
-      args_.erase(args_.begin() + static_cast<std::ptrdiff_t>(i));
-      return true;
+void Arguments::Check(std::string_view name, OptionKind kind) const {
+  for (const OptionList& list : options_) {
+    for (const Option& known : list) {
+      if (known.Name == name && known.Kind == kind) return;
     }
   }
-  return false;
+  throw std::logic_error("the command reads " + std::string(name) +
+                         ", which its entry does not list");
 }
 
-std::optional<std::string> Arguments::Value(const std::string& name) {
-  for (size_t i = 0; i < args_.size(); ++i) {
-    if (args_[i] == name) {
-      if (i + 1 >= args_.size()) throw HostError(name + " needs a value");
-      std::string value = args_[i + 1];
-      args_.erase(args_.begin() + static_cast<std::ptrdiff_t>(i),
-                  args_.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-      return value;
-    }
-    if (args_[i].starts_with(name + "=")) {
-      std::string value = args_[i].substr(name.size() + 1);
-      args_.erase(args_.begin() + static_cast<std::ptrdiff_t>(i));
-      return value;
-    }
-  }
-  return std::nullopt;
+bool Arguments::Flag(std::string_view name) const {
+  Check(name, OptionKind::kFlag);
+  return given_.contains(name);
 }
 
-int16_t Arguments::Number(const std::string& name, int16_t fallback) {
-  std::optional<std::string> text = Value(name);
-  if (!text) return fallback;
+std::optional<std::string> Arguments::Value(std::string_view name) const {
+  Check(name, OptionKind::kValue);
+  auto found = given_.find(name);
+  if (found == given_.end()) return std::nullopt;
+  if (!found->second) throw HostError(std::string(name) + " needs a value");
+  return found->second;
+}
+
+int16_t WholeNumber(std::string_view name, const std::string& text) {
   char* end = nullptr;
-  long value = std::strtol(text->c_str(), &end, 10);
-  if (text->empty() || *end != '\0' || value < -32768 || value > 32767) {
-    throw HostError(name + " needs a whole number from -32768 to 32767, not \"" + *text + "\"");
+  long value = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || value < -32768 || value > 32767) {
+    throw HostError(std::string(name) + " needs a whole number from -32768 to 32767, not \"" +
+                    text + "\"");
   }
   return static_cast<int16_t>(value);
 }
 
-std::vector<std::string> Arguments::Rest() {
-  for (const std::string& arg : args_) {
+int16_t Arguments::Number(std::string_view name, int16_t fallback) const {
+  std::optional<std::string> text = Value(name);
+  return text ? WholeNumber(name, *text) : fallback;
+}
+
+std::vector<std::string> Arguments::Rest() const {
+  for (const std::string& arg : words_) {
     if (arg.size() > 1 && arg[0] == '-') {
       throw HostError("unknown option " + arg + " (a name that begins with - goes after --)");
     }
   }
-  std::vector<std::string> rest = args_;
+  std::vector<std::string> rest = words_;
   rest.insert(rest.end(), operands_.begin(), operands_.end());
   return rest;
 }
 
-std::string Directory(Arguments& args) {
+std::string Directory(const Arguments& args) {
   std::optional<std::string> dir = args.Value("--dir");
   if (!dir) return ".";
   struct stat info {};
@@ -76,14 +101,14 @@ std::string Directory(Arguments& args) {
   return *dir;
 }
 
-std::optional<std::string> OptionalFile(Arguments& args) {
+std::optional<std::string> OptionalFile(const Arguments& args) {
   std::vector<std::string> rest = args.Rest();
   if (rest.size() > 1) throw HostError("one file name at most, not " + std::to_string(rest.size()));
   if (rest.empty()) return std::nullopt;
   return rest[0];
 }
 
-CallerDetails CallerOptions(Arguments& args) {
+CallerDetails CallerOptions(const Arguments& args) {
   CallerDetails caller;
   if (std::optional<std::string> name = args.Value("--name")) caller.Name = *name;
   caller.Level = args.Number("--level", caller.Level);
@@ -99,7 +124,7 @@ CallerDetails CallerOptions(Arguments& args) {
   return caller;
 }
 
-CallerCharset CharsetOption(Arguments& args, CallerCharset fallback) {
+CallerCharset CharsetOption(const Arguments& args, CallerCharset fallback) {
   std::vector<CallerCharset> given;
   if (args.Flag("--utf8")) given.push_back(CallerCharset::kUtf8);
   if (args.Flag("--cp437")) given.push_back(CallerCharset::kCp437);
@@ -118,11 +143,11 @@ CallerCharset CharsetOption(Arguments& args, CallerCharset fallback) {
   return given.empty() ? fallback : given[0];
 }
 
-std::string BinDirectory(Arguments& args) {
+std::string BinDirectory(const Arguments& args) {
   return args.Value("--bin").value_or(OwnDirectory());
 }
 
-MessageExports ExportOptions(Arguments& args) {
+MessageExports ExportOptions(const Arguments& args) {
   MessageExports exports;
   if (std::optional<std::string> html = args.Value("--export-html")) {
     exports.Html = std::filesystem::absolute(*html).string();

@@ -2,8 +2,12 @@
 // gvhost's command line: the arguments after a command, and the options several commands
 // share.
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/door_info_file.h"
@@ -12,41 +16,81 @@
 
 namespace tac::host {
 
-// Arguments after the command: options with or without a value, and the rest. After
-// "--" nothing is an option, so that a name such as "-=Raven=-" can be given.
+// One option a command takes: a flag, or an option with a value ("--dir DIR" or
+// "--dir=DIR").
+enum class OptionKind { kFlag, kValue };
+
+struct Option {
+  std::string_view Name;
+  OptionKind Kind = OptionKind::kFlag;
+};
+
+using OptionList = std::span<const Option>;
+
+// The options several commands share, read by the functions below.
+inline constexpr Option kDirOption[] = {{"--dir", OptionKind::kValue}};
+inline constexpr Option kBinOption[] = {{"--bin", OptionKind::kValue}};
+inline constexpr Option kCallerOptions[] = {
+    {"--name", OptionKind::kValue},
+    {"--level", OptionKind::kValue},
+    {"--minutes", OptionKind::kValue},
+    {"--port", OptionKind::kValue},
+    {"--node", OptionKind::kValue},
+    {"--ansi"},
+    {"--no-ansi"},
+    {"--local"},
+    {"--hardware-flow"},
+};
+inline constexpr Option kCharsetOptions[] = {
+    {"--charset", OptionKind::kValue}, {"--utf8"}, {"--cp437"}};
+inline constexpr Option kExportOptions[] = {{"--export-html", OptionKind::kValue},
+                                            {"--export-json", OptionKind::kValue}};
+
+// The arguments after a command, read by the options its entry lists: each option given
+// once at most, the rest operands. After "--" nothing is an option, so that a name such
+// as "-=Raven=-" can be given. Asking for an option the entry does not list is a fault
+// of the command (std::logic_error).
 class Arguments {
  public:
-  explicit Arguments(std::vector<std::string> args);
+  Arguments(std::vector<std::string> args, std::span<const OptionList> options);
 
-  bool Flag(const std::string& name);
-  std::optional<std::string> Value(const std::string& name);
-  int16_t Number(const std::string& name, int16_t fallback);
-  // What is left once the options are taken; an unknown option is an error.
-  std::vector<std::string> Rest();
+  bool Flag(std::string_view name) const;
+  // Throws a HostError when the option was given without its value.
+  std::optional<std::string> Value(std::string_view name) const;
+  int16_t Number(std::string_view name, int16_t fallback) const;
+  // The operands; an option the entry does not list, or one given twice, is an error.
+  std::vector<std::string> Rest() const;
 
  private:
-  std::vector<std::string> args_;
-  std::vector<std::string> operands_;
+  void Check(std::string_view name, OptionKind kind) const;
+
+  std::span<const OptionList> options_;
+  std::map<std::string, std::optional<std::string>, std::less<>> given_;  // no value: missing
+  std::vector<std::string> words_;     // before "--": operands and options not taken
+  std::vector<std::string> operands_;  // after "--"
 };
+
+// A whole number of an int16_t, as `name` needs it.
+int16_t WholeNumber(std::string_view name, const std::string& text);
 
 // The directory given with --dir, which must exist (else every file in it would be
 // reported missing one by one).
-std::string Directory(Arguments& args);
+std::string Directory(const Arguments& args);
 
 // One file name at most among the rest.
-std::optional<std::string> OptionalFile(Arguments& args);
+std::optional<std::string> OptionalFile(const Arguments& args);
 
 // --name, --level, --minutes, --port, --node, --ansi/--no-ansi, --local, --hardware-flow.
-CallerDetails CallerOptions(Arguments& args);
+CallerDetails CallerOptions(const Arguments& args);
 
 // --charset auto|cp437|utf8 (or --utf8, --cp437) for the caller's terminal, else the
 // given default.
-CallerCharset CharsetOption(Arguments& args, CallerCharset fallback);
+CallerCharset CharsetOption(const Arguments& args, CallerCharset fallback);
 
 // --export-html FILE and --export-json FILE, as absolute paths.
-MessageExports ExportOptions(Arguments& args);
+MessageExports ExportOptions(const Arguments& args);
 
 // --bin DIR, else gvhost's own directory.
-std::string BinDirectory(Arguments& args);
+std::string BinDirectory(const Arguments& args);
 
 }  // namespace tac::host

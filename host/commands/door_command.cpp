@@ -114,10 +114,10 @@ void WriteKeptLines(const std::optional<std::string>& nodeDir, const std::string
 }
 
 // --time-left MINUTES: the caller's time left, for a BBS whose drop file gets it wrong.
-std::optional<int16_t> TimeLeftOption(Arguments& args) {
+std::optional<int16_t> TimeLeftOption(const Arguments& args) {
   std::optional<std::string> text = args.Value("--time-left");
   if (!text) return std::nullopt;
-  const int16_t minutes = Arguments({"--time-left", *text}).Number("--time-left", 0);
+  const int16_t minutes = WholeNumber("--time-left", *text);
   if (minutes < 1 || minutes > kMostMinutesLeft) {
     throw HostError("--time-left needs minutes from 1 to " + std::to_string(kMostMinutesLeft));
   }
@@ -136,7 +136,7 @@ struct DoorLine {
 };
 
 // The options after those DoorCommand reads first; throws a HostError for a usage error.
-void ReadCallOptions(Arguments& args, DoorLine& line, RemoteCall& call) {
+void ReadCallOptions(const Arguments& args, DoorLine& line, RemoteCall& call) {
   call.AddCaller = !args.Flag("--no-add-caller");
   line.UseAlias = args.Flag("--alias");
   call.TacboardDir = Directory(args);
@@ -160,10 +160,7 @@ void ReadCallOptions(Arguments& args, DoorLine& line, RemoteCall& call) {
 // gvhost's status for a command line it cannot use.
 constexpr int kUsageStatus = 2;
 
-}  // namespace
-
-int DoorCommand(CommandArgs argv) {
-  Arguments args(std::move(argv));
+int Door(const Arguments& args) {
   // A BBS may show the door's standard error to the caller (one terminal for all three
   // streams, or a BBS that passes each line on): the sysop's log goes to syslog and the
   // node's call log, and to standard error only when the sysop asks, for a test.
@@ -259,5 +256,49 @@ int DoorCommand(CommandArgs argv) {
   WriteKeptLines(nodeDir, what + " not served");
   return status;
 }
+
+constexpr Option kOwnOptions[] = {
+    {"--dropfile", OptionKind::kValue},
+    {"--run", OptionKind::kValue},
+    {"--connect", OptionKind::kValue},
+    {"--raw"},
+    {"--alias"},
+    {"--time-left", OptionKind::kValue},
+    {"--nodes", OptionKind::kValue},
+    {"--node-dir", OptionKind::kValue},
+    {"--no-add-caller"},
+    {"--log-stderr"},
+};
+constexpr OptionList kOptions[] = {kOwnOptions, kDirOption, kBinOption, kCharsetOptions,
+                                   kExportOptions};
+constexpr Usage kUsages[] = {
+    {"--dropfile PATH [--run viewer|door|both] [--connect HOST:PORT] [--raw]\n"
+     "[--alias] [--time-left MINUTES] [--nodes N] [--node-dir DIR] [--dir DIR]\n"
+     "[--bin DIR]",
+     "Run as a door under a Linux BBS: read DOOR32.SYS or DOOR.SYS, write the Gavelin\n"
+     "files and run a remote logon with the caller on the socket DOOR32.SYS hands over\n"
+     "(connection type 2), on a telnet connection to HOST:PORT (--connect), or else on\n"
+     "standard input and output. With --raw the socket handed over, or the connection\n"
+     "to HOST:PORT, carries the caller's bytes as they are (the BBS does the telnet).\n"
+     "--run viewer is the logon part alone (the logon\n"
+     "viewer, then the caller's telegrams: run it at logon); --run door the door\n"
+     "alone (from a menu; it counts no showing); both (the default) runs the two.\n"
+     "The caller's name is DOOR.SYS line 10 or DOOR32.SYS line 7; --alias takes\n"
+     "DOOR.SYS line 36 instead. The time left is DOOR32.SYS line 9 in minutes (in\n"
+     "seconds when line 4 names WWIV); --time-left MINUTES stands for it.\n"
+     "The call runs in DIR/nodes/N (N: the drop file's node,\n"
+     "1 to --nodes, default 250), so callers on different nodes are served at once;\n"
+     "a caller the user index lacks is added (--no-add-caller: not). The caller\n"
+     "hanging up, SIGHUP or SIGTERM drops the line. Each call's start, end and\n"
+     "errors go to syslog (as gvhost) and, with the local screen's text, to\n"
+     "NODE-DIR/tacboard-calls.log (NODE-DIR made when missing); never to standard\n"
+     "error, which a BBS may show the caller (--log-stderr: there too, for a test).\n"
+     "A call that cannot be served tells the caller only that Tacboard is not\n"
+     "available, and gvhost ends with status 1."}};
+
+}  // namespace
+
+constinit const Command kDoorCommand = {
+    .Name = "door", .Usages = kUsages, .Options = kOptions, .Run = Door};
 
 }  // namespace tac::host

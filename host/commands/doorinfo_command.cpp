@@ -3,13 +3,22 @@
 #include "host/door_info_file.h"
 
 namespace tac::host {
+namespace {
 
-int DoorInfoCommand(CommandArgs argv) {
-  Arguments args(std::move(argv));
+int DoorInfo(const Arguments& args) {
   CallerDetails caller = CallerOptions(args);
   std::string file = OptionalFile(args).value_or(kDoorInfoName);
   WriteDoorInfo(file, caller);
   return 0;
 }
+
+constexpr OptionList kOptions[] = {kCallerOptions};
+constexpr Usage kUsages[] = {
+    {"[OPTIONS] [FILE]", "Write the 21-line door information file (default GVDOORS.DAT)."}};
+
+}  // namespace
+
+constinit const Command kDoorInfoCommand = {
+    .Name = "doorinfo", .Usages = kUsages, .Options = kOptions, .Run = DoorInfo};
 
 }  // namespace tac::host

@@ -32,10 +32,7 @@ std::string CallersTelegramFile(const std::string& tacboardDir, const std::strin
   return {};
 }
 
-}  // namespace
-
-int LogonCommand(CommandArgs argv) {
-  Arguments args(std::move(argv));
+int Logon(const Arguments& args) {
   LogonOptions options;
   options.TacboardDir = Directory(args);
   options.BinDir = BinDirectory(args);
@@ -72,5 +69,20 @@ int LogonCommand(CommandArgs argv) {
     std::cout << "\x1b[0m\x1b[25;1H\r\ngvhost: the call has ended.\r\n";
   return status;
 }
+
+constexpr Option kOwnOptions[] = {{"--remote"}, {"--log", OptionKind::kValue}};
+constexpr OptionList kOptions[] = {kOwnOptions, kDirOption, kBinOption, kCallerOptions,
+                                   kCharsetOptions};
+constexpr Usage kUsages[] = {
+    {"[--dir DIR] [--remote] [OPTIONS]",
+     "Run a logon in DIR: tacshowr, then gvtacbrd GVDOORS.DAT. Without --remote the\n"
+     "caller sits at this terminal as the local user. With --remote the caller is this\n"
+     "terminal on the far end of a pty linked as COMn in DIR; the door's local screen\n"
+     "goes to DIR/node-local.log (or --log FILE). Ctrl-] hangs up."}};
+
+}  // namespace
+
+constinit const Command kLogonCommand = {
+    .Name = "logon", .Usages = kUsages, .Options = kOptions, .Run = Logon};
 
 }  // namespace tac::host

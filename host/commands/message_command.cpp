@@ -97,7 +97,7 @@ std::string AlignedRows(const std::vector<std::vector<std::string>>& rows) {
   return out;
 }
 
-int Show(Arguments& args) {
+int Show(const Arguments& args) {
   const std::string dir = Directory(args);
   MessageFormat format = MessageFormat::kText;
   if (std::optional<std::string> name = args.Value("--format")) {
@@ -116,7 +116,7 @@ int Show(Arguments& args) {
   return 0;
 }
 
-int History(Arguments& args) {
+int History(const Arguments& args) {
   const std::string dir = Directory(args);
   int16_t last = args.Number("--last", 0);
   if (last < 0) throw HostError("--last needs a number of entries, 1 or more");
@@ -138,7 +138,7 @@ int History(Arguments& args) {
   return 0;
 }
 
-int Remove(Arguments& args) {
+int Remove(const Arguments& args) {
   std::filesystem::current_path(Directory(args));
   if (!args.Rest().empty()) throw HostError("message remove takes no file names");
   ChangesBySysop();
@@ -155,7 +155,7 @@ int Remove(Arguments& args) {
   return 0;
 }
 
-int Restore(Arguments& args) {
+int Restore(const Arguments& args) {
   std::filesystem::current_path(Directory(args));
   std::vector<std::string> rest = args.Rest();
   if (rest.size() != 1) throw HostError("message restore needs one ID from message history");
@@ -184,7 +184,7 @@ int Restore(Arguments& args) {
   return 0;
 }
 
-int Revive(Arguments& args) {
+int Revive(const Arguments& args) {
   std::filesystem::current_path(Directory(args));
   if (!args.Rest().empty()) throw HostError("message revive takes no file names");
   ChangesBySysop();
@@ -198,18 +198,37 @@ int Revive(Arguments& args) {
   return 0;
 }
 
+constexpr Option kShowOptions[] = {{"--format", OptionKind::kValue},
+                                   {"--output", OptionKind::kValue}};
+constexpr Option kHistoryOptions[] = {{"--last", OptionKind::kValue},
+                                      {"--author", OptionKind::kValue}};
+constexpr OptionList kShowOptionLists[] = {kDirOption, kShowOptions};
+constexpr OptionList kHistoryOptionLists[] = {kDirOption, kHistoryOptions};
+constexpr OptionList kDirOnly[] = {kDirOption};
+
+constexpr Usage kShowUsage[] = {{"[--dir DIR] [--format text|json|html] [--output FILE]",
+                                 "The message as callers see it now; --output writes it to FILE "
+                                 "atomically.\nNeeds only read access to DIR."}};
+constexpr Usage kHistoryUsage[] = {
+    {"[--dir DIR] [--last N] [--author NAME]",
+     "One line for each change of the message in DIR/gvtacbrd.his, its ID first."}};
+constexpr Usage kRemoveUsage[] = {
+    {"[--dir DIR]", "Take the message down: callers see the default message, as after expiry."}};
+constexpr Usage kRestoreUsage[] = {
+    {"[--dir DIR] ID", "Make the message of history entry ID current again, shown from 0."}};
+constexpr Usage kReviveUsage[] = {
+    {"[--dir DIR]", "What the door's ! does: the message is shown again from its first time."}};
+
+constexpr Command kSubCommands[] = {
+    {.Name = "show", .Usages = kShowUsage, .Options = kShowOptionLists, .Run = Show},
+    {.Name = "history", .Usages = kHistoryUsage, .Options = kHistoryOptionLists, .Run = History},
+    {.Name = "remove", .Usages = kRemoveUsage, .Options = kDirOnly, .Run = Remove},
+    {.Name = "restore", .Usages = kRestoreUsage, .Options = kDirOnly, .Run = Restore},
+    {.Name = "revive", .Usages = kReviveUsage, .Options = kDirOnly, .Run = Revive},
+};
+
 }  // namespace
 
-int MessageCommand(CommandArgs argv) {
-  if (argv.empty()) throw HostError("message needs show, history, remove, restore or revive");
-  const std::string action = argv[0];
-  Arguments args(std::vector<std::string>(argv.begin() + 1, argv.end()));
-  if (action == "show") return Show(args);
-  if (action == "history") return History(args);
-  if (action == "remove") return Remove(args);
-  if (action == "restore") return Restore(args);
-  if (action == "revive") return Revive(args);
-  throw HostError("message needs show, history, remove, restore or revive, not " + action);
-}
+constinit const Command kMessageCommand = {.Name = "message", .SubCommands = kSubCommands};
 
 }  // namespace tac::host

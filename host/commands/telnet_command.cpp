@@ -15,9 +15,9 @@
 #include "transport/systemd_sockets.h"
 
 namespace tac::host {
+namespace {
 
-int TelnetCommand(CommandArgs argv) {
-  Arguments args(std::move(argv));
+int Telnet(const Arguments& args) {
   std::optional<std::string> listen = args.Value("--listen");
   const bool inetd = args.Flag("--inetd");
   // A socket unit's sockets, or under Accept=yes its one connection.
@@ -77,5 +77,39 @@ int TelnetCommand(CommandArgs argv) {
   }
   return RunTelnetServer(options, std::move(passed.Listening));
 }
+
+constexpr Option kOwnOptions[] = {
+    {"--listen", OptionKind::kValue},
+    {"--inetd"},
+    {"--nodes", OptionKind::kValue},
+    {"--max-callers", OptionKind::kValue},
+    {"--max-per-address", OptionKind::kValue},
+    {"--no-add-caller"},
+    {"--ask-name"},
+    {"--count-showings", OptionKind::kValue},
+};
+constexpr OptionList kOptions[] = {kOwnOptions,     kDirOption,     kBinOption,
+                                   kCharsetOptions, kExportOptions, kCallerOptions};
+constexpr Usage kUsages[] = {
+    {"--listen [ADDRESS:]PORT [--dir DIR] [--nodes N] [OPTIONS]",
+     "A small telnet door server for trying Tacboard without a BBS, on 127.0.0.1\n"
+     "unless ADDRESS says otherwise (0.0.0.0 for every address). Each connection is\n"
+     "a full logon on the lowest free node, DIR/nodes/1 to N (default 4), for the\n"
+     "caller --name (default the index's first user), or with --ask-name the name\n"
+     "each caller types. At most --max-callers connections at once (default twice\n"
+     "--nodes), --max-per-address from one address (default 4); beyond, the busy\n"
+     "line. --count-showings no: a caller's showing of the message is not counted\n"
+     "(callers of --ask-name always are). Ctrl-C or SIGTERM ends it. Started by a systemd "
+     "socket\n"
+     "unit, it takes callers from the unit's sockets instead (no --listen)."},
+    {"--inetd [--dir DIR] [--nodes N] [OPTIONS]",
+     "The same call for the one connection inetd or xinetd gives on standard input\n"
+     "and output, or a systemd socket unit with Accept=yes passes."},
+};
+
+}  // namespace
+
+constinit const Command kTelnetCommand = {
+    .Name = "telnet", .Usages = kUsages, .Options = kOptions, .Run = Telnet};
 
 }  // namespace tac::host

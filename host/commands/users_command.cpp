@@ -6,34 +6,47 @@
 #include "host/user_index_file.h"
 
 namespace tac::host {
+namespace {
 
-int UsersCommand(CommandArgs argv) {
-  if (argv.empty()) throw HostError("users needs add or list");
-  std::string action = argv[0];
-  Arguments args(std::vector<std::string>(argv.begin() + 1, argv.end()));
-  std::string path = UserIndexPath(Directory(args));
-  std::vector<std::string> names = args.Rest();
-  if (action == "add") {
-    if (names.empty()) throw HostError("users add needs at least one name");
-    std::vector<int> numbers = AddUsers(path, names);
-    UserIndexContents contents = ReadUserIndex(path);
-    for (int number : numbers) {
-      std::cout << number << "  " << contents.Users[static_cast<size_t>(number - 1)].Name << "\n";
-    }
-    return 0;
+int Add(const Arguments& args) {
+  const std::string path = UserIndexPath(Directory(args));
+  const std::vector<std::string> names = args.Rest();
+  if (names.empty()) throw HostError("users add needs at least one name");
+  std::vector<int> numbers = AddUsers(path, names);
+  UserIndexContents contents = ReadUserIndex(path);
+  for (int number : numbers) {
+    std::cout << number << "  " << contents.Users[static_cast<size_t>(number - 1)].Name << "\n";
   }
-  if (action == "list") {
-    if (!names.empty()) throw HostError("users list takes no names");
-    UserIndexContents contents = ReadUserIndex(path);
-    for (const UserEntry& user : contents.Users)
-      std::cout << user.Number << "  " << user.Name << "\n";
-    if (contents.TrailingBytes != 0) {
-      std::cerr << "gvhost: " << path << " ends in a partial record of " << contents.TrailingBytes
-                << " bytes\n";
-    }
-    return 0;
-  }
-  throw HostError("users needs add or list, not " + action);
+  return 0;
 }
+
+int List(const Arguments& args) {
+  const std::string path = UserIndexPath(Directory(args));
+  if (!args.Rest().empty()) throw HostError("users list takes no names");
+  UserIndexContents contents = ReadUserIndex(path);
+  for (const UserEntry& user : contents.Users)
+    std::cout << user.Number << "  " << user.Name << "\n";
+  if (contents.TrailingBytes != 0) {
+    std::cerr << "gvhost: " << path << " ends in a partial record of " << contents.TrailingBytes
+              << " bytes\n";
+  }
+  return 0;
+}
+
+constexpr OptionList kOptions[] = {kDirOption};
+
+constexpr Usage kAddUsage[] = {{"[--dir DIR] [--] NAME...",
+                                "Append users to DIR/GVUSERS.PTR (31-byte records; record n is "
+                                "user n).\nNames that begin with - go after --."}};
+constexpr Usage kListUsage[] = {{"[--dir DIR]", "Print every user's number and name."}};
+
+constexpr Command kSubCommands[] = {
+    {.Name = "add", .Usages = kAddUsage, .Options = kOptions, .Run = Add},
+    {.Name = "list", .Usages = kListUsage, .Options = kOptions, .Run = List},
+};
+
+}  // namespace
+
+constinit const Command kUsersCommand = {.Name = "users", .SubCommands = kSubCommands};
 
 }  // namespace tac::host

@@ -1,16 +1,17 @@
-// Includes point down only: every #include "folder/..." of a library's sources names a
-// folder its row of the layer table in docs/architecture.md allows. The table is the
-// rule: a folder missing from it, or an include it does not allow, fails here.
+// The layer check the build runs: the table of docs/architecture.md read as written, and
+// every include of a tree, quoted or angled, held against it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "layer_check/layer_rules.h"
+#include "tests/support/temp_dir.h"
 
 namespace tac {
 namespace {
@@ -19,90 +20,6 @@ namespace fs = std::filesystem;
 
 const fs::path kSource = TACBOARD_SOURCE_DIR;
 
-struct Row {
-  std::set<std::string> allowed;  // folders named in "may include"
-  bool below = false;             // "... and below": what those folders may include too
-  bool anything = false;
-};
-
-std::set<std::string> FoldersIn(const std::string& cell) {
-  std::set<std::string> folders;
-  static const std::regex folder("`([a-z_]+)/`");
-  for (auto it = std::sregex_iterator(cell.begin(), cell.end(), folder);
-       it != std::sregex_iterator(); ++it) {
-    folders.insert((*it)[1]);
-  }
-  return folders;
-}
-
-std::vector<std::string> Cells(const std::string& line) {
-  std::vector<std::string> cells;
-  std::stringstream in(line);
-  std::string cell;
-  std::getline(in, cell, '|');  // before the first bar
-  while (std::getline(in, cell, '|')) cells.push_back(cell);
-  return cells;
-}
-
-// The rows of the table headed "| folder | holds | may include |".
-std::map<std::string, Row> LayerTable(const std::string& markdown) {
-  std::map<std::string, Row> table;
-  std::istringstream in(markdown);
-  std::string line;
-  bool inside = false;
-  while (std::getline(in, line)) {
-    if (line.starts_with("| folder | holds | may include |")) {
-      inside = true;
-      continue;
-    }
-    if (!inside || line.starts_with("|---")) continue;
-    if (!line.starts_with("|")) break;
-    std::vector<std::string> cells = Cells(line);
-    if (cells.size() < 3) continue;
-    Row row;
-    row.allowed = FoldersIn(cells[2]);
-    row.below = cells[2].find("and below") != std::string::npos;
-    row.anything = cells[2].find("anything") != std::string::npos;
-    for (const std::string& folder : FoldersIn(cells[0])) table[folder] = row;
-  }
-  return table;
-}
-
-// What `folder` may include: itself, its row's folders, and for "and below" everything
-// those may include in turn.
-std::set<std::string> Allowed(const std::map<std::string, Row>& table, const std::string& folder) {
-  std::set<std::string> allowed = {folder};
-  std::vector<std::string> todo(table.at(folder).allowed.begin(), table.at(folder).allowed.end());
-  const bool below = table.at(folder).below;
-  while (!todo.empty()) {
-    std::string next = todo.back();
-    todo.pop_back();
-    if (!allowed.insert(next).second || !below || !table.contains(next)) continue;
-    for (const std::string& more : table.at(next).allowed) todo.push_back(more);
-  }
-  return allowed;
-}
-
-bool IsSource(const fs::path& path) {
-  return path.extension() == ".cpp" || path.extension() == ".h";
-}
-
-// The top folders of the tree that hold sources (build trees and hidden ones aside).
-std::set<std::string> SourceFolders() {
-  std::set<std::string> folders;
-  for (const fs::directory_entry& top : fs::directory_iterator(kSource)) {
-    const std::string name = top.path().filename().string();
-    if (!top.is_directory() || name.starts_with(".") || name.starts_with("build")) continue;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(top.path())) {
-      if (entry.is_regular_file() && IsSource(entry.path())) {
-        folders.insert(name);
-        break;
-      }
-    }
-  }
-  return folders;
-}
-
 std::string ReadText(const fs::path& path) {
   std::ifstream in(path);
   std::stringstream text;
@@ -110,54 +27,109 @@ std::string ReadText(const fs::path& path) {
   return text.str();
 }
 
-// The `folder/...` includes of one source (quoted ones only), with their lines.
-std::vector<std::pair<int, std::string>> FolderIncludes(const fs::path& path) {
-  std::vector<std::pair<int, std::string>> includes;
-  static const std::regex include(R"(^\s*#\s*include\s*"([a-z_]+)/)");
-  std::istringstream in(ReadText(path));
-  std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
-    std::smatch match;
-    if (std::regex_search(line, match, include)) includes.emplace_back(number, match[1]);
-  }
-  return includes;
-}
-
-TEST(IncludeRules, EveryIncludeFollowsTheLayerTable) {
-  const std::map<std::string, Row> table = LayerTable(ReadText(kSource / "docs/architecture.md"));
-  ASSERT_FALSE(table.empty()) << "no layer table in docs/architecture.md";
-  std::vector<std::string> wrong;
-  for (const std::string& folder : SourceFolders()) {
-    if (!table.contains(folder)) {
-      wrong.push_back(folder + "/ holds sources but has no row in the layer table");
-      continue;
-    }
-    if (table.at(folder).anything) continue;
-    const std::set<std::string> allowed = Allowed(table, folder);
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(kSource / folder)) {
-      if (!entry.is_regular_file() || !IsSource(entry.path())) continue;
-      for (const auto& [line, included] : FolderIncludes(entry.path())) {
-        if (allowed.contains(included)) continue;
-        wrong.push_back(fs::relative(entry.path(), kSource).string() + ":" + std::to_string(line) +
-                        " includes " + included + "/, which " + folder + "/ may not");
-      }
-    }
-  }
-  for (const std::string& problem : wrong) ADD_FAILURE() << problem;
+TEST(IncludeRules, ThisTreeKeepsTheLayerTable) {
+  for (const std::string& problem : layers::LayerProblems(kSource)) ADD_FAILURE() << problem;
 }
 
 TEST(IncludeRules, TheTableReadsAsWritten) {
   // A few rows the check relies on, so that a table it cannot read does not pass.
-  const std::map<std::string, Row> table = LayerTable(ReadText(kSource / "docs/architecture.md"));
+  const auto table = layers::ReadLayerTable(ReadText(kSource / "docs/architecture.md"));
   ASSERT_TRUE(table.contains("records"));
   EXPECT_TRUE(table.at("records").allowed.empty());
   ASSERT_TRUE(table.contains("board"));
   EXPECT_EQ(table.at("board").allowed, std::set<std::string>{"records"});
   ASSERT_TRUE(table.contains("door"));
-  EXPECT_TRUE(Allowed(table, "door").contains("records"));
-  EXPECT_FALSE(Allowed(table, "door").contains("host"));
-  EXPECT_FALSE(Allowed(table, "host").contains("door"));
+  EXPECT_TRUE(layers::AllowedFolders(table, "door").contains("records"));
+  EXPECT_FALSE(layers::AllowedFolders(table, "door").contains("host"));
+  EXPECT_FALSE(layers::AllowedFolders(table, "host").contains("door"));
   EXPECT_TRUE(table.at("tests").anything);
+  ASSERT_TRUE(table.contains("layer_check"));
+  EXPECT_TRUE(table.at("layer_check").allowed.empty());
+}
+
+// A small tree: the layer table and a few sources, by path.
+const char* const kTable =
+    "# Layers\n\n"
+    "| folder | holds | may include |\n"
+    "|---|---|---|\n"
+    "| `low/` | the bottom | the standard library |\n"
+    "| `mid/` | the middle | `low/` |\n"
+    "| `top/` | a program | `mid/` and below |\n"
+    "| `side/` | a program | `mid/` |\n"
+    "| `tests/` | tests | anything |\n"
+    "\nText after the table: `top/` may include `side/`.\n";
+
+struct TreeCase {
+  const char* name;
+  std::map<std::string, std::string> files;
+  std::vector<std::string> problems;
+};
+
+void PrintTo(const TreeCase& tree, std::ostream* out) {
+  *out << tree.name;
+}
+
+class LayerCheckOnATree : public ::testing::TestWithParam<TreeCase> {};
+
+TEST_P(LayerCheckOnATree, FindsEachWrongIncludeAndNoOther) {
+  const testing::TempDir dir;
+  testing::WriteFileBytes("README.md", "no table here\n");
+  fs::create_directory("docs");
+  testing::WriteFileBytes("docs/architecture.md", kTable);
+  // Build trees and a hidden folder are no part of the sources.
+  fs::create_directories("build-x/low");
+  testing::WriteFileBytes("build-x/low/made.cpp", "#include \"top/t.h\"\n");
+  fs::create_directories("out/CMakeFiles");
+  testing::WriteFileBytes("out/CMakeCache.txt", "");
+  testing::WriteFileBytes("out/CMakeFiles/id.cpp", "#include \"top/t.h\"\n");
+  fs::create_directories(".hidden");
+  testing::WriteFileBytes(".hidden/x.cpp", "#include \"top/t.h\"\n");
+  for (const auto& [path, text] : GetParam().files) {
+    fs::create_directories(fs::path(path).parent_path());
+    testing::WriteFileBytes(path, text);
+  }
+  EXPECT_EQ(layers::LayerProblems(dir.path()), GetParam().problems);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LayerCheckOnATree,
+    ::testing::Values(
+        TreeCase{"IncludesThatPointDown",
+                 {{"low/l.h", "#pragma once\n#include <string>\n#include <sys/stat.h>\n"},
+                  {"mid/m.h", "#include \"low/l.h\"\n#include \"m2.h\"\n"},
+                  {"mid/deep/m.cpp", "#  include   <low/l.h>\n#include \"mid/m.h\"\n"},
+                  {"top/t.cpp", "#include \"mid/m.h\"\n#include <low/l.h>\n"},
+                  {"tests/t_test.cpp", "#include \"top/t.h\"\n#include <gtest/gtest.h>\n"}},
+                 {}},
+        TreeCase{"QuotedIncludeUpward",
+                 {{"low/l.h", "#pragma once\n#include \"mid/m.h\"\n"}, {"mid/m.h", ""}},
+                 {"low/l.h:2 includes mid/, which low/ may not"}},
+        TreeCase{"AngledIncludeUpward",
+                 {{"low/l.cpp", "#include <string>\n\n#include <top/t.h>\n"}, {"top/t.h", ""}},
+                 {"low/l.cpp:3 includes top/, which low/ may not"}},
+        TreeCase{"NeighbourOnTheSameFloor",
+                 {{"top/t.cpp", "#include \"side/s.h\"\n"}, {"side/s.h", ""}},
+                 {"top/t.cpp:1 includes side/, which top/ may not"}},
+        TreeCase{"BelowOnlyWhereTheRowSaysSo",
+                 {{"side/s.cpp", "#include \"mid/m.h\"\n#include \"low/l.h\"\n"},
+                  {"mid/m.h", ""},
+                  {"low/l.h", ""}},
+                 {"side/s.cpp:2 includes low/, which side/ may not"}},
+        TreeCase{
+            "ATestTreeIncludedFromALibrary",
+            {{"mid/deep/m.cpp", "#include \"tests/support/x.h\"\n"}, {"tests/support/x.h", ""}},
+            {"mid/deep/m.cpp:1 includes tests/, which mid/ may not"}},
+        TreeCase{"AFolderWithoutARow",
+                 {{"extra/e.cpp", "#include \"top/t.h\"\n"}, {"notes/readme.txt", "text\n"}},
+                 {"extra/ holds sources but has no row in the layer table"}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(IncludeRules, ATreeWithoutTheTableFails) {
+  const testing::TempDir dir;
+  fs::create_directories("docs");
+  testing::WriteFileBytes("docs/architecture.md", "# Layers\n\nNo table.\n");
+  EXPECT_EQ(layers::LayerProblems(dir.path()),
+            std::vector<std::string>{"docs/architecture.md holds no layer table"});
 }
 
 }  // namespace
