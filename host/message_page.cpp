@@ -1,7 +1,5 @@
 #include "host/message_page.h"
 
-#include <cstdio>
-
 #include "board/message_rules.h"
 #include "board/snapshot.h"
 #include "host/coloured_html.h"
