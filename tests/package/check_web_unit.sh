@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The web page's systemd units as the package installs them, in a scratch root beside a
 # copy of the system's own units: systemd-analyze verify finds nothing to say about them,
-# the service is rated "OK" or better by systemd-analyze security (2.5 at most), it runs
-# gvhost as the guide's web page command does, the path unit watches the files of the
+# the service is rated "OK" or better by systemd-analyze security (2.5 at most), its
+# commands write the page and the JSON of a board, the path unit watches the files of the
 # service's Tacboard directory, and neither is enabled until the sysop enables it.
 set -euo pipefail
 build=$1
@@ -29,6 +29,33 @@ for file in gvtacbrd.txt gvtacbrd.dat gvtacbrd.cfg gvtacbrd.dft; do
   grep -qx "PathChanged=$dir/$file" "$path" || fail "tacboard-web.path does not watch $dir/$file"
 done
 grep -qx 'Unit=tacboard-web.service' "$path" || fail "tacboard-web.path starts no tacboard-web.service"
+
+# The service's commands, run as it runs them on a board of gvtacset's (answers as the
+# demo gives them) showing the default message, which holds colour codes.
+board="$scratch/tacboard"
+www="$scratch/www"
+mkdir -p "$board/telegrams" "$www"
+printf 'Sysop\nNight Owl BBS\n3\n1Y055Y100\nYY.\ntelegrams\n' |
+  (cd "$board" && "$root/usr/bin/gvtacset") >/dev/null 2>&1 || fail "gvtacset failed"
+printf '\033[1;33mWelcome\033[0m to \033[2Jthe board\r\n' >"$board/gvtacbrd.dft"
+while IFS= read -r line; do
+  command=${line#ExecStart=}
+  command=${command//\$\{TACBOARD_DIR\}/$board}
+  command=${command//\$\{TACBOARD_WEB_DIR\}/$www}
+  command=${command/#\/usr\/bin\//$root/usr/bin/}
+  read -r -a argv <<<"$command"
+  "${argv[@]}" || fail "the service's command failed: $line"
+done < <(grep '^ExecStart=' "$service")
+page=$(cat "$www/message.html")
+grep -qF '<p class="state">No message has been left: the default message is shown.</p>' <<<"$page" ||
+  fail "the page does not say the default message is shown: $page"
+grep -qF '<span style="color:#ffff55">Welcome</span><span style="color:#aaaaaa"> to the board</span>' \
+  <<<"$page" || fail "the page does not show the default message's colours: $page"
+grep -qF '"default":true' "$www/message.json" || fail "no JSON of the default message"
+for file in message.html message.json; do
+  [ "$(stat -c %a "$www/$file")" = 644 ] || fail "$file is not everyone's to read"
+done
+echo "the service's commands wrote the page and the JSON"
 
 for unit in "${units[@]}"; do
   state=$(systemctl --root="$root" is-enabled "$unit" 2>&1 || true)
