@@ -40,6 +40,10 @@ set(TACBOARD_UNITS tacboard-telnet.socket tacboard-telnet.service tacboard-sweep
 foreach(unit ${TACBOARD_UNITS})
   install(FILES ${CMAKE_SOURCE_DIR}/packaging/systemd/${unit} DESTINATION lib/systemd/system)
 endforeach()
+# The web page written again whenever the message changes, disabled until enabled too.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/systemd/tacboard-web.path
+              ${CMAKE_SOURCE_DIR}/packaging/systemd/tacboard-web.service
+        DESTINATION lib/systemd/system)
 
 # The sysop's documents go beside the README, whose links to them lose the docs/ folder.
 # Everything else it links to (the developers' documents, the fuzzing notes) stays with

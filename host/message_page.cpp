@@ -1,9 +1,9 @@
 #include "host/message_page.h"
 
-#include <cstdio>
-
 #include "board/message_rules.h"
 #include "board/snapshot.h"
+#include "host/coloured_html.h"
+#include "host/page_colours.h"
 #include "records/byte_fields.h"
 #include "records/config_record.h"
 #include "records/cp437_text.h"
@@ -33,36 +33,36 @@ std::string_view StateName(MessageState state) {
   return "none";
 }
 
-// Caller text for the page: letters, digits and blanks as they are, every other
-// character as a numeric reference, so nothing in it can be read as markup; the control
-// bytes as the PC screen draws them.
-std::string HtmlText(std::string_view cp437) {
-  std::string out;
-  for (char c : cp437) {
-    const auto byte = static_cast<uint8_t>(c);
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ') {
-      out.push_back(c);
-    } else {
-      char reference[16];
-      std::snprintf(reference, sizeof reference, "&#x%X;", static_cast<unsigned>(Cp437Glyph(byte)));
-      out += reference;
-    }
-  }
-  return out;
-}
-
 std::vector<std::string> Utf8Lines(const std::vector<std::string>& lines) {
   std::vector<std::string> out;
   for (const std::string& line : lines) out.push_back(Cp437ToUtf8(line));
   return out;
 }
 
-constexpr const char* kPageStyle =
-    "body{margin:0;background:#000;color:#aaa;font:16px/1.25 monospace}"
-    "main{max-width:44em;margin:1.5em auto;padding:0 1em}"
-    "h1{font-size:1em;margin:0 0 1em;color:#a00}h1 .tac{color:#00a}h1 .board{color:#0a0}"
-    ".by{color:#0aa;margin:0}.author{color:#55f}"
-    "pre{font:inherit;margin:0;white-space:pre-wrap;color:#0a0}pre.default{color:#a00}";
+// The page's style, in the colours the logon viewer shows each part in, made readable.
+std::string PageStyle() {
+  auto colour = [](PcColour text) { return CssColour(ReadableRgb(text, PcColour::kBlack)); };
+  return "body{margin:0;background:#000;color:" + colour(PcColour::kLightGrey) +
+         ";font:16px/1.25 monospace}"
+         "main{max-width:80ch;margin:1.5em auto;padding:0 1em}"
+         "h1{font-size:1em;margin:0 0 1em;color:" +
+         colour(PcColour::kRed) + "}h1 .tac{color:" + colour(PcColour::kBlue) +
+         "}h1 .board{color:" + colour(PcColour::kGreen) + "}.by{color:" + colour(PcColour::kCyan) +
+         ";margin:0}.author{color:" + colour(PcColour::kLightBlue) +
+         "}.state{margin:0 0 1em}"
+         // Drawings keep their columns: a line is never wrapped, the block scrolls sideways.
+         "pre{font:inherit;margin:0;white-space:pre;overflow-x:auto;color:" +
+         colour(PcColour::kGreen) + "}pre.default{color:" + colour(PcColour::kRed) +
+         "}pre.builtin{color:" + colour(PcColour::kCyan) + "}" + kBlinkStyle;
+}
+
+// What callers are shown instead of a message, said on the page.
+std::string StateNote(const PublicMessage& message) {
+  std::string note = message.state == MessageState::kExpired ? "The last message has expired"
+                                                             : "No message has been left";
+  return note + (message.defaultShown ? ": the default message is shown."
+                                      : ": callers are shown no message.");
+}
 
 }  // namespace
 
@@ -148,10 +148,11 @@ std::string MessageHtml(const PublicMessage& message) {
       "style-src 'unsafe-inline'\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
       "<title>" +
-      bbs + "the message of the day</title>\n<style>" + kPageStyle +
+      bbs + "the message of the day</title>\n<style>" + PageStyle() +
       "</style>\n</head>\n<body>\n<main>\n"
       "<h1><span class=\"tac\">Tac</span><span class=\"board\">board</span> for Gavelin "
       "BBS!</h1>\n";
+  if (!current) out += "<p class=\"state\">" + StateNote(message) + "</p>\n";
   if (current) {
     out += "<p class=\"by\">This message was sent by: <span class=\"author\">" +
            (message.secret ? std::string(kSecretMark) : HtmlText(message.author)) + "</span></p>\n";
@@ -160,11 +161,15 @@ std::string MessageHtml(const PublicMessage& message) {
   }
   const std::vector<std::string>& lines = ShownLines(message);
   if (current || !lines.empty()) {
-    out += current ? "<pre class=\"message\">" : "<pre class=\"message default\">";
-    for (size_t i = 0; i < lines.size(); ++i) {
-      if (i > 0) out += "\n";
-      out += HtmlText(lines[i]);
-    }
+    // Each in the colour the logon viewer leaves it in: the message green, the default
+    // message in the header's red, the built-in line cyan.
+    const PcColour colour = current                  ? PcColour::kGreen
+                            : message.builtInDefault ? PcColour::kCyan
+                                                     : PcColour::kRed;
+    out += current                  ? "<pre class=\"message\">"
+           : message.builtInDefault ? "<pre class=\"message default builtin\">"
+                                    : "<pre class=\"message default\">";
+    out += ColouredHtml(lines, colour);
     out += "</pre>\n";
   }
   out += "</main>\n</body>\n</html>\n";

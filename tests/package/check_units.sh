@@ -4,43 +4,10 @@
 # without the sysop's drop-ins of the guide; none is enabled until the sysop enables it.
 set -euo pipefail
 build=$1
-fail() {
-  echo "$*" >&2
-  exit 1
-}
-for tool in systemd-analyze systemctl; do
-  command -v "$tool" >/dev/null || {
-    echo "$tool is not installed: skipped"
-    exit 77
-  }
-done
-system_units=
-for dir in /usr/lib/systemd/system /lib/systemd/system; do
-  [ -f "$dir/sysinit.target" ] && system_units=$dir && break
-done
-[ -n "$system_units" ] || {
-  echo "no systemd units on this machine: skipped"
-  exit 77
-}
-
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-root="$scratch/root"
-DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null
 units=(tacboard-telnet.socket tacboard-telnet.service tacboard-sweep.service tacboard-sweep.timer)
-unit_dir="$root/usr/lib/systemd/system"
-for unit in "${units[@]}"; do
-  test -f "$unit_dir/$unit" || fail "the install lacks usr/lib/systemd/system/$unit"
-done
-cp -an "$system_units/." "$unit_dir/"
+# shellcheck source=tests/package/unit_root.sh
+source "$(dirname "$0")/unit_root.sh"
 
-verify() {
-  local said
-  said=$(systemd-analyze verify --root="$root" --man=no "${units[@]}" 2>&1) ||
-    fail "systemd-analyze verify failed ($1): $said"
-  [ -z "$said" ] || fail "systemd-analyze verify has something to say ($1): $said"
-  echo "systemd-analyze verify: no complaint ($1)"
-}
 verify "as shipped"
 
 # What the services make is nobody's but the BBS group's to read.
