@@ -31,7 +31,7 @@ if [ "${2:-}" = --inside ]; then
   done
   mount -t tmpfs tmpfs "$scratch/root/tmp"
   mount -t tmpfs tmpfs "$scratch/root/run"
-  cp "$deb" "$repo/scripts/first-hour.sh" "$scratch/root/tmp/"
+  cp "$deb" "$repo/scripts/first-hour.sh" "$repo/scripts/keys-on-cue.sh" "$scratch/root/tmp/"
   exec chroot "$scratch/root" /tmp/first-hour.sh "/tmp/$(basename "$deb")"
 fi
 

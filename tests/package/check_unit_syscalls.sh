@@ -87,7 +87,10 @@ used_by() {
 
 # check UNIT LOG PROGRAMS: what the programs used, against what the unit allows.
 check() {
-  local unit=$units/$1 log=$2 programs=$3 call family
+  local unit=$units/$1 log=$2 programs=$3 call family setting
+  for setting in SystemCallFilter RestrictAddressFamilies; do
+    grep -q "^$setting=" "$unit" || fail "$1 sets no $setting="
+  done
   used_by "$log" "$programs" >"$scratch/used"
   [ -s "$scratch/used" ] || fail "$1: the trace shows none of $programs at work"
   allowed_by "$unit" >"$scratch/allowed"
