@@ -6,7 +6,7 @@
 # /dev holding only the API devices, /dev/ptmx and the ptys (PrivateDevices=), a network
 # of only loopback, the unit's command and umask, run as an unprivileged user that has
 # no capability and can gain none. The socket unit's part is played by
-# systemd-socket-activate.
+# systemd-socket-activate; a pid namespace of its own ends whatever the unit left running.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 repo=$(cd "$(dirname "$0")/../.." && pwd)
@@ -28,7 +28,7 @@ setpriv --reuid=$nobody --regid=$nobody --clear-groups test -x "$build/bin/gvhos
 
 if [ "${2:-}" != --inside ]; then
   for unit in tacboard-telnet.service tacboard-telnet-call@.service tacboard-sweep.service; do
-    unshare --mount --net --fork "$0" "$build" --inside "$unit"
+    unshare --mount --net --pid --fork --mount-proc "$0" "$build" --inside "$unit"
   done
   echo "a call, a save, a telegram and a sweep work inside the units' walls"
   exit 0
@@ -45,8 +45,8 @@ fail() {
 }
 setting() { sed -n "s/^$1=//p" "$unit" | tail -n 1; }
 as_service() {
-  (umask "$(setting UMask | grep . || echo 0022)" && setpriv --reuid=$nobody --regid=$nobody --clear-groups \
-    --no-new-privs --bounding-set=-all --inh-caps=-all env HOME=/tmp "$@")
+  (umask "$(setting UMask | grep . || echo 0022)" && exec setpriv --reuid=$nobody --regid=$nobody \
+    --clear-groups --no-new-privs --bounding-set=-all --inh-caps=-all env HOME=/tmp "$@")
 }
 
 ip link set lo up
