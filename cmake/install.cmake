@@ -34,9 +34,11 @@ foreach(program gvtacbrd tacshowr gvtacset tgrsweep gvhost)
   endif()
 endforeach()
 
-# systemd units for gvhost telnet and the sweeper, disabled until the sysop enables them.
-set(TACBOARD_UNITS tacboard-telnet.socket tacboard-telnet.service tacboard-sweep.service
-                   tacboard-sweep.timer)
+# systemd units for gvhost telnet and the sweeper, disabled until the sysop enables them,
+# the user they run as and the directories they work in; inetd's and xinetd's entries
+# as examples to copy.
+set(TACBOARD_UNITS tacboard-telnet.socket tacboard-telnet.service tacboard-telnet-call.socket
+                   tacboard-telnet-call@.service tacboard-sweep.service tacboard-sweep.timer)
 foreach(unit ${TACBOARD_UNITS})
   install(FILES ${CMAKE_SOURCE_DIR}/packaging/systemd/${unit} DESTINATION lib/systemd/system)
 endforeach()
@@ -44,6 +46,11 @@ endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/systemd/tacboard-web.path
               ${CMAKE_SOURCE_DIR}/packaging/systemd/tacboard-web.service
         DESTINATION lib/systemd/system)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/sysusers/tacboard.conf DESTINATION lib/sysusers.d)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/tmpfiles/tacboard.conf DESTINATION lib/tmpfiles.d)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/inetd/tacboard.inetd
+              ${CMAKE_SOURCE_DIR}/packaging/inetd/tacboard.xinetd
+        DESTINATION ${TACBOARD_DOC_DIR}/examples)
 
 # The sysop's documents go beside the README, whose links to them lose the docs/ folder.
 # Everything else it links to (the developers' documents, the fuzzing notes) stays with
@@ -103,4 +110,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
+# The maintainer scripts make the services' user and directories (and, on a purge, take
+# the directories away when empty).
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/debian/postinst
+                                       ${CMAKE_SOURCE_DIR}/packaging/debian/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

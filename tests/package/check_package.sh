@@ -28,10 +28,24 @@ for p in "${programs[@]}"; do
   test -x "$root/usr/bin/$p" || fail "package lacks usr/bin/$p"
   test -f "$root/usr/share/man/man1/$p.1.gz" || fail "package lacks $p.1.gz"
 done
-for unit in tacboard-telnet.socket tacboard-telnet.service tacboard-sweep.service \
-  tacboard-sweep.timer; do
+for unit in tacboard-telnet.socket tacboard-telnet.service tacboard-telnet-call.socket \
+  tacboard-telnet-call@.service tacboard-sweep.service tacboard-sweep.timer; do
   test -f "$root/usr/lib/systemd/system/$unit" || fail "package lacks usr/lib/systemd/system/$unit"
 done
+# The services' user and directories, made by the maintainer script from the package's
+# sysusers and tmpfiles entries; inetd's and xinetd's entries to copy.
+for f in usr/lib/sysusers.d/tacboard.conf usr/lib/tmpfiles.d/tacboard.conf \
+  usr/share/doc/tacboard/examples/tacboard.inetd usr/share/doc/tacboard/examples/tacboard.xinetd; do
+  test -f "$root/$f" || fail "package lacks $f"
+done
+dpkg-deb -e "$deb" "$scratch/control"
+for script in postinst postrm; do
+  test -x "$scratch/control/$script" || fail "package has no $script"
+done
+grep -q 'systemd-sysusers tacboard.conf' "$scratch/control/postinst" ||
+  fail "postinst does not make the services' user"
+grep -q 'systemd-tmpfiles --create tacboard.conf' "$scratch/control/postinst" ||
+  fail "postinst does not make the services' directories"
 # Every manual page says how the program ends and shows it at work; the documents it names
 # under /usr/share/doc/ are where it says.
 for p in "${programs[@]}"; do

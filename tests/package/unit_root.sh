@@ -2,7 +2,8 @@
 # a skip (status 77) where systemd's tools or units are missing, the build installed in a
 # scratch root ($root, removed at the end; the units in $unit_dir, where each of $units
 # must be) beside a copy of the system's own units, and verify, which runs
-# systemd-analyze verify on $units and fails on anything it says.
+# systemd-analyze verify on $units (a template as its instance @1) and fails on anything it
+# says.
 fail() {
   echo "$*" >&2
   exit 1
@@ -34,7 +35,7 @@ cp -an "$system_units/." "$unit_dir/"
 
 verify() {
   local said
-  said=$(systemd-analyze verify --root="$root" --man=no "${units[@]}" 2>&1) ||
+  said=$(systemd-analyze verify --root="$root" --man=no "${units[@]/%@.service/@1.service}" 2>&1) ||
     fail "systemd-analyze verify failed ($1): $said"
   [ -z "$said" ] || fail "systemd-analyze verify has something to say ($1): $said"
   echo "systemd-analyze verify: no complaint ($1)"

@@ -42,8 +42,9 @@ DirectorySnapshot SnapshotDirectory(const std::string& root) {
   DirectorySnapshot snapshot;
   // The root itself too: an entry made and removed again still changes its time.
   snapshot["."] = StateOf(root);
+  // Named by the path alone: std::filesystem::relative would follow a link such as COM1
+  // to its pty and name the entry after that.
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    // By name, never through a link: a link to a terminal is named as itself.
     snapshot[entry.path().lexically_relative(root).string()] = StateOf(entry.path());
   }
   return snapshot;

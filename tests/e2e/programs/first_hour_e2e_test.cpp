@@ -1,5 +1,6 @@
 // "The first hour" of the sysop's guide, walked as it is written in a scratch root: the
-// directories made for the BBS's user, who then runs every step, from the set-up to a
+// directories owned by the user that runs the programs (the package's tacboard, or a
+// real BBS's own user), who then runs every step, from the set-up to a
 // caller's saved message seen at the next logon, and a telegram to a second user shown
 // at that user's next logon and then taken away. Under root the BBS's user is nobody
 // (65534); otherwise it is the user running the tests.
@@ -29,7 +30,7 @@ struct Layout {
   uid_t bbs = geteuid() == 0 ? kNobody : geteuid();
   gid_t bbsGroup = geteuid() == 0 ? kNobody : getegid();
 
-  // A step of the guide as the BBS's user: `runuser -u bbs -- ARGS`, here through setpriv.
+  // A step of the guide as the BBS's user: `runuser -u tacboard -- ARGS`, here through setpriv.
   e2e::E2eOptions AsBbs(const std::vector<std::string>& args, const std::string& dir) const {
     e2e::E2eOptions options;
     options.work_dir = dir;
