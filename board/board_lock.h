@@ -7,7 +7,7 @@
 
 #include "records/file_descriptor.h"
 #include "records/file_lock.h"
-#include "records/shared_files.h"
+#include "records/shared_files_lock.h"
 
 namespace tac::board {
 

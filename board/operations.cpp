@@ -14,9 +14,9 @@
 #include "records/dos_text.h"
 #include "records/failure.h"
 #include "records/file_descriptor.h"
+#include "records/file_replacement.h"
 #include "records/plain_file.h"
 #include "records/record_file.h"
-#include "records/shared_files.h"
 #include "records/whole_file.h"
 
 namespace tac::board {

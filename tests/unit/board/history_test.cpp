@@ -11,7 +11,7 @@
 
 #include "board/history_file.h"
 #include "records/failure.h"
-#include "records/shared_files.h"
+#include "records/shared_files_lock.h"
 #include "tests/support/crc32_text.h"
 #include "tests/support/temp_dir.h"
 

@@ -13,7 +13,7 @@
 
 #include "records/failure.h"
 #include "records/file_lock.h"
-#include "records/shared_files.h"
+#include "records/file_replacement.h"
 #include "records/whole_file.h"
 #include "tests/support/group_member.h"
 #include "tests/support/temp_dir.h"

@@ -1,6 +1,6 @@
 // The shared files' lock and their crash-safe changes, on real files: a shared directory
 // and a node directory whose gvtacbrd.* are symbolic links into it.
-#include "records/shared_files.h"
+#include "records/file_replacement.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
