@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "door/door_info.h"
+#include "door/door_info_file.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/scratch_dir.h"
 #include "host/files/door_info_file.h"

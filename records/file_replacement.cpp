@@ -34,7 +34,7 @@ void CheckWritable(const std::string& path) {
 // there whole, and undoes it otherwise.
 void ChangeFiles(const SharedFilesLock& held, const std::vector<Replacement>& changes,
                  const std::optional<HistoryAppend>& history) {
-  const SharedFiles& files = held.files();
+  const LockedFiles& files = held.files();
   for (const Replacement& change : changes) CheckWritable(change.target);
   if (history) CheckWritable(files.history);
 

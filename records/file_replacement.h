@@ -1,6 +1,6 @@
 #pragma once
-// The shared files replaced so that a program killed at any moment leaves the old set or
-// the new one, byte for byte.
+// The files a change replaces (see locked_files.h), replaced so that a program killed at any moment
+// leaves the old set or the new one, byte for byte.
 //
 // A change writes every new file under a name of its own beside the file it replaces
 // (`<file>.new-<pid>`) and flushes it; when more than one file changes, it then puts a
@@ -17,7 +17,7 @@
 namespace tac {
 
 struct Replacement {
-  std::string target;  // a real path, from SharedFiles
+  std::string target;  // a real path, from LockedFiles
   std::string bytes;   // the whole new content
 };
 

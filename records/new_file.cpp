@@ -11,9 +11,9 @@
 #include "records/dos_text.h"
 #include "records/failure.h"
 #include "records/file_replacement.h"
+#include "records/locked_files.h"
 #include "records/plain_file.h"
 #include "records/real_file.h"
-#include "records/shared_files.h"
 #include "records/status_record.h"
 
 namespace tac {

@@ -100,13 +100,13 @@ std::optional<HistoryAppend> MarkedHistory(const std::vector<std::string>& lines
   return std::nullopt;
 }
 
-// The files a marker names in its lines after the pid: a shared file's name alone is the
-// one beside the marker; other lines only count as plain absolute paths of files.
-std::vector<std::string> MarkedTargets(const SharedFiles& files,
+// The files a marker names in its lines after the pid: the name alone of a file a change replaces
+// is the one beside the marker; other lines only count as plain absolute paths of files.
+std::vector<std::string> MarkedTargets(const LockedFiles& files,
                                        const std::vector<std::string>& lines) {
   std::vector<std::string> targets;
   for (size_t i = 1; i < lines.size(); ++i) {
-    if (IsSharedName(lines[i])) {
+    if (IsReplacedName(lines[i])) {
       targets.push_back(Beside(files.marker, lines[i]));
     } else if (IsPlainFilePath(lines[i])) {
       targets.push_back(lines[i]);
@@ -117,7 +117,7 @@ std::vector<std::string> MarkedTargets(const SharedFiles& files,
 
 // A file a marker names outside the lock's own directory, where no change of these files
 // ever puts one: such a marker was planted, not written by a change.
-std::optional<std::string> ForeignTarget(const SharedFiles& files,
+std::optional<std::string> ForeignTarget(const LockedFiles& files,
                                          const std::vector<std::string>& lines) {
   const std::filesystem::path own =
       std::filesystem::absolute(files.marker).lexically_normal().parent_path();
@@ -136,16 +136,16 @@ struct CheckedFile {
   std::string checksum;
 };
 
-// The checked files of a marker's lines: "<checksum> <extension>" for a shared file beside
-// the marker, "<checksum> <absolute path>" for any other.
-std::vector<CheckedFile> CheckedTargets(const SharedFiles& files,
+// The checked files of a marker's lines: "<checksum> <extension>" for a file a change replaces
+// beside the marker, "<checksum> <absolute path>" for any other.
+std::vector<CheckedFile> CheckedTargets(const LockedFiles& files,
                                         const std::vector<std::string>& lines) {
   std::vector<CheckedFile> checked;
   for (size_t i = 1; i < lines.size(); ++i) {
     const auto line = SplitCheckedLine(lines[i]);
     if (!line) continue;
     const auto& [checksum, name] = *line;
-    if (std::optional<std::string> shared = SharedNameWithExtension(name)) {
+    if (std::optional<std::string> shared = ReplacedNameWithExtension(name)) {
       checked.push_back({Beside(files.marker, *shared), checksum});
     } else if (IsPlainFilePath(name)) {
       checked.push_back({name, checksum});
@@ -212,7 +212,7 @@ bool Holds(const std::string& path, const std::string& checksum) {
 // when every file holds its new bytes (as a scratch file, or already renamed) and the
 // entry is whole in the history; otherwise nothing was renamed, and the scratch files and
 // any part of the entry go.
-void FinishCheckedChange(const SharedFiles& files, const std::string& pid,
+void FinishCheckedChange(const LockedFiles& files, const std::string& pid,
                          const std::vector<CheckedFile>& checked,
                          const std::optional<MarkedEntry>& entry) {
   std::vector<std::string> targets;
@@ -241,7 +241,7 @@ void FinishCheckedChange(const SharedFiles& files, const std::string& pid,
 
 }  // namespace
 
-std::string MarkerText(const SharedFiles& files, const std::vector<Replacement>& changes,
+std::string MarkerText(const LockedFiles& files, const std::vector<Replacement>& changes,
                        const std::optional<HistoryAppend>& history) {
   const std::filesystem::path markerDirectory =
       std::filesystem::absolute(files.marker).lexically_normal().parent_path();
@@ -250,7 +250,7 @@ std::string MarkerText(const SharedFiles& files, const std::vector<Replacement>&
     const std::filesystem::path target =
         std::filesystem::absolute(change.target).lexically_normal();
     const std::string name = target.filename().string();
-    const bool beside = target.parent_path() == markerDirectory && IsSharedName(name);
+    const bool beside = target.parent_path() == markerDirectory && IsReplacedName(name);
     text += Checksum(change.bytes) + " " + (beside ? ExtensionOf(name) : target.string()) + "\n";
   }
   if (history) {
@@ -260,7 +260,7 @@ std::string MarkerText(const SharedFiles& files, const std::vector<Replacement>&
   return text;
 }
 
-void PutMarker(const SharedFiles& files, const std::string& text, OwnScratch& scratch) {
+void PutMarker(const LockedFiles& files, const std::string& text, OwnScratch& scratch) {
   constexpr size_t kLongestLink = PATH_MAX - 1;
   if (text.size() <= kLongestLink && text.find('\0') == std::string::npos) {
     if (symlink(text.c_str(), files.marker.c_str()) == 0) return;
@@ -277,7 +277,7 @@ void PutMarker(const SharedFiles& files, const std::string& text, OwnScratch& sc
 // Finishes a change whose marker is in place: the renames not yet done, then the marker.
 // The files it names are renamed even when this node's links lead elsewhere; the shared
 // files as this node sees them are looked at too, for a marker that names none.
-void FinishMarkedChange(const SharedFiles& files) {
+void FinishMarkedChange(const LockedFiles& files) {
   std::optional<std::string> marker = ReadMarker(files.marker);
   if (!marker) return;
   std::vector<std::string> lines = SplitDosLines(*marker);
@@ -303,7 +303,7 @@ void FinishMarkedChange(const SharedFiles& files) {
     }
     // A marker of an earlier version: the files by name, the entry itself in its lines.
     std::vector<std::string> targets = MarkedTargets(files, lines);
-    for (std::string& target : ChangedPaths(files)) targets.push_back(std::move(target));
+    for (std::string& target : ReplacedPaths(files)) targets.push_back(std::move(target));
     if (std::optional<HistoryAppend> history = MarkedHistory(lines)) {
       try {
         AppendHistoryEntry(files.history, *history);

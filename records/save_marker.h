@@ -10,8 +10,8 @@
 
 #include "records/file_replacement.h"
 #include "records/history_append.h"
+#include "records/locked_files.h"
 #include "records/new_file.h"
-#include "records/shared_files.h"
 
 namespace tac {
 
@@ -19,7 +19,7 @@ namespace tac {
 // of its new bytes: a shared file beside the marker by its extension, any other by its
 // absolute path; then, for an entry appended to the history, where the entry starts and
 // ends. Each line ends in a line feed.
-std::string MarkerText(const SharedFiles& files, const std::vector<Replacement>& changes,
+std::string MarkerText(const LockedFiles& files, const std::vector<Replacement>& changes,
                        const std::optional<HistoryAppend>& history);
 
 // Puts the marker with `text` in place, complete or not at all. It is a symbolic link
@@ -28,11 +28,11 @@ std::string MarkerText(const SharedFiles& files, const std::vector<Replacement>&
 // directory, in order with the renames that follow the change's flushes. Only a text
 // longer than a link may hold is a plain file, flushed and renamed in, and its directory
 // flushed.
-void PutMarker(const SharedFiles& files, const std::string& text, OwnScratch& scratch);
+void PutMarker(const LockedFiles& files, const std::string& text, OwnScratch& scratch);
 
 // Finishes a change whose marker is in place: the renames not yet done, then the marker.
 // The files it names are renamed even when this node's links lead elsewhere; the shared
 // files as this node sees them are looked at too, for a marker that names none.
-void FinishMarkedChange(const SharedFiles& files);
+void FinishMarkedChange(const LockedFiles& files);
 
 }  // namespace tac

@@ -11,7 +11,7 @@ namespace {
 
 // Deletes the scratch files the writer `pid` may have left: their names are known, so the
 // directory is not searched.
-void DeleteScratchOf(const SharedFiles& files, pid_t pid) {
+void DeleteScratchOf(const LockedFiles& files, pid_t pid) {
   for (const std::string& owner : ScratchOwners(files)) {
     RemoveFile(ScratchOf(owner, std::to_string(pid)));
   }
@@ -20,7 +20,7 @@ void DeleteScratchOf(const SharedFiles& files, pid_t pid) {
 // Deletes `<owner>.new-<digits>` beside each owner: under the lock nobody is writing one.
 // This searches the directories, so it is only done where the lock file cannot tell whose
 // scratch files may be left.
-void DeleteLeftScratch(const SharedFiles& files) {
+void DeleteLeftScratch(const LockedFiles& files) {
   for (const std::string& owner : ScratchOwners(files)) {
     for (const std::string& scratch : ScratchFilesOf(owner)) RemoveFile(scratch);
   }
@@ -29,7 +29,7 @@ void DeleteLeftScratch(const SharedFiles& files) {
 }  // namespace
 
 SharedFilesLock::SharedFilesLock(std::chrono::milliseconds bound)
-    : files_(LocateSharedFiles()), lock_(files_.lock, bound) {
+    : files_(LocateLockedFiles()), lock_(files_.lock, bound) {
   FinishMarkedChange(files_);
   if (!lock_.keepsRecord() || !lock_.foundRecord()) {
     // A lock file new, left by an earlier version, or another user's: it cannot say who

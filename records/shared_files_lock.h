@@ -8,7 +8,7 @@
 #include <chrono>
 
 #include "records/file_lock.h"
-#include "records/shared_files.h"
+#include "records/locked_files.h"
 
 namespace tac {
 
@@ -19,12 +19,12 @@ class SharedFilesLock {
   // had or the lock file cannot be created), then finishes or undoes an interrupted
   // change and deletes every scratch file left beside the shared files.
   explicit SharedFilesLock(std::chrono::milliseconds bound = kLockWait);
-  const SharedFiles& files() const { return files_; }
+  const LockedFiles& files() const { return files_; }
   // Records in the lock file that `writer` (0: nobody) is writing scratch files.
   void NoteWriter(pid_t writer) const;
 
  private:
-  SharedFiles files_;
+  LockedFiles files_;
   FileLock lock_;
 };
 

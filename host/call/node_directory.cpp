@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-#include "board/board_files.h"
+#include "board/node_linked_files.h"
 #include "host/files/board_paths.h"
 #include "host/files/dir_path.h"
 #include "host/files/door_info_file.h"
@@ -216,7 +216,7 @@ CheckedNodeDirectory PrepareNodeDirectory(const std::string& tacboardDir, int no
 void PrepareNodeFiles(const std::string& tacboardDir, const CheckedNodeDirectory& nodeDir,
                       const ConfigRecord& config) {
   RemoveStrangeOwnFiles(nodeDir);
-  for (const char* name : board::kBoardFiles) LinkShared(tacboardDir, nodeDir, name);
+  for (const char* name : board::kNodeLinkedFiles) LinkShared(tacboardDir, nodeDir, name);
   LinkConfigured(tacboardDir, nodeDir, InsideBoard(config.WorkPath), false);
   LinkConfigured(tacboardDir, nodeDir, InsideBoard(config.DisplayPath), true);
 }

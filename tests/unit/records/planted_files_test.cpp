@@ -71,7 +71,7 @@ struct Planted {
 
 void SaveMessage() {
   const SharedFilesLock lock;
-  const SharedFiles& files = lock.files();
+  const LockedFiles& files = lock.files();
   ReplaceFilesWithHistory(
       lock, {{files.message, "new\r\n"}, {files.status, WithHead(files.status, "nn")}},
       Saved("new"));

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "door/door_info.h"
+#include "door/door_info_file.h"
 #include "door/user_index.h"
 #include "host/files/door_info_file.h"
 #include "host/files/user_index_file.h"

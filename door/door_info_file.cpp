@@ -1,4 +1,4 @@
-#include "door/door_info.h"
+#include "door/door_info_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>

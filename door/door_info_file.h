@@ -1,6 +1,6 @@
 #pragma once
-// GVDATA: the host's door information file, a plain text file of one value per line
-// that the BBS writes before it starts the door. Only read, never written.
+// The door information file (GVDOORS.DAT) as the door reads it: a plain text file of one
+// value per line that the BBS writes before it starts the door. Only read, never written.
 #include <cstdint>
 #include <optional>
 #include <string>
