@@ -22,7 +22,7 @@
 #include "bench/bench_board.h"
 #include "board/operations.h"
 #include "records/byte_fields.h"
-#include "records/shared_files.h"
+#include "records/locked_files.h"
 #include "records/status_record.h"
 #include "records/whole_file.h"
 #include "viewer/logon_viewer.h"

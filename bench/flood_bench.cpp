@@ -21,8 +21,8 @@
 #include <string>
 
 #include "bench/bench_board.h"
-#include "host/child_process.h"
-#include "host/pty_pair.h"
+#include "host/call/child_process.h"
+#include "host/call/pty_pair.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "board/history_entry.h"
 #include "board/operations.h"
 #include "records/byte_fields.h"
-#include "records/shared_files.h"
+#include "records/shared_files_lock.h"
 #include "records/status_record.h"
 #include "viewer/logon_viewer.h"
 

@@ -36,7 +36,7 @@
 
 #include "bench/bench_board.h"
 #include "bench/storm_planter.h"
-#include "host/child_process.h"
+#include "host/call/child_process.h"
 #include "tests/support/announced_port.h"
 #include "tests/support/process_usage.h"
 

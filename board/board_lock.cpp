@@ -17,7 +17,7 @@ BoardLock BoardLock::Writer(std::chrono::milliseconds bound) {
 
 BoardLock BoardLock::Reader(std::chrono::milliseconds bound) {
   BoardLock lock;
-  lock.files_ = LocateSharedFiles();
+  lock.files_ = LocateLockedFiles();
   // A plain file only (records/plain_file.h): a link or FIFO in its place is refused.
   lock.reader_ = TryOpenPlainFile(lock.files_.lock, O_RDONLY);
   if (lock.reader_.valid()) LockExclusive(lock.reader_.get(), lock.files_.lock, bound);

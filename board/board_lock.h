@@ -7,7 +7,7 @@
 
 #include "records/file_descriptor.h"
 #include "records/file_lock.h"
-#include "records/shared_files.h"
+#include "records/shared_files_lock.h"
 
 namespace tac::board {
 
@@ -21,7 +21,7 @@ class BoardLock {
   // LockTimeout when a writer holds it too long.
   static BoardLock Reader(std::chrono::milliseconds bound = kLockWait);
 
-  const SharedFiles& files() const { return files_; }
+  const LockedFiles& files() const { return files_; }
   // The writer's hold, for ReplaceFiles; none for a reader.
   const SharedFilesLock* writer() const { return writer_ ? &*writer_ : nullptr; }
   // A change was marked complete but its files are not all in place yet: a reader
@@ -31,7 +31,7 @@ class BoardLock {
  private:
   BoardLock() = default;
 
-  SharedFiles files_;
+  LockedFiles files_;
   std::optional<SharedFilesLock> writer_;
   FileDescriptor reader_;
   bool unfinished_ = false;

@@ -5,7 +5,7 @@
 #include "records/cp437_text.h"
 #include "records/failure.h"
 #include "records/json_text.h"
-#include "records/shared_files.h"
+#include "records/locked_files.h"
 
 namespace tac::board {
 namespace {

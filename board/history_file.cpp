@@ -132,7 +132,7 @@ HistoryEntry ReplaceFilesWithEntry(const SharedFilesLock& held, std::vector<Repl
   // are read, so a long history costs a save no more than a short one.
   constexpr size_t kLookBack = 16;
   constexpr size_t kAuthorWidth = 30;  // the status record's Author field
-  const SharedFiles& files = held.files();
+  const LockedFiles& files = held.files();
   const HistoryGlance glance = GlanceAtHistoryFile(files.history, kLookBack);
   const auto keep = static_cast<size_t>(ReadHistorySize(files.historySize));
   const bool append = glance.EndsCleanly && glance.LastReads && glance.Lines < keep + keep / 8;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "board/history_entry.h"
-#include "records/shared_files.h"
+#include "records/file_replacement.h"
 
 namespace tac::board {
 

@@ -14,9 +14,9 @@
 #include "records/dos_text.h"
 #include "records/failure.h"
 #include "records/file_descriptor.h"
+#include "records/file_replacement.h"
 #include "records/plain_file.h"
 #include "records/record_file.h"
-#include "records/shared_files.h"
 #include "records/whole_file.h"
 
 namespace tac::board {
@@ -26,12 +26,12 @@ std::string StatusHead(const std::string& path, const StatusRecord& status) {
   return WithHead(path, RecordText(EncodeStatus(status)));
 }
 
-StatusRecord ReadStatus(const SharedFiles& files) {
+StatusRecord ReadStatus(const LockedFiles& files) {
   return DecodeStatus(ReadRecordBytes(files.status, StatusRecord::kSize, WhenMissing::kCreate));
 }
 
 // The status as gvtacbrd.dat holds it; nothing when the file is missing.
-std::optional<StatusRecord> StoredStatus(const SharedFiles& files) {
+std::optional<StatusRecord> StoredStatus(const LockedFiles& files) {
   std::optional<FileDescriptor> fd = OpenPlainFileIfExists(files.status);
   if (!fd) return std::nullopt;
   const std::string bytes = ReadBytesAt(fd->get(), 0, StatusRecord::kSize, files.status);
@@ -41,7 +41,7 @@ std::optional<StatusRecord> StoredStatus(const SharedFiles& files) {
 }
 
 // The lines gvtacbrd.txt holds now (none when it is missing).
-std::vector<std::string> StoredText(const SharedFiles& files) {
+std::vector<std::string> StoredText(const LockedFiles& files) {
   return SplitDosLines(ReadWholeFileIfExists(files.message).value_or(""));
 }
 
@@ -59,7 +59,7 @@ void Commit(const BoardLock& lock, std::optional<HistoryEntry> entry,
 // A change of the status record alone, and with it the text when `lines` is given.
 void CommitStatus(const BoardLock& lock, std::optional<HistoryEntry> entry,
                   const StatusRecord& after, const std::vector<std::string>* lines) {
-  const SharedFiles& files = lock.files();
+  const LockedFiles& files = lock.files();
   std::vector<Replacement> replacements;
   if (lines) replacements.push_back({files.message, JoinDosLines(*lines)});
   replacements.push_back({files.status, StatusHead(files.status, after)});
@@ -119,7 +119,7 @@ StatusRecord Revive() {
 
 Counted CountShowing(const std::optional<Showing>& shown, int16_t showLimit) {
   const BoardLock lock = BoardLock::Writer();
-  const SharedFiles& files = lock.files();
+  const LockedFiles& files = lock.files();
   const StatusRecord before = ReadStatus(files);
   StatusRecord stored = before;
   if (shown && SameMessage(stored, files.message, shown->status, shown->text)) {
@@ -133,7 +133,7 @@ Counted CountShowing(const std::optional<Showing>& shown, int16_t showLimit) {
 void Reset(const ConfigRecord& config) {
   const StatusRecord noMessage;  // all zero: no message, no lines
   const BoardLock lock = BoardLock::Writer();
-  const SharedFiles& files = lock.files();
+  const LockedFiles& files = lock.files();
   StatusRecord before;
   try {
     before = ReadStatus(files);

@@ -4,7 +4,7 @@
 #include "board/change_source.h"
 #include "console/extended_keys.h"
 #include "door/door.h"
-#include "door/door_info.h"
+#include "door/door_info_file.h"
 #include "door/user_index.h"
 #include "records/byte_fields.h"
 #include "records/config_record.h"

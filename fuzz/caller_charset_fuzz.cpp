@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
-#include "host/caller_charset.h"
+#include "host/call/caller_charset.h"
 
 namespace {
 

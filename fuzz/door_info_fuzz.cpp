@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "door/door_info.h"
+#include "door/door_info_file.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/scratch_dir.h"
-#include "host/door_info_file.h"
+#include "host/files/door_info_file.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "fuzz/scratch_dir.h"
-#include "host/drop_file.h"
+#include "host/files/drop_file.h"
 #include "host/host_error.h"
 #include "records/dos_text.h"
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "host/coloured_html.h"
-#include "host/message_page.h"
+#include "host/files/coloured_html.h"
+#include "host/files/message_page.h"
 
 namespace {
 

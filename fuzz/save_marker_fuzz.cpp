@@ -24,7 +24,7 @@
 #include "records/config_record.h"
 #include "records/dos_text.h"
 #include "records/failure.h"
-#include "records/shared_files.h"
+#include "records/shared_files_lock.h"
 #include "records/status_record.h"
 #include "records/whole_file.h"
 #include "tests/support/crc32_text.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "host/screen_text.h"
+#include "host/logs/screen_text.h"
 
 namespace {
 

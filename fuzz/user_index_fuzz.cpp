@@ -11,8 +11,8 @@
 #include "door/user_index.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/scratch_dir.h"
+#include "host/files/user_index_file.h"
 #include "host/host_error.h"
-#include "host/user_index_file.h"
 #include "records/byte_fields.h"
 #include "records/whole_file.h"
 

@@ -9,7 +9,7 @@
 #include "console/info_request.h"
 #include "host/commands/commands.h"
 #include "host/host_error.h"
-#include "host/sysop_log.h"
+#include "host/logs/sysop_log.h"
 #include "records/failure.h"
 
 namespace tac::host {

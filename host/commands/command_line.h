@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/door_info_file.h"
-#include "host/logon.h"
-#include "host/message_export.h"
+#include "host/call/logon.h"
+#include "host/files/door_info_file.h"
+#include "host/files/message_export.h"
 
 namespace tac::host {
 

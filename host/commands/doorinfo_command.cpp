@@ -1,6 +1,6 @@
 #include "host/commands/command_line.h"
 #include "host/commands/commands.h"
-#include "host/door_info_file.h"
+#include "host/files/door_info_file.h"
 
 namespace tac::host {
 namespace {

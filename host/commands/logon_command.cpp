@@ -5,15 +5,15 @@
 #include <string>
 
 #include "console/cp437.h"
-#include "host/board_paths.h"
+#include "host/call/logon.h"
+#include "host/call/telegram_delivery.h"
 #include "host/commands/command_line.h"
 #include "host/commands/commands.h"
-#include "host/dir_path.h"
+#include "host/files/board_paths.h"
+#include "host/files/dir_path.h"
+#include "host/files/user_index_file.h"
 #include "host/host_error.h"
-#include "host/logon.h"
-#include "host/sysop_log.h"
-#include "host/telegram_delivery.h"
-#include "host/user_index_file.h"
+#include "host/logs/sysop_log.h"
 #include "transport/stdio_transport.h"
 
 namespace tac::host {

@@ -16,8 +16,8 @@
 #include "board/snapshot.h"
 #include "host/commands/command_line.h"
 #include "host/commands/commands.h"
+#include "host/files/message_export.h"
 #include "host/host_error.h"
-#include "host/message_export.h"
 #include "records/byte_fields.h"
 #include "records/cp437_text.h"
 

@@ -2,8 +2,8 @@
 
 #include "host/commands/command_line.h"
 #include "host/commands/commands.h"
+#include "host/files/user_index_file.h"
 #include "host/host_error.h"
-#include "host/user_index_file.h"
 
 namespace tac::host {
 namespace {

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/pty_pair.h"
+#include "host/call/pty_pair.h"
 
 namespace tac::testing {
 

@@ -36,8 +36,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/child_process.h"
-#include "host/pty_pair.h"
+#include "host/call/child_process.h"
+#include "host/call/pty_pair.h"
 #include "tests/e2e/harness/vt_screen.h"
 
 namespace tac::e2e {

@@ -1,4 +1,4 @@
-#include "host/child_process.h"
+#include "host/call/child_process.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <csignal>
 #include <system_error>
 
-#include "host/pty_pair.h"
+#include "host/call/pty_pair.h"
 #include "tests/support/temp_dir.h"
 
 namespace tac::host {

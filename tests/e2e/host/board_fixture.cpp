@@ -9,7 +9,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "host/user_index_file.h"
+#include "host/files/user_index_file.h"
 #include "records/byte_fields.h"
 #include "records/config_record.h"
 #include "records/status_record.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/child_process.h"
+#include "host/call/child_process.h"
 
 namespace tac::e2e {
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "host/child_process.h"
-#include "host/pty_pair.h"
+#include "host/call/child_process.h"
+#include "host/call/pty_pair.h"
 #include "records/file_descriptor.h"
 #include "tests/e2e/harness/e2e_session.h"
 #include "tests/e2e/harness/telnet_caller.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/child_process.h"
+#include "host/call/child_process.h"
 #include "records/config_record.h"
 #include "records/status_record.h"
 #include "tests/e2e/harness/e2e_session.h"

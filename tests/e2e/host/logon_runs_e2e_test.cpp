@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "host/child_process.h"
-#include "host/pty_pair.h"
-#include "host/user_index_file.h"
+#include "host/call/child_process.h"
+#include "host/call/pty_pair.h"
+#include "host/files/user_index_file.h"
 #include "records/status_record.h"
 #include "tests/e2e/harness/e2e_session.h"
 #include "tests/e2e/harness/telnet_caller.h"

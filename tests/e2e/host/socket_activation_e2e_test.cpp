@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "host/child_process.h"
+#include "host/call/child_process.h"
 #include "tests/e2e/harness/e2e_session.h"
 #include "tests/e2e/harness/telnet_caller.h"
 #include "tests/e2e/host/board_fixture.h"

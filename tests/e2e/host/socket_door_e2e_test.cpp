@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "host/child_process.h"
-#include "host/user_index_file.h"
+#include "host/call/child_process.h"
+#include "host/files/user_index_file.h"
 #include "tests/e2e/harness/e2e_session.h"
 #include "tests/e2e/harness/telnet_caller.h"
 #include "tests/e2e/host/board_fixture.h"

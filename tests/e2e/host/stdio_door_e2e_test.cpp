@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "board/history_file.h"
-#include "host/child_process.h"
-#include "host/pty_pair.h"
+#include "host/call/child_process.h"
+#include "host/call/pty_pair.h"
 #include "records/file_descriptor.h"
 #include "records/status_record.h"
 #include "tests/e2e/harness/e2e_session.h"

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/child_process.h"
-#include "host/user_index_file.h"
+#include "host/call/child_process.h"
+#include "host/files/user_index_file.h"
 #include "records/status_record.h"
 #include "tests/e2e/harness/e2e_session.h"
 #include "tests/e2e/harness/telnet_caller.h"

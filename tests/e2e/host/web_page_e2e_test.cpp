@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/child_process.h"
+#include "host/call/child_process.h"
 #include "records/byte_fields.h"
 #include "records/config_record.h"
 #include "records/status_record.h"

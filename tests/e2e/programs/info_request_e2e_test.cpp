@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/pty_pair.h"
+#include "host/call/pty_pair.h"
 #include "tests/e2e/harness/e2e_session.h"
 #include "tests/e2e/programs/console_bytes.h"
 #include "tests/support/directory_snapshot.h"

@@ -11,7 +11,7 @@
 
 #include "board/history_file.h"
 #include "records/failure.h"
-#include "records/shared_files.h"
+#include "records/shared_files_lock.h"
 #include "tests/support/crc32_text.h"
 #include "tests/support/temp_dir.h"
 
@@ -126,7 +126,7 @@ class HistoryChangeTest : public ::testing::Test {
   // One save: the text and the status replaced, an entry by `by` appended.
   HistoryEntry Save(const std::string& by, const std::string& text) {
     const SharedFilesLock lock;
-    const SharedFiles& files = lock.files();
+    const LockedFiles& files = lock.files();
     HistoryEntry entry;
     entry.Program = "gvtacbrd";
     entry.Node = 1;

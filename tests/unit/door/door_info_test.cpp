@@ -1,4 +1,4 @@
-#include "door/door_info.h"
+#include "door/door_info_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

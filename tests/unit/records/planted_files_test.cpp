@@ -13,7 +13,7 @@
 
 #include "records/failure.h"
 #include "records/file_lock.h"
-#include "records/shared_files.h"
+#include "records/file_replacement.h"
 #include "records/whole_file.h"
 #include "tests/support/group_member.h"
 #include "tests/support/temp_dir.h"
@@ -71,7 +71,7 @@ struct Planted {
 
 void SaveMessage() {
   const SharedFilesLock lock;
-  const SharedFiles& files = lock.files();
+  const LockedFiles& files = lock.files();
   ReplaceFilesWithHistory(
       lock, {{files.message, "new\r\n"}, {files.status, WithHead(files.status, "nn")}},
       Saved("new"));

@@ -1,6 +1,6 @@
 // The shared files' lock and their crash-safe changes, on real files: a shared directory
 // and a node directory whose gvtacbrd.* are symbolic links into it.
-#include "records/shared_files.h"
+#include "records/file_replacement.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -59,7 +59,7 @@ TEST_F(SharedFilesTest, AChangeReplacesBothFilesBesideTheLinkTargets) {
   ASSERT_EQ(chmod(Shared("gvtacbrd.txt").c_str(), 0640), 0);
   {
     const SharedFilesLock lock;
-    const SharedFiles& files = lock.files();
+    const LockedFiles& files = lock.files();
     EXPECT_EQ(files.lock, "../shared/gvtacbrd.lck");
     ReplaceFiles(lock, {{files.message, kNewText}, {files.status, WithHead(files.status, "nn")}});
   }
@@ -85,7 +85,7 @@ TEST_F(SharedFilesTest, AFailedChangeLeavesTheOldFilesAndNoScratch) {
   int16_t code = 0;
   try {
     const SharedFilesLock lock;
-    const SharedFiles& files = lock.files();
+    const LockedFiles& files = lock.files();
     ReplaceFiles(lock, {{files.status, kNewStatus}, {files.message, kNewText}});
   } catch (const Failure& failure) {
     code = failure.code();
@@ -259,7 +259,7 @@ TEST_F(SharedFilesTest, AChangeAmongManyFilesLeavesThemAndRecordsNoWriter) {
   for (int i = 1; i <= 200; ++i) WriteFileBytes(Shared(std::to_string(i) + ".BBS"), "telegram");
   for (int round = 0; round < 3; ++round) {
     const SharedFilesLock lock;
-    const SharedFiles& files = lock.files();
+    const LockedFiles& files = lock.files();
     ReplaceFiles(lock, {{files.message, kNewText}, {files.status, kNewStatus}});
   }
   EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), kNewText);

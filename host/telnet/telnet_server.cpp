@@ -1,0 +1,332 @@
+#include "host/telnet/telnet_server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <vector>
+
+#include "host/call/child_process.h"
+#include "host/call/com_link.h"
+#include "host/call/hangup_signals.h"
+#include "host/call/logon.h"
+#include "host/call/node_directory.h"
+#include "host/call/node_lock.h"
+#include "host/call/remote_call.h"
+#include "host/files/board_paths.h"
+#include "host/files/dir_path.h"
+#include "host/logs/sysop_log.h"
+#include "host/telnet/name_prompt.h"
+#include "records/file_descriptor.h"
+#include "transport/listening_socket.h"
+#include "transport/telnet_transport.h"
+
+namespace tac::host {
+namespace {
+
+// How long the calls still running get to end once the server is told to stop.
+constexpr std::chrono::seconds kCallsEndLimit{15};
+// How long the server takes no caller once it has no descriptor left for one, unless a
+// call ends first.
+constexpr std::chrono::milliseconds kOutOfDescriptorsPause{100};
+
+using Clock = std::chrono::steady_clock;
+
+struct RunningCall {
+  pid_t pid;
+  FileDescriptor exited;  // readable once it has ended
+  std::string address;    // where the caller calls from
+  int node;               // the node the server gave it (0: none was free)
+};
+
+// The nodes of the server's calls: which are busy, so a new call takes the lowest free
+// node without touching the others.
+class NodeTable {
+ public:
+  explicit NodeTable(int nodes) : busy_(static_cast<size_t>(nodes) + 1) {}
+  // The lowest free node, now busy. The call prepares its directory (in the call's own
+  // process, so a burst of calls is not served one after another here).
+  GivenNode Take() {
+    for (size_t n = 1; n < busy_.size(); ++n) {
+      if (busy_[n]) continue;
+      busy_[n] = true;
+      return GivenNode{static_cast<int>(n)};
+    }
+    return {};
+  }
+  void Free(int node) {
+    if (node > 0) busy_[static_cast<size_t>(node)] = false;
+  }
+
+ private:
+  std::vector<char> busy_;
+};
+
+// Node `n`, locked, checked and prepared; nothing when another logon holds it or it is
+// broken, which is reported and passed over.
+std::optional<CallNode> TryNode(const TelnetServerOptions& options, const ConfigRecord& config,
+                                std::optional<NodeLock>& lock, int n, int16_t port) {
+  try {
+    // The directory is checked at every call, as it may have been replaced since the last
+    // (or made anew, should the last call have failed to make it); its files once the lock
+    // is held, so that nothing can be put there between the check and the call.
+    CheckedNodeDirectory nodeDir = OpenNodeDirectory(options.TacboardDir, n);
+    const std::string files = nodeDir.Reach();
+    lock.emplace(files);
+    if (!lock->held()) return std::nullopt;
+    PrepareNodeFiles(options.TacboardDir, nodeDir, config);
+    CheckPortFree(files, port);
+    return CallNode{n, std::move(nodeDir), true};
+  } catch (const std::exception& error) {
+    lock.reset();
+    LogWarning("node " + std::to_string(n) + " passed over: " + error.what());
+    return std::nullopt;
+  }
+}
+
+// The node the server gave (nothing when it had none free) or, without one, the lowest
+// free node that can be prepared. Should the given node be held by another logon (a
+// gvhost door of the sysop's) or broken, the nodes above it are tried in turn.
+std::optional<CallNode> ChooseNode(const TelnetServerOptions& options, const ConfigRecord& config,
+                                   std::optional<NodeLock>& lock,
+                                   const std::optional<GivenNode>& given) {
+  const int16_t port = ConfiguredPort(options.TacboardDir);
+  int first = 1;
+  if (given) {
+    if (given->Number == 0) return std::nullopt;
+    std::optional<CallNode> node = TryNode(options, config, lock, given->Number, port);
+    if (node) return node;
+    first = given->Number + 1;
+  }
+  for (int n = first; n <= options.Nodes; ++n) {
+    std::optional<CallNode> node = TryNode(options, config, lock, n, port);
+    if (node) return node;
+  }
+  lock.reset();
+  return std::nullopt;
+}
+
+}  // namespace
+
+int ServeTelnetCall(const TelnetServerOptions& options, FileDescriptor socket,
+                    std::optional<GivenNode> given) {
+  transport::TelnetTransport caller(std::move(socket));
+  // The opening negotiation goes out at once, before the call is set up: the caller hears
+  // the server answer whatever the node and the user index take. What the socket does not
+  // take now goes with the first screen.
+  caller.Flush();
+  CallerDetails details = options.Caller;
+  if (options.AskName) {
+    std::optional<std::string> name = AskCallerName(caller);
+    if (!name) return 0;  // gone, or gave no name in time
+    details.Name = *name;
+  }
+  ConfigRecord config = ReadBoardConfig(options.TacboardDir);
+  std::optional<NodeLock> lock;
+  std::optional<CallNode> node = ChooseNode(options, config, lock, given);
+  if (!node) {
+    SendBusy(caller);
+    return 0;
+  }
+  RemoteCall call;
+  call.TacboardDir = options.TacboardDir;
+  call.BinDir = options.BinDir;
+  call.Caller = details;
+  call.AddCaller = options.AddCaller;
+  call.Charset = options.Charset;
+  call.CountShowing = options.CountShowings || options.AskName;
+  call.Exports = options.Exports;
+  call.Connection = &caller;
+  call.LocalScreenLog = InDir(node->Dir.Reach(), "node-local.log");
+  return RunRemoteCall(call, config, *node);
+}
+
+namespace {
+
+// A caller who cannot be served now: the busy line, sent without waiting (it fits the
+// socket's empty buffer), and the connection closed.
+void TurnAway(FileDescriptor socket) {
+  send(socket.get(), kBusyText, std::strlen(kBusyText), MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+
+// Whether a caller from `address` would be one too many, on the server or from there.
+bool OverCap(const TelnetServerOptions& options, const std::vector<RunningCall>& calls,
+             const std::string& address) {
+  if (static_cast<int>(calls.size()) >= options.MaxCallers) return true;
+  long same = std::count_if(calls.begin(), calls.end(),
+                            [&](const RunningCall& call) { return call.address == address; });
+  return same >= options.MaxPerAddress;
+}
+
+// One descriptor held back, so that a caller can still be taken and told the line is
+// busy when every other descriptor is in use.
+class SpareDescriptor {
+ public:
+  SpareDescriptor() { Retake(); }
+  void Release() { fd_.close(); }
+  void Retake() {
+    if (!fd_.valid()) fd_ = FileDescriptor(open("/dev/null", O_RDONLY | O_CLOEXEC));
+  }
+  void CloseInCall() { fd_.close(); }
+
+ private:
+  FileDescriptor fd_;
+};
+
+void StartCall(const TelnetServerOptions& options, FileDescriptor socket, std::string address,
+               std::vector<FileDescriptor>& listeners, SpareDescriptor& spare,
+               std::vector<RunningCall>& calls, NodeTable& nodes) {
+  const GivenNode given = nodes.Take();
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) {
+    const int error = errno;
+    LogError("cannot start a call from " + address + ": " + std::strerror(error));
+    nodes.Free(given.Number);
+    return;  // the socket closes: the caller is sent away
+  }
+  if (pid == 0) {
+    for (FileDescriptor& listener : listeners) listener.close();
+    spare.CloseInCall();
+    for (RunningCall& call : calls) call.exited.close();
+    RenewHangUpSignalsAfterFork();
+    int status = 1;
+    try {
+      status = ServeTelnetCall(options, std::move(socket), given);
+    } catch (const std::exception& error) {
+      LogError(error.what());
+    }
+    std::fflush(nullptr);
+    _exit(status);
+  }
+  calls.push_back({pid, ExitNotice(pid), std::move(address), given.Number});
+}
+
+// Reaps the calls that have ended, freeing their nodes: each asked after once, however
+// many calls are running.
+void Reap(std::vector<RunningCall>& calls, NodeTable* nodes) {
+  for (;;) {
+    const pid_t ended = waitpid(-1, nullptr, WNOHANG);
+    if (ended <= 0) return;
+    auto call = std::find_if(calls.begin(), calls.end(),
+                             [ended](const RunningCall& each) { return each.pid == ended; });
+    if (call == calls.end()) continue;
+    if (nodes != nullptr) nodes->Free(call->node);
+    *call = std::move(calls.back());
+    calls.pop_back();
+  }
+}
+
+// Every call still running hangs up; each ends its programs within its own limits.
+void EndCalls(std::vector<RunningCall>& calls) {
+  for (const RunningCall& call : calls) kill(call.pid, SIGTERM);
+  auto end = std::chrono::steady_clock::now() + kCallsEndLimit;
+  while (!calls.empty() && std::chrono::steady_clock::now() < end) {
+    std::vector<pollfd> fds;
+    for (const RunningCall& call : calls) {
+      if (call.exited.valid()) fds.push_back({call.exited.get(), POLLIN, 0});
+    }
+    poll(fds.data(), fds.size(), 1000);
+    Reap(calls, nullptr);
+  }
+  for (const RunningCall& call : calls) kill(call.pid, SIGKILL);
+  for (const RunningCall& call : calls) waitpid(call.pid, nullptr, 0);
+}
+
+}  // namespace
+
+int RunTelnetServer(const TelnetServerOptions& options, std::vector<FileDescriptor> listeners) {
+  if (listeners.empty()) {
+    listeners.push_back(transport::Listen(options.Address));
+    InstallHangUpSignals();
+    transport::Endpoint bound = options.Address;
+    bound.Port = std::to_string(transport::BoundPort(listeners[0].get()));
+    std::printf("gvhost: Tacboard answers telnet on %s, nodes 1 to %d; Ctrl-C ends it.\n",
+                transport::Describe(bound).c_str(), options.Nodes);
+  } else {
+    InstallHangUpSignals();
+    std::printf(
+        "gvhost: Tacboard answers telnet on the %zu socket(s) systemd passed, nodes 1 to "
+        "%d.\n",
+        listeners.size(), options.Nodes);
+  }
+  std::fflush(stdout);
+
+  std::vector<RunningCall> calls;
+  NodeTable nodes(options.Nodes);
+  SpareDescriptor spare;
+  Clock::time_point pausedUntil{};  // callers wait till then: no descriptor was left for one
+  bool toldOutOfDescriptors = false;
+  for (;;) {
+    Clock::time_point now = Clock::now();
+    const bool paused = now < pausedUntil;
+    std::vector<pollfd> fds = {{HangUpSignalFd(), POLLIN, 0}};
+    for (const FileDescriptor& listener : listeners) {
+      fds.push_back({paused ? -1 : listener.get(), POLLIN, 0});
+    }
+    // A call without an exit notice (none could be had with the descriptors used up) is
+    // looked for once a second; only real descriptors are polled, as poll takes no more
+    // entries than the descriptor limit.
+    bool unnoticed = false;
+    for (const RunningCall& call : calls) {
+      if (call.exited.valid()) fds.push_back({call.exited.get(), POLLIN, 0});
+      unnoticed = unnoticed || !call.exited.valid();
+    }
+    int timeout = unnoticed ? 1000 : -1;
+    if (paused) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(pausedUntil - now).count();
+      timeout = timeout < 0 ? static_cast<int>(left) : std::min(timeout, static_cast<int>(left));
+    }
+    if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {
+      pausedUntil = Clock::now() + kOutOfDescriptorsPause;  // never a spin, whatever failed
+      continue;
+    }
+    if (HangUpSignalled()) break;
+    size_t running = calls.size();
+    Reap(calls, &nodes);
+    if (calls.size() < running) pausedUntil = {};  // its descriptors are free again
+    for (size_t i = 0; i < listeners.size(); ++i) {
+      if (!(fds[1 + i].revents & POLLIN)) continue;
+      std::string address;
+      FileDescriptor socket = transport::TakeCaller(listeners[i].get(), address);
+      if (socket.valid()) {
+        toldOutOfDescriptors = false;
+        if (OverCap(options, calls, address)) {
+          TurnAway(std::move(socket));
+        } else {
+          StartCall(options, std::move(socket), std::move(address), listeners, spare, calls, nodes);
+        }
+      } else if (errno == EMFILE || errno == ENFILE) {
+        if (!toldOutOfDescriptors) {
+          LogWarning("no file descriptor left for a new caller (" +
+                     std::string(std::strerror(errno)) +
+                     "): callers are told the line is busy until calls end");
+          toldOutOfDescriptors = true;
+        }
+        // Everyone waiting is told at once; the spare makes room for one at a time.
+        spare.Release();
+        for (;;) {
+          FileDescriptor one = transport::TakeCaller(listeners[i].get(), address);
+          if (!one.valid()) break;
+          TurnAway(std::move(one));
+        }
+        spare.Retake();
+        pausedUntil = Clock::now() + kOutOfDescriptorsPause;
+      }
+    }
+  }
+  EndCalls(calls);
+  return 0;
+}
+
+}  // namespace tac::host
