@@ -51,6 +51,15 @@ as_service() {
 
 ip link set lo up
 mount --make-rprivate /
+# The build and the sources may lie under /tmp, which the service gets empty: they are
+# reached through mounts of their own.
+mount -t tmpfs -o mode=755 tmpfs /mnt
+mkdir /mnt/build /mnt/repo
+mount --bind "$build" /mnt/build
+mount --bind "$repo" /mnt/repo
+build=/mnt/build
+repo=/mnt/repo
+unit=$repo/packaging/systemd/$name
 mount -t tmpfs -o mode=1777 tmpfs /tmp
 mount -t tmpfs -o mode=755 tmpfs /srv
 # The package's directories, the service's user played by nobody.
