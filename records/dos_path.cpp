@@ -86,10 +86,11 @@ class Spellings {
 constexpr uint64_t kSpellingsAlwaysTried = 16;
 
 // A name absent as written costs, where the directory is large, fewer lookups of its other
-// spellings than one listing: about one entry per 32 bytes of the directory's size, and a
-// lookup of a missing name costs about what reading four entries does.
+// spellings than one listing: a directory holds about one entry per 32 bytes of its size
+// (ext4 gives 26 to 29 for short names), and a lookup of a missing name costs about what
+// reading three entries of a listing does (0.55 and 0.2 microseconds on ext4).
 constexpr uint64_t kDirectoryBytesPerEntry = 32;
-constexpr uint64_t kEntriesPerLookup = 4;
+constexpr uint64_t kEntriesPerLookup = 3;
 
 uint64_t EntriesAbout(const std::string& directory) {
   struct stat st;
