@@ -1,7 +1,8 @@
 #!/bin/sh
-# The directory-size figures on two file systems: the one /tmp lies on, and a journaled
-# ext4 made for the run in an image file and mounted through a loop device (the file
-# system of a usual BBS machine; needs root). Each runs RUNS times.
+# The directory-size figures (counts, saves and whole door calls) on two file systems:
+# the one /tmp lies on, and a journaled ext4 made for the run in an image file and
+# mounted through a loop device (the file system of a usual BBS machine; needs root).
+# Each runs RUNS times.
 #   bench/run_directory_size_bench.sh [BUILD_DIR] [ROUNDS] [RUNS]
 set -eu
 build=${1:-build}

@@ -136,18 +136,24 @@ bool PlantedLink(const std::string& dir, const std::string& path) {
 // node's link to a file is made all the same, so the call is still served, and the
 // programs refuse the planted link when they come to it; a planted link to a directory
 // gets no link in the node (nothing there is reached through it).
+// `real` is that name as the Tacboard directory's `inside` holds it, when known.
 std::optional<std::string> TargetOf(const std::string& tacboardDir, const std::string& inside,
-                                    const std::string& name, bool directory = false) {
+                                    const std::string& name, bool directory = false,
+                                    const std::optional<std::string>& real = std::nullopt) {
   std::string dir = inside.empty() ? tacboardDir : InDir(tacboardDir, inside);
-  std::string real = ResolveDosName(InDir(dir, name));
-  if (PlantedLink(dir, real) && directory) return std::nullopt;
-  return kUp + (inside.empty() ? "" : inside + "/") + BaseName(real);
+  std::string path = real ? InDir(ResolveDosName(dir), *real) : ResolveDosName(InDir(dir, name));
+  if (PlantedLink(dir, path) && directory) return std::nullopt;
+  return kUp + (inside.empty() ? "" : inside + "/") + BaseName(path);
 }
 
-// The node's link of `name` to the Tacboard directory's file of that name.
+// The node's links to the Tacboard directory's files of these names, their spellings
+// there found together (a name in no letter case there costs one listing for all).
 void LinkShared(const std::string& tacboardDir, const CheckedNodeDirectory& node,
-                const std::string& name) {
-  Link(node, name, *TargetOf(tacboardDir, "", name));
+                const std::vector<std::string>& names) {
+  const std::vector<std::string> real = NamesInDirectory(ResolveDosName(tacboardDir), names);
+  for (size_t i = 0; i < names.size(); ++i) {
+    Link(node, names[i], *TargetOf(tacboardDir, "", names[i], false, real[i]));
+  }
 }
 
 // What a relative work or display directory needs in the node: its first part linked,
@@ -171,7 +177,7 @@ void LinkConfigured(const std::string& tacboardDir, const CheckedNodeDirectory& 
   }
   // The door writes telegrams in the node, and the host passes them on when the call
   // ends (node_telegrams.h): no link for each user's file.
-  if (!telegrams) LinkShared(tacboardDir, nodeDir, kUserIndexName);
+  if (!telegrams) LinkShared(tacboardDir, nodeDir, {kUserIndexName});
 }
 
 }  // namespace
@@ -216,7 +222,8 @@ CheckedNodeDirectory PrepareNodeDirectory(const std::string& tacboardDir, int no
 void PrepareNodeFiles(const std::string& tacboardDir, const CheckedNodeDirectory& nodeDir,
                       const ConfigRecord& config) {
   RemoveStrangeOwnFiles(nodeDir);
-  for (const char* name : board::kNodeLinkedFiles) LinkShared(tacboardDir, nodeDir, name);
+  LinkShared(tacboardDir, nodeDir,
+             {board::kNodeLinkedFiles.begin(), board::kNodeLinkedFiles.end()});
   LinkConfigured(tacboardDir, nodeDir, InsideBoard(config.WorkPath), false);
   LinkConfigured(tacboardDir, nodeDir, InsideBoard(config.DisplayPath), true);
 }

@@ -4,6 +4,7 @@
 #include "host/commands/commands.h"
 #include "host/files/user_index_file.h"
 #include "host/host_error.h"
+#include "records/byte_fields.h"
 
 namespace tac::host {
 namespace {
@@ -13,9 +14,9 @@ int Add(const Arguments& args) {
   const std::vector<std::string> names = args.Rest();
   if (names.empty()) throw HostError("users add needs at least one name");
   std::vector<int> numbers = AddUsers(path, names);
-  UserIndexContents contents = ReadUserIndex(path);
-  for (int number : numbers) {
-    std::cout << number << "  " << contents.Users[static_cast<size_t>(number - 1)].Name << "\n";
+  // Each name as its record holds it: without the blanks around it.
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    std::cout << numbers[i] << "  " << TrimLeadingBlanks(TrimTrailingBlanks(names[i])) << "\n";
   }
   return 0;
 }
@@ -23,12 +24,11 @@ int Add(const Arguments& args) {
 int List(const Arguments& args) {
   const std::string path = UserIndexPath(Directory(args));
   if (!args.Rest().empty()) throw HostError("users list takes no names");
-  UserIndexContents contents = ReadUserIndex(path);
-  for (const UserEntry& user : contents.Users)
-    std::cout << user.Number << "  " << user.Name << "\n";
-  if (contents.TrailingBytes != 0) {
-    std::cerr << "gvhost: " << path << " ends in a partial record of " << contents.TrailingBytes
-              << " bytes\n";
+  // Streamed: memory stays the same whatever the index's size.
+  const size_t trailing = ForEachUser(
+      path, [](const UserEntry& user) { std::cout << user.Number << "  " << user.Name << "\n"; });
+  if (trailing != 0) {
+    std::cerr << "gvhost: " << path << " ends in a partial record of " << trailing << " bytes\n";
   }
   return 0;
 }

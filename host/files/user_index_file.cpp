@@ -1,6 +1,7 @@
 #include "host/files/user_index_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,6 +43,47 @@ bool IsName(std::string_view stored, std::string_view upper) {
   return true;
 }
 
+// The name a record holds: its first NameLength bytes, all 30 when that is larger.
+std::string_view NameOf(std::string_view record) {
+  return record.substr(1, std::min<size_t>(static_cast<unsigned char>(record[0]), kUserNameWidth));
+}
+
+// Calls `each` with every full record of the index at `path` in order, read a piece at a
+// time, until it returns false, and returns the bytes of a partial last record (0 when
+// stopped). With `stopped`, a stop fills in the index's records and partial bytes from
+// its length. A missing file holds no record.
+template <typename Each>
+size_t ReadRecords(const std::string& path, Each each, UserSearch* stopped = nullptr) {
+  FileDescriptor fd = OpenPlainFile(path, O_RDONLY);
+  if (!fd.valid()) return 0;
+  // Whole records a read; a record cut by a short read is completed by the next.
+  std::string buffer(kUserRecordSize * 2048, '\0');
+  size_t held = 0;
+  for (;;) {
+    const ssize_t got = read(fd.get(), buffer.data() + held, buffer.size() - held);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno("cannot read", path);
+    }
+    if (got == 0) break;
+    held += static_cast<size_t>(got);
+    const size_t full = held / kUserRecordSize;
+    for (size_t i = 0; i < full; ++i) {
+      if (each(std::string_view(buffer.data() + i * kUserRecordSize, kUserRecordSize))) continue;
+      struct stat info {};
+      if (stopped && fstat(fd.get(), &info) == 0) {
+        const auto length = static_cast<size_t>(info.st_size);
+        stopped->Records = static_cast<int>(length / kUserRecordSize);
+        stopped->TrailingBytes = length % kUserRecordSize;
+      }
+      return 0;
+    }
+    held -= full * kUserRecordSize;
+    std::copy_n(buffer.data() + full * kUserRecordSize, held, buffer.data());
+  }
+  return held;
+}
+
 void Append(const std::string& path, const std::string& records) {
   FileDescriptor fd = OpenPlainFile(path, O_WRONLY | O_CREAT | O_APPEND);
   WriteAll(fd.get(), records, path);
@@ -77,15 +119,9 @@ std::array<uint8_t, kUserRecordSize> EncodeUserRecord(std::string_view name) {
 }
 
 UserIndexContents ReadUserIndex(const std::string& path) {
-  std::string bytes = ReadWholeFileIfExists(path).value_or("");
   UserIndexContents contents;
-  size_t full = bytes.size() / kUserRecordSize;
-  contents.TrailingBytes = bytes.size() % kUserRecordSize;
-  for (size_t n = 0; n < full; ++n) {
-    const char* record = bytes.data() + n * kUserRecordSize;
-    size_t length = std::min<size_t>(static_cast<unsigned char>(record[0]), kUserNameWidth);
-    contents.Users.push_back({static_cast<int>(n + 1), std::string(record + 1, length)});
-  }
+  contents.TrailingBytes =
+      ForEachUser(path, [&](const UserEntry& user) { contents.Users.push_back(user); });
   return contents;
 }
 
@@ -94,43 +130,34 @@ std::optional<std::string> FirstUserName(const std::string& path) {
   if (!fd) return std::nullopt;
   const std::string record = ReadBytesAt(fd->get(), 0, kUserRecordSize, path);
   if (record.size() < kUserRecordSize) return std::nullopt;
-  return record.substr(1, std::min<size_t>(static_cast<unsigned char>(record[0]), kUserNameWidth));
+  return std::string(NameOf(record));
 }
 
 std::string UserIndexLockPath(const std::string& path) {
   return Beside(path, kUserIndexLockName);
 }
 
+size_t ForEachUser(const std::string& path, const std::function<void(const UserEntry&)>& each) {
+  int number = 0;
+  return ReadRecords(path, [&](std::string_view record) {
+    each({++number, std::string(NameOf(record))});
+    return true;
+  });
+}
+
 UserSearch SearchUserIndex(const std::string& path, std::string_view name) {
   const std::string wanted = UpperCase(Trimmed(name));
   UserSearch search;
-  FileDescriptor fd = OpenPlainFile(path, O_RDONLY);
-  if (!fd.valid()) return search;
-  // Whole records a read; a record cut by a short read is completed by the next.
-  std::string buffer(kUserRecordSize * 2048, '\0');
-  size_t held = 0;
-  for (;;) {
-    const ssize_t got = read(fd.get(), buffer.data() + held, buffer.size() - held);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      ThrowErrno("cannot read", path);
-    }
-    if (got == 0) break;
-    held += static_cast<size_t>(got);
-    const size_t full = held / kUserRecordSize;
-    for (size_t i = 0; i < full; ++i) {
-      const char* record = buffer.data() + i * kUserRecordSize;
-      ++search.Records;
-      if (search.Number != 0) continue;
-      const size_t length = std::min<size_t>(static_cast<unsigned char>(record[0]), kUserNameWidth);
-      if (IsName(std::string_view(record + 1, length), wanted)) {
+  const size_t trailing = ReadRecords(
+      path,
+      [&](std::string_view record) {
+        ++search.Records;
+        if (!IsName(NameOf(record), wanted)) return true;
         search.Number = search.Records;
-      }
-    }
-    held -= full * kUserRecordSize;
-    std::copy_n(buffer.data() + full * kUserRecordSize, held, buffer.data());
-  }
-  search.TrailingBytes = held;
+        return false;
+      },
+      &search);
+  if (search.Number == 0) search.TrailingBytes = trailing;
   return search;
 }
 
@@ -160,18 +187,25 @@ int AddCallerIfNew(const std::string& path, const std::string& name) {
 
 std::vector<int> AddUsers(const std::string& path, const std::vector<std::string>& names) {
   FileLock lock(UserIndexLockPath(path));
-  UserIndexContents contents = ReadUserIndex(path);
-  if (contents.TrailingBytes != 0) {
-    throw HostError(path + " ends in a partial record of " +
-                    std::to_string(contents.TrailingBytes) +
+  // Only the index's users that share a name with the new ones are kept.
+  std::set<std::string> wanted;
+  for (const std::string& given : names) wanted.insert(UpperCase(Trimmed(given)));
+  std::set<std::string> taken;
+  int users = 0;
+  const size_t trailing = ReadRecords(path, [&](std::string_view record) {
+    ++users;
+    std::string upper = UpperCase(NameOf(record));
+    if (wanted.count(upper) != 0) taken.insert(std::move(upper));
+    return true;
+  });
+  if (trailing != 0) {
+    throw HostError(path + " ends in a partial record of " + std::to_string(trailing) +
                     " bytes; new records would not line up with their numbers");
   }
-  std::set<std::string> taken;
-  for (const UserEntry& user : contents.Users) taken.insert(UpperCase(user.Name));
 
   std::string records;
   std::vector<int> numbers;
-  int next = static_cast<int>(contents.Users.size()) + 1;
+  int next = users + 1;
   for (const std::string& given : names) {
     std::string name = Trimmed(given);
     std::string problem = CheckUserName(name);

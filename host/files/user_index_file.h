@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,11 @@ std::string CheckUserName(std::string_view name);
 
 std::array<uint8_t, kUserRecordSize> EncodeUserRecord(std::string_view name);
 
+// Calls `each` with every full record of the index in order, read a piece at a time
+// (memory stays the same whatever its size), and returns the bytes of a partial last
+// record; a missing file holds none.
+size_t ForEachUser(const std::string& path, const std::function<void(const UserEntry&)>& each);
+
 // The full records of the index; a missing file holds none.
 UserIndexContents ReadUserIndex(const std::string& path);
 
@@ -43,11 +49,10 @@ UserIndexContents ReadUserIndex(const std::string& path);
 std::optional<std::string> FirstUserName(const std::string& path);
 
 // Appends one record per name (blanks around a name are dropped) and returns the new
-// user numbers. Nothing is written when any name is unfit, already in the index (letter
-// case aside, as the door compares) or given twice, or when the file ends in a partial
-// record that would shift every new record.
-// Both read and append under the index's lock (GVUSERS.LCK beside it), so two nodes that
-// add at once give two numbers.
+// user numbers; the index is read a piece at a time. Nothing is written when any name is unfit,
+// already in the index (letter case aside, as the door compares) or given twice, or when the file
+// ends in a partial record that would shift every new record. Both read and append under the
+// index's lock (GVUSERS.LCK beside it), so two nodes that add at once give two numbers.
 std::vector<int> AddUsers(const std::string& path, const std::vector<std::string>& names);
 
 // The lock file beside the index at `path`.
@@ -59,8 +64,9 @@ std::string UserIndexLockPath(const std::string& path);
 int AddCallerIfNew(const std::string& path, const std::string& name);
 
 // Where a name stands in the index, read a piece at a time (memory stays the same
-// whatever its size): the number of the first user of that name (letter case and blanks
-// around it aside), 0 when none; and the index's full records and partial last bytes.
+// whatever its size) up to the first user of that name (letter case and blanks around it
+// aside): that user's number, 0 when none; and the index's full records and partial last
+// bytes, by its length when the user was found before its end.
 struct UserSearch {
   int Number = 0;
   int Records = 0;

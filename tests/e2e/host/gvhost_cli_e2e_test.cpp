@@ -106,6 +106,30 @@ TEST(GvhostCommands, AnswerWithTheirOutputOrAClearReason) {
   }
 }
 
+// The user index as the sysop keeps it: each new user printed under their number as the
+// record holds the name, a name already there (in any case) refused, the list in order
+// with a partial last record named.
+TEST(GvhostCommands, UsersAreAddedAndListedInOrder) {
+  TempDir dir;
+  Outcome added = RunGvhost({"users", "add", "Sysop", "  Ann Lee  ", "Bo"});
+  EXPECT_TRUE(e2e::ExitedWith(added.status, 0)) << added.err;
+  EXPECT_EQ(added.out, "1  Sysop\n2  Ann Lee\n3  Bo\n");
+  Outcome again = RunGvhost({"users", "add", "Cy", "ANN LEE"});
+  EXPECT_TRUE(e2e::ExitedWith(again.status, 2));
+  EXPECT_NE(again.err.find("\"ANN LEE\" is already a user"), std::string::npos) << again.err;
+  Outcome more = RunGvhost({"users", "add", "Cy"});
+  EXPECT_EQ(more.out, "4  Cy\n");
+
+  WriteFileBytes("GVUSERS.PTR", ReadFileBytes("GVUSERS.PTR") +
+                                    "\x02"
+                                    "Di");
+  Outcome listed = RunGvhost({"users", "list"});
+  EXPECT_TRUE(e2e::ExitedWith(listed.status, 0)) << listed.err;
+  EXPECT_EQ(listed.out, "1  Sysop\n2  Ann Lee\n3  Bo\n4  Cy\n");
+  EXPECT_NE(listed.err.find("ends in a partial record of 3 bytes"), std::string::npos)
+      << listed.err;
+}
+
 // A BBS that hands over a caller gvhost cannot reach must hear of it: a message on
 // standard error and a failing status, and no caller's files written.
 TEST(GvhostCommands, ACallerWhoCannotBeReachedEndsTheDoorWithAReason) {

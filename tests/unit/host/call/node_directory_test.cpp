@@ -16,6 +16,7 @@
 
 #include "host/call/logon.h"
 #include "host/call/node_telegrams.h"
+#include "host/call/telegram_delivery.h"
 #include "host/files/board_paths.h"
 #include "host/files/user_index_file.h"
 #include "records/file_descriptor.h"
@@ -80,6 +81,29 @@ TEST(NodeDirectory, LinksTheSharedFilesAndARelativeTelegramFolder) {
   // What the door opens from the node reaches the shared file.
   AddUsers(UserIndexPath("."), {"Ann Lee"});
   EXPECT_EQ(ReadFileBytes("nodes/3/GVUSERS.PTR"), ReadFileBytes("GVUSERS.PTR"));
+}
+
+// Shared files and a caller's telegram spelled in another letter case are still reached
+// from a node, beside few files or many.
+TEST(NodeDirectory, LinksSharedFilesInAnyLetterCase) {
+  for (const int beside : {0, 3000}) {
+    TempDir dir;
+    for (int i = 0; i < beside; ++i) WriteFileBytes(std::to_string(i + 100) + ".BBS", "");
+    for (const char* name :
+         {"gvtacbrd.CFG", "GVTACBRD.DAT", "gvtacbrd.Txt", "GvTacBrd.Dft", "gvusers.ptr", "7.bBs"}) {
+      WriteFileBytes(name, name);
+    }
+    const ConfigRecord config = Config("./", "./");
+    const std::string node = PrepareNodeDirectory(".", 2, config).Path;
+    const std::string what = "beside " + std::to_string(beside);
+    EXPECT_EQ(Target(node + "/gvtacbrd.cfg"), "../../gvtacbrd.CFG") << what;
+    EXPECT_EQ(Target(node + "/gvtacbrd.dat"), "../../GVTACBRD.DAT") << what;
+    EXPECT_EQ(Target(node + "/gvtacbrd.txt"), "../../gvtacbrd.Txt") << what;
+    EXPECT_EQ(ReadFileBytes(node + "/gvtacbrd.dft"), "GvTacBrd.Dft") << what;
+    EXPECT_EQ(Target(node + "/GVUSERS.PTR"), "../../gvusers.ptr") << what;
+    EXPECT_EQ(TelegramFileFor(".", config, 7), "./7.bBs") << what;
+    EXPECT_EQ(TelegramFileFor(".", config, 8), "./8.BBS") << what;  // none: as written
+  }
 }
 
 // Telegrams in the Tacboard directory itself: the node gets no link for each user's

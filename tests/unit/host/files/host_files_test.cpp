@@ -121,15 +121,20 @@ TEST(UserIndexFile, ACallerIsAddedOnceAndOnlyWhenTheIndexCanHoldTheName) {
   EXPECT_EQ(AddCallerIfNew(path, "Di Old"), 0);  // new records would not line up
 }
 
+// "User 1" to "User <count>", users 1 to count of the index at `path`.
+void AddNumberedUsers(const std::string& path, int count) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= count; ++i) names.push_back("User " + std::to_string(i));
+  AddUsers(path, names);
+}
+
 // A caller's number in one pass over a large index, read a piece at a time: a name near
 // the end (past the first pieces) is found, a new caller joins after the last user, a
 // known one keeps their number, and a partial last record adds nobody.
 TEST(UserIndexFile, ACallersNumberComesFromOnePassOverALargeIndex) {
   TempDir dir;
   std::string path = UserIndexPath(".");
-  std::vector<std::string> names;
-  for (int i = 1; i <= 5000; ++i) names.push_back("User " + std::to_string(i));
-  AddUsers(path, names);
+  AddNumberedUsers(path, 5000);
   EXPECT_EQ(CallerNumber(path, "user 4097", false), 4097);
   EXPECT_EQ(CallerNumber(path, "  USER 5000 ", true), 5000);
   EXPECT_EQ(CallerNumber(path, "Cy New", false), 0);
@@ -145,6 +150,42 @@ TEST(UserIndexFile, ACallersNumberComesFromOnePassOverALargeIndex) {
   EXPECT_EQ(search.TrailingBytes, 4u);
   EXPECT_EQ(CallerNumber(path, "Di Old", true), 0);
   EXPECT_EQ(CallerNumber(path, "User 2", true), 2);
+}
+
+// A lookup stops at the user it finds, yet finds whom a whole pass found: the first, one
+// in the middle, the last before a record cut short, in any letter case, or nobody; the
+// index's size comes with it all the same, and a found caller is never added again.
+TEST(UserIndexFile, ALookupFindsTheSameUserWhereverTheyStand) {
+  TempDir dir;
+  std::string path = UserIndexPath(".");
+  AddNumberedUsers(path, 3000);
+  WriteFileBytes("GVUSERS.PTR", ReadFileBytes("GVUSERS.PTR") +
+                                    "\x02"
+                                    "Di");
+  struct Case {
+    std::string name;
+    int number;
+  };
+  const Case cases[] = {
+      {"User 1", 1}, {"user 1500", 1500}, {" USER 3000  ", 3000}, {"Di", 0}, {"User 3001", 0},
+  };
+  for (const Case& c : cases) {
+    const UserSearch search = SearchUserIndex(path, c.name);
+    EXPECT_EQ(search.Number, c.number) << c.name;
+    EXPECT_EQ(search.Records, 3000) << c.name;
+    EXPECT_EQ(search.TrailingBytes, 3u) << c.name;
+    EXPECT_EQ(CallerNumber(path, c.name, true), c.number) << c.name;
+  }
+  EXPECT_EQ(ReadFileBytes("GVUSERS.PTR").size(), 3000 * kUserRecordSize + 3);
+
+  size_t listed = 0;
+  EXPECT_EQ(ForEachUser(path,
+                        [&](const UserEntry& user) {
+                          ++listed;
+                          EXPECT_EQ(user.Name, "User " + std::to_string(user.Number));
+                        }),
+            3u);
+  EXPECT_EQ(listed, 3000u);
 }
 
 TEST(DoorInfoFile, TheDoorReadsBackWhatWasWritten) {
