@@ -65,18 +65,32 @@ class Spellings {
   uint64_t Count() const {
     return letters_.size() < kMostLetters ? uint64_t{1} << letters_.size() : kTooManySpellings;
   }
+  // Spelling `number`: of a name of more letters than a number has bits, the first letters
+  // stay upper case.
   std::string operator[](uint64_t number) const {
     std::string spelling = name_;
     const size_t k = letters_.size();
     for (size_t j = 0; j < k; ++j) {
       char& c = spelling[letters_[j]];
-      const bool lower = (number >> (k - 1 - j)) & 1;
+      const size_t bit = k - 1 - j;
+      const bool lower = bit < 64 && ((number >> bit) & 1);
+      c = static_cast<char>(lower ? (c | 0x20) : (c & ~0x20));
+    }
+    return spelling;
+  }
+  std::string AllUpper() const { return WithLetters(false); }
+  std::string AllLower() const { return WithLetters(true); }
+
+ private:
+  std::string WithLetters(bool lower) const {
+    std::string spelling = name_;
+    for (size_t i : letters_) {
+      char& c = spelling[i];
       c = static_cast<char>(lower ? (c | 0x20) : (c & ~0x20));
     }
     return spelling;
   }
 
- private:
   std::string name_;
   std::vector<size_t> letters_;
 };
@@ -132,10 +146,10 @@ std::vector<std::string> NamesInDirectory(const std::string& directory,
     const Spellings spellings(name);
     if (spellings.Count() == 1) continue;  // no letter: no other spelling
     // All upper case, all lower case: the two a DOS name is most often spelled in.
-    if (Exists(dir + spellings[0])) {
-      found[i] = spellings[0];
-    } else if (Exists(dir + spellings[spellings.Count() - 1])) {
-      found[i] = spellings[spellings.Count() - 1];
+    if (Exists(dir + spellings.AllUpper())) {
+      found[i] = spellings.AllUpper();
+    } else if (Exists(dir + spellings.AllLower())) {
+      found[i] = spellings.AllLower();
     } else if (spellings.Count() <= kSpellingsAlwaysTried) {
       found[i] = FirstSpelling(dir, spellings, 1).value_or(name);
     } else {
