@@ -37,6 +37,168 @@ HistoryContents ReadHistory(const std::string& path) {
   return ParseHistory(ReadWholeFileIfExists(path).value_or(""));
 }
 
+namespace {
+
+// The bytes of a history from `offset`, up to `length` (fewer at its end).
+using ReadAt = std::function<std::string(int64_t offset, size_t length)>;
+
+constexpr size_t kReadBlock = 64 * 1024;
+
+bool IsBlank(std::string_view text) {
+  return text.find_first_not_of(" \t\r") == std::string_view::npos;
+}
+
+// One line as it is gathered from blocks read, at most kLongestHistoryLine of it held.
+struct HeldLine {
+  std::string bytes;
+  bool overlong = false;
+  bool dropsText = false;  // something other than blanks was dropped past the cap
+
+  bool Empty() const { return bytes.empty() && !overlong; }
+  void Add(std::string_view piece, bool atFront) {
+    if (overlong || bytes.size() + piece.size() > kLongestHistoryLine) {
+      overlong = true;
+      dropsText = dropsText || !IsBlank(piece) || !IsBlank(bytes);
+      bytes.clear();
+      return;
+    }
+    bytes.insert(atFront ? 0 : bytes.size(), piece);
+  }
+  void Clear() { *this = HeldLine(); }
+};
+
+// A line ended, judged as ParseHistory judges it (a line past the cap broken unless it is
+// all blanks) and counted: its entry when it reads as one. A read from the end numbers
+// its lines from the end and keeps the number of the earliest broken one.
+std::optional<HistoryEntry> TakeLine(std::string_view line, HeldLine& held, HistoryTally& tally,
+                                     bool fromEnd) {
+  ++tally.Lines;
+  std::optional<HistoryEntry> entry;
+  if (!held.overlong) entry = ParseHistoryLine(line);
+  if (!entry && (!IsBlank(line) || held.dropsText)) {
+    if (tally.BrokenLines++ == 0 || fromEnd) tally.FirstBrokenLine = tally.Lines;
+  }
+  held.Clear();
+  return entry;
+}
+
+HistoryTally StreamLines(const ReadAt& read, size_t block,
+                         const std::function<void(const HistoryEntry&)>& each) {
+  HistoryTally tally;
+  HeldLine held;
+  auto finish = [&](std::string_view line) {
+    if (std::optional<HistoryEntry> entry = TakeLine(line, held, tally, false)) each(*entry);
+  };
+  for (;;) {
+    const std::string chunk = read(static_cast<int64_t>(tally.Length), block);
+    if (chunk.empty()) break;
+    tally.Length += chunk.size();
+    tally.EndsCleanly = chunk.back() == '\n';
+    std::string_view rest = chunk;
+    for (size_t end; (end = rest.find('\n')) != std::string_view::npos;
+         rest.remove_prefix(end + 1)) {
+      // A line whole in the block is read where it lies.
+      if (held.Empty()) {
+        finish(rest.substr(0, end));
+      } else {
+        held.Add(rest.substr(0, end), false);
+        finish(held.bytes);
+      }
+    }
+    if (!rest.empty()) held.Add(rest, false);
+  }
+  if (!held.Empty()) finish(held.bytes);
+  return tally;
+}
+
+HistoryTail TailLines(int64_t size, const ReadAt& read, size_t block, size_t count,
+                      const std::function<bool(const HistoryEntry&)>& wanted) {
+  HistoryTail tail;
+  HistoryTally& tally = tail.Tally;
+  tally.Length = static_cast<size_t>(size);
+  tally.FromStart = size == 0;
+  HeldLine held;
+  // True once the entries asked for are found.
+  auto finish = [&](std::string_view line) {
+    std::optional<HistoryEntry> entry = TakeLine(line, held, tally, true);
+    if (entry && (!wanted || wanted(*entry))) tail.Entries.push_back(std::move(*entry));
+    return tail.Entries.size() >= count;
+  };
+  bool done = count == 0;
+  for (int64_t pos = size; pos > 0 && !done;) {
+    const size_t length = static_cast<size_t>(std::min<int64_t>(pos, static_cast<int64_t>(block)));
+    pos -= static_cast<int64_t>(length);
+    std::string chunk = read(pos, length);
+    if (pos + static_cast<int64_t>(length) == size) {
+      // The last line feed ends the last line; no line follows it.
+      tally.EndsCleanly = !chunk.empty() && chunk.back() == '\n';
+      if (tally.EndsCleanly) chunk.pop_back();
+    }
+    std::string_view rest = chunk;
+    for (size_t start; !done && (start = rest.rfind('\n')) != std::string_view::npos;
+         rest.remove_suffix(rest.size() - start)) {
+      if (held.Empty()) {
+        done = finish(rest.substr(start + 1));
+      } else {
+        held.Add(rest.substr(start + 1), true);
+        done = finish(held.bytes);
+      }
+    }
+    if (!done) held.Add(rest, true);
+    if (pos == 0 && !done) {
+      finish(held.bytes);  // the first line
+      tally.FromStart = true;
+    }
+  }
+  std::reverse(tail.Entries.begin(), tail.Entries.end());
+  if (tally.BrokenLines > 0) {
+    // Numbered from the start once every line is read.
+    if (tally.FromStart) tally.FirstBrokenLine = tally.Lines - tally.FirstBrokenLine + 1;
+  }
+  return tail;
+}
+
+ReadAt ReadFrom(std::string_view bytes) {
+  return [bytes](int64_t offset, size_t length) {
+    const auto from = std::min(bytes.size(), static_cast<size_t>(offset));
+    return std::string(bytes.substr(from, length));
+  };
+}
+
+}  // namespace
+
+HistoryTally StreamHistory(const std::string& path,
+                           const std::function<void(const HistoryEntry&)>& each) {
+  std::optional<FileDescriptor> fd = OpenPlainFileIfExists(path);
+  if (!fd) return HistoryTally();
+  return StreamLines(
+      [&](int64_t offset, size_t length) { return ReadBytesAt(fd->get(), offset, length, path); },
+      kReadBlock, each);
+}
+
+HistoryTail ReadHistoryTail(const std::string& path, size_t count,
+                            const std::function<bool(const HistoryEntry&)>& wanted) {
+  std::optional<FileDescriptor> fd = OpenPlainFileIfExists(path);
+  if (!fd) return HistoryTail();
+  struct stat st;
+  if (fstat(fd->get(), &st) != 0) ThrowErrno("cannot read", path);
+  return TailLines(
+      static_cast<int64_t>(st.st_size),
+      [&](int64_t offset, size_t length) { return ReadBytesAt(fd->get(), offset, length, path); },
+      kReadBlock, count, wanted);
+}
+
+HistoryTail ParseHistoryTail(std::string_view bytes, size_t count,
+                             const std::function<bool(const HistoryEntry&)>& wanted, size_t block) {
+  return TailLines(static_cast<int64_t>(bytes.size()), ReadFrom(bytes), block, count, wanted);
+}
+
+HistoryTally ParseHistoryStream(std::string_view bytes,
+                                const std::function<void(const HistoryEntry&)>& each,
+                                size_t block) {
+  return StreamLines(ReadFrom(bytes), block, each);
+}
+
 HistoryGlance GlanceAtHistory(std::string_view bytes, size_t lastEntries) {
   HistoryGlance glance;
   glance.Length = bytes.size();
@@ -124,6 +286,18 @@ std::string BrokenHistoryNote(const HistoryContents& history) {
   return std::string(kHistoryFileName) + ": " + std::to_string(history.BrokenLines) +
          (history.BrokenLines == 1 ? " broken line skipped" : " broken lines skipped") +
          " (the first is line " + std::to_string(history.FirstBrokenLine) + ")";
+}
+
+std::string BrokenHistoryNote(const HistoryTally& tally) {
+  if (tally.FromStart) {
+    HistoryContents counted;
+    counted.BrokenLines = tally.BrokenLines;
+    counted.FirstBrokenLine = tally.FirstBrokenLine;
+    return BrokenHistoryNote(counted);
+  }
+  return std::string(kHistoryFileName) + ": " + std::to_string(tally.BrokenLines) +
+         (tally.BrokenLines == 1 ? " broken line skipped" : " broken lines skipped") +
+         " in the last " + std::to_string(tally.Lines) + " lines";
 }
 
 HistoryEntry ReplaceFilesWithEntry(const SharedFilesLock& held, std::vector<Replacement> changes,

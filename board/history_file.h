@@ -5,6 +5,7 @@
 // the next change replaces it with a new file of the entries kept (and no broken line). Readers
 // skip a broken line (a crash mid-line on an old system, a hand edit) and go on.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,43 @@ HistoryContents ParseHistory(std::string_view bytes);
 // The history at `path`; an empty one when the file is missing. Throws a Failure when it
 // cannot be read.
 HistoryContents ReadHistory(const std::string& path);
+
+// The most of one line a streaming reader holds: a longer line is a broken line. The
+// longest entry these programs write (a message's lines, each escaped) is far shorter.
+inline constexpr size_t kLongestHistoryLine = 1024 * 1024;
+
+// What a streaming read of a history found beside its entries.
+struct HistoryTally {
+  size_t Lines = 0;  // lines read
+  size_t BrokenLines = 0;
+  size_t FirstBrokenLine = 0;  // numbered from 1 (from the end, for a read from the end)
+  bool FromStart = true;       // every line read, from the first
+  bool EndsCleanly = true;     // empty, or its last byte ends a line
+  size_t Length = 0;           // bytes
+};
+
+// The history at `path` read from its start in blocks, each entry given to `each` as it
+// is read, so memory stays flat whatever the file; an empty one when the file is missing.
+// Gives the entries and counts ParseHistory gives for its lines up to kLongestHistoryLine.
+// Throws a Failure when it cannot be read.
+HistoryTally StreamHistory(const std::string& path,
+                           const std::function<void(const HistoryEntry&)>& each);
+
+// The last `count` entries that `wanted` takes (every entry, when it is empty), read from
+// the end of the history at `path` back only as far as they lie, oldest first. The tally
+// counts the lines read; its FromStart tells whether that was every line.
+struct HistoryTail {
+  std::vector<HistoryEntry> Entries;
+  HistoryTally Tally;
+};
+HistoryTail ReadHistoryTail(const std::string& path, size_t count,
+                            const std::function<bool(const HistoryEntry&)>& wanted = {});
+
+// The same two readers over bytes in memory, read `block` bytes at a time (for tests).
+HistoryTail ParseHistoryTail(std::string_view bytes, size_t count,
+                             const std::function<bool(const HistoryEntry&)>& wanted, size_t block);
+HistoryTally ParseHistoryStream(std::string_view bytes,
+                                const std::function<void(const HistoryEntry&)>& each, size_t block);
 
 // A quick look at a history, for a change that appends to it: the lines counted, only the
 // last few read.
@@ -59,6 +97,9 @@ int64_t ReadHistorySize(const std::string& path);
 
 // "gvtacbrd.his: 2 broken lines skipped (the first is line 7)".
 std::string BrokenHistoryNote(const HistoryContents& history);
+// The same for a streaming read; one from the end that stopped short of the first line
+// says what it read: "gvtacbrd.his: 1 broken line skipped in the last 12 lines".
+std::string BrokenHistoryNote(const HistoryTally& tally);
 
 // ReplaceFiles, with `entry` entered in the history in the same change: its Id set to one
 // more than the history's last, its Time (when empty) to now. Returns the entry as

@@ -201,4 +201,18 @@ HistoryContents ReadMessageHistory() {
   return ReadHistory(lock.files().history);
 }
 
+HistoryTail ReadMessageHistoryTail(size_t count,
+                                   const std::function<bool(const HistoryEntry&)>& wanted) {
+  const BoardLock lock = BoardLock::Reader();
+  return ReadHistoryTail(lock.files().history, count, wanted);
+}
+
+void StreamMessageHistoryTwice(const std::function<void(const HistoryEntry&)>& first,
+                               const std::function<void(const HistoryTally&)>& between,
+                               const std::function<void(const HistoryEntry&)>& second) {
+  const BoardLock lock = BoardLock::Reader();
+  between(StreamHistory(lock.files().history, first));
+  StreamHistory(lock.files().history, second);
+}
+
 }  // namespace tac::board

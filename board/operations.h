@@ -7,6 +7,7 @@
 // history_file.h); a logon's count and the set-up's switch change no message and enter
 // nothing. Each throws a Failure.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,6 +76,18 @@ Restored Restore(int64_t id);
 // The message's history in the current directory, read under the lock as a reader (no
 // write right needed), so a change in progress is either all there or not at all.
 HistoryContents ReadMessageHistory();
+
+// The last `count` entries of the history that `wanted` takes, read from its end under
+// the lock as a reader, as far back as they lie.
+HistoryTail ReadMessageHistoryTail(size_t count,
+                                   const std::function<bool(const HistoryEntry&)>& wanted);
+
+// The whole history read twice from its start under one hold of the lock as a reader, so
+// both passes see the same entries: each entry to `first`, then what that pass found to
+// `between`, then each entry to `second`. Memory stays flat whatever the history.
+void StreamMessageHistoryTwice(const std::function<void(const HistoryEntry&)>& first,
+                               const std::function<void(const HistoryTally&)>& between,
+                               const std::function<void(const HistoryEntry&)>& second);
 
 // The configuration as the set-up's switch edits it, read under the lock held for as long
 // as this lives. The configuration must be writable: one that is not fails here, before

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -76,24 +77,29 @@ size_t Characters(std::string_view text) {
       std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
-// Rows of cells in columns, each as wide as its widest cell, two blanks apart; no row
-// ends in blanks.
+// Columns as wide as their widest cell, two blanks apart; no row ends in blanks.
+void Widen(std::vector<size_t>& widths, const std::vector<std::string>& row) {
+  widths.resize(std::max(widths.size(), row.size()));
+  for (size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], Characters(row[i]));
+}
+
+void AppendAlignedRow(std::string& out, const std::vector<size_t>& widths,
+                      const std::vector<std::string>& row) {
+  std::string line;
+  for (size_t i = 0; i < row.size(); ++i) {
+    if (i > 0) line += "  ";
+    line += row[i];
+    const size_t shown = Characters(row[i]);
+    if (i + 1 < row.size() && shown < widths[i]) line.append(widths[i] - shown, ' ');
+  }
+  out += TrimTrailingBlanks(line) + "\n";
+}
+
 std::string AlignedRows(const std::vector<std::vector<std::string>>& rows) {
   std::vector<size_t> widths;
-  for (const auto& row : rows) {
-    widths.resize(std::max(widths.size(), row.size()));
-    for (size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], Characters(row[i]));
-  }
+  for (const auto& row : rows) Widen(widths, row);
   std::string out;
-  for (const auto& row : rows) {
-    std::string line;
-    for (size_t i = 0; i < row.size(); ++i) {
-      if (i > 0) line += "  ";
-      line += row[i];
-      if (i + 1 < row.size()) line.append(widths[i] - Characters(row[i]), ' ');
-    }
-    out += TrimTrailingBlanks(line) + "\n";
-  }
+  for (const auto& row : rows) AppendAlignedRow(out, widths, row);
   return out;
 }
 
@@ -123,18 +129,42 @@ int History(const Arguments& args) {
   std::optional<std::string> author = args.Value("--author");
   if (!args.Rest().empty()) throw HostError("message history takes no file names");
   std::filesystem::current_path(dir);
-  const board::HistoryContents history = board::ReadMessageHistory();
-  if (history.BrokenLines > 0) TellBrokenLines(board::BrokenHistoryNote(history));
-  std::vector<HistoryEntry> entries = history.Entries;
-  if (author) {
-    std::erase_if(entries, [&](const HistoryEntry& e) { return !SameName(e.Author, *author); });
+  const std::function<bool(const HistoryEntry&)> wanted = [&](const HistoryEntry& e) {
+    return !author || SameName(e.Author, *author);
+  };
+  if (last > 0) {
+    // Read from the end, only as far back as the entries shown lie.
+    const board::HistoryTail tail =
+        board::ReadMessageHistoryTail(static_cast<size_t>(last), wanted);
+    if (tail.Tally.BrokenLines > 0) TellBrokenLines(board::BrokenHistoryNote(tail.Tally));
+    std::vector<std::vector<std::string>> rows = {kHistoryHeader};
+    for (const HistoryEntry& entry : tail.Entries) rows.push_back(HistoryCells(entry));
+    std::cout << AlignedRows(rows);
+    return 0;
   }
-  const size_t from = last > 0 && entries.size() > static_cast<size_t>(last)
-                          ? entries.size() - static_cast<size_t>(last)
-                          : 0;
-  std::vector<std::vector<std::string>> rows = {kHistoryHeader};
-  for (size_t i = from; i < entries.size(); ++i) rows.push_back(HistoryCells(entries[i]));
-  std::cout << AlignedRows(rows);
+  // The whole history streams in two passes, the columns' widths taken in the first, so
+  // memory stays flat however long it is.
+  std::vector<size_t> widths;
+  Widen(widths, kHistoryHeader);
+  std::string out;
+  auto flush = [&] {
+    std::cout.write(out.data(), static_cast<std::streamsize>(out.size()));
+    out.clear();
+  };
+  board::StreamMessageHistoryTwice(
+      [&](const HistoryEntry& e) {
+        if (wanted(e)) Widen(widths, HistoryCells(e));
+      },
+      [&](const board::HistoryTally& tally) {
+        if (tally.BrokenLines > 0) TellBrokenLines(board::BrokenHistoryNote(tally));
+        AppendAlignedRow(out, widths, kHistoryHeader);
+      },
+      [&](const HistoryEntry& e) {
+        if (!wanted(e)) return;
+        AppendAlignedRow(out, widths, HistoryCells(e));
+        if (out.size() >= 64 * 1024) flush();
+      });
+  flush();
   return 0;
 }
 
