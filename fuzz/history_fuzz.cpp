@@ -1,14 +1,18 @@
 // The message's history as a file may hold it after a crash, a hand edit or a disk that
 // lost blocks: every line that reads is an entry whose JSON line reads back the same, a
 // broken line is only counted, and the entries written back read as the same entries.
+// The readers that stream, from the start and from the end, at a few read blocks, give
+// what the whole file's reading gives: the same entries, the same broken lines.
 // Every run of digits in the input is also read as a JSON number and checked against the
 // standard library's reading: the number it spells, or nothing beyond int64_t, never
 // another number.
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "board/history_file.h"
 #include "fuzz/fuzz_check.h"
@@ -49,6 +53,40 @@ void CheckNumbers(std::string_view bytes) {
   }
 }
 
+std::vector<std::string> Encoded(const std::vector<tac::board::HistoryEntry>& entries) {
+  std::vector<std::string> lines;
+  for (const tac::board::HistoryEntry& entry : entries) {
+    lines.push_back(tac::board::EncodeHistoryLine(entry));
+  }
+  return lines;
+}
+
+void CheckStreaming(std::string_view bytes, const tac::board::HistoryContents& whole) {
+  const std::vector<std::string> all = Encoded(whole.Entries);
+  for (const size_t block : {size_t{1}, size_t{5}, size_t{4096}}) {
+    std::vector<tac::board::HistoryEntry> streamed;
+    const tac::board::HistoryTally tally = tac::board::ParseHistoryStream(
+        bytes, [&](const tac::board::HistoryEntry& e) { streamed.push_back(e); }, block);
+    FUZZ_CHECK(Encoded(streamed) == all);
+    FUZZ_CHECK(tally.BrokenLines == whole.BrokenLines);
+    FUZZ_CHECK(tally.FirstBrokenLine == whole.FirstBrokenLine);
+    FUZZ_CHECK(tally.EndsCleanly == whole.EndsCleanly && tally.Length == bytes.size());
+    for (const size_t count : {size_t{1}, size_t{3}, all.size() + 1}) {
+      const tac::board::HistoryTail tail = tac::board::ParseHistoryTail(bytes, count, {}, block);
+      const size_t from = all.size() - std::min(count, all.size());
+      FUZZ_CHECK(Encoded(tail.Entries) ==
+                 std::vector<std::string>(all.begin() + static_cast<ptrdiff_t>(from), all.end()));
+      FUZZ_CHECK(tail.Tally.EndsCleanly == whole.EndsCleanly);
+      FUZZ_CHECK(tail.Tally.FromStart || count <= all.size());
+      FUZZ_CHECK(tail.Tally.BrokenLines <= whole.BrokenLines);
+      if (tail.Tally.FromStart) {
+        FUZZ_CHECK(tail.Tally.BrokenLines == whole.BrokenLines);
+        FUZZ_CHECK(tail.Tally.FirstBrokenLine == whole.FirstBrokenLine);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -57,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const tac::board::HistoryContents history = tac::board::ParseHistory(bytes);
   FUZZ_CHECK(history.Length == size);
   FUZZ_CHECK((history.BrokenLines == 0) == (history.FirstBrokenLine == 0));
+  CheckStreaming(bytes, history);
   std::string again;
   for (const tac::board::HistoryEntry& entry : history.Entries) {
     FUZZ_CHECK(entry.Id >= 1 && entry.Id <= tac::board::kLargestHistoryId);
