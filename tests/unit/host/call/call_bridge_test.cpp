@@ -102,10 +102,13 @@ TEST(CallBridge, KeysTypedFarAheadAreReadAndDroppedBeyondTheBound) {
     reached += ReadAll(call.door.get());
     call.Rounds(2ms);
   }
-  const auto [differs, _] = std::mismatch(reached.begin(), reached.end(), typed.begin());
-  EXPECT_EQ(differs - reached.begin(), static_cast<ptrdiff_t>(reached.size()))
-      << "what reached the door differs from what was typed there";
+  // Nothing is dropped before the bound is full: the first keys arrive whole and in
+  // order. Beyond it, while the door's line takes a little now and then, keys may be
+  // dropped between those that arrive.
   EXPECT_GE(reached.size(), kMostWaiting);
+  const auto [differs, _] = std::mismatch(reached.begin(), reached.end(), typed.begin());
+  EXPECT_GE(differs - reached.begin(), static_cast<ptrdiff_t>(kMostWaiting))
+      << "the first keys that reached the door differ from what was typed";
   EXPECT_LT(reached.size(), kMostWaiting + 128 * 1024);
 
   ASSERT_TRUE(call.Type("Hello"));
