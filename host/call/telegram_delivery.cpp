@@ -1,18 +1,15 @@
 #include "host/call/telegram_delivery.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <ctime>
 
 #include "board/logon_time.h"
 #include "host/call/call_bridge.h"
 #include "host/call/caller_charset.h"
-#include "host/call/hangup_signals.h"
 #include "host/files/board_paths.h"
 #include "host/files/dir_path.h"
 #include "host/files/user_index_file.h"
@@ -59,26 +56,19 @@ double SecondOfDay() {
 }
 
 // Waits for one key of the caller, as long as the logon viewer waits for its key.
-TelegramsRead WaitForKey(const TelegramReader& reader) {
-  const auto end = std::chrono::steady_clock::now() +
-                   std::chrono::duration<double>(board::LogonSecondsLeft(SecondOfDay()));
-  for (;;) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= end) return TelegramsRead::kTimeUp;
-    pollfd wait[2] = {{reader.Connection->InputFd(), POLLIN, 0}, {HangUpSignalFd(), POLLIN, 0}};
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now).count();
-    if (poll(wait, 2, static_cast<int>(left)) < 0 && errno != EINTR) {
-      return TelegramsRead::kCallerGone;
-    }
-    // A hang-up signal is left in the pipe for the next wait.
-    if (wait[1].revents & POLLIN) return TelegramsRead::kCallerGone;
-    if (wait[0].revents == 0) continue;
-    std::string typed;
-    if (reader.Connection->Receive(typed) == transport::Received::kEnded) {
-      return TelegramsRead::kCallerGone;
-    }
-    if (!typed.empty()) return TelegramsRead::kAll;
+TelegramsRead WaitForViewersKey(const TelegramReader& reader) {
+  const auto end =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                         std::chrono::duration<double>(board::LogonSecondsLeft(SecondOfDay())));
+  switch (WaitForKey(*reader.Connection, end)) {
+    case KeyWait::kKey:
+      return TelegramsRead::kAll;
+    case KeyWait::kTimeUp:
+      return TelegramsRead::kTimeUp;
+    case KeyWait::kGone:
+      break;
   }
+  return TelegramsRead::kCallerGone;
 }
 
 }  // namespace
@@ -163,7 +153,7 @@ TelegramsRead ShowTelegrams(const TelegramReader& reader, const std::vector<std:
       screen += lines[i] + "\r\n";
     }
     screen += std::string("\r\n") + kPauseText;
-    read = Send(reader, screen) ? WaitForKey(reader) : TelegramsRead::kCallerGone;
+    read = Send(reader, screen) ? WaitForViewersKey(reader) : TelegramsRead::kCallerGone;
   }
   if (read != TelegramsRead::kCallerGone && !Send(reader, "\r\n")) {
     return TelegramsRead::kCallerGone;
