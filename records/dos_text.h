@@ -17,10 +17,10 @@ std::string_view WithoutByteOrderMark(std::string_view text);
 // cannot be opened or read.
 std::vector<std::string> ReadDosTextFile(std::string_view dosName);
 
-// Every line of a file that a person writes with an editor (the sysop's default message):
-// as ReadDosTextFile, with the byte-order mark some editors put at its start left out (as
-// a character it would show as "?"). Not for the files the programs write: a message a
-// caller begins with the same three CP437 bytes keeps them.
+// Every line of a file written outside the programs (the sysop's default message, a BBS's
+// drop file): as ReadDosTextFile, with the byte-order mark some editors put at its start
+// left out (as a character it would show as "?"). Not for the files the programs write: a
+// message a caller begins with the same three CP437 bytes keeps them.
 std::vector<std::string> ReadEditedTextFile(std::string_view dosName);
 
 // The file's lines, each followed by CR LF.

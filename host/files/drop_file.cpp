@@ -24,7 +24,6 @@ bool IsSpace(char c) {
 std::string Value(const std::vector<std::string>& lines, size_t n) {
   if (n == 0 || n > lines.size()) return {};
   std::string_view text = lines[n - 1];
-  if (n == 1) text = WithoutByteOrderMark(text);
   while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
   return std::string(text);
@@ -205,7 +204,7 @@ DropInfo ReadDropFile(const std::string& path) {
   }
   std::vector<std::string> lines;
   try {
-    lines = ReadDosTextFile(path);
+    lines = ReadEditedTextFile(path);
   } catch (const Failure& failure) {
     throw HostError("cannot read the drop file: " + std::string(failure.what()));
   }
