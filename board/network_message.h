@@ -1,0 +1,66 @@
+#pragma once
+// The public message shared with other BBSes: which message stands is one rule, the same
+// on every node whatever order the network brings them in. Every message has a key, (UTC
+// time, origin address number by number, serial), and the highest key stands. A local
+// save is dated max(now, the standing message's time + 1 s), so it stands here at once;
+// a message from the network replaces the standing one only when its key is higher.
+// Showings, expiry, telegrams and the sysop's remove, restore and revive stay local.
+#include <compare>
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board/history_entry.h"
+#include "ftn/ftn_address.h"
+#include "records/config_record.h"
+
+namespace tac::board {
+
+// A message's place in the network's order.
+struct MessageKey {
+  std::time_t utcTime = 0;
+  ftn::FtnAddress origin;
+  uint32_t serial = 0;
+  auto operator<=>(const MessageKey&) const = default;
+};
+
+// A message that came from another BBS, as the board takes it in.
+struct NetworkMessage {
+  MessageKey key;
+  std::string bbsName;             // the origin BBS, CP437: callers are shown where it came from
+  std::string author;              // CP437; empty for an anonymous author
+  bool nameShown = true;           // false for an anonymous author
+  std::vector<std::string> lines;  // CP437
+};
+
+// The MSGID serial of a local save's history entry: made from its id and its time, so it
+// is never given twice, even when the history is started afresh.
+uint32_t LocalSerial(const HistoryEntry& entry);
+
+// Why `message` may not stand on this BBS (empty: it may): dated more than a day ahead of
+// `now`, or not a message a caller could have written under `config`.
+std::string NetworkRefusal(const NetworkMessage& message, const ConfigRecord& config,
+                           std::time_t now);
+
+enum class TakeInOutcome {
+  kStands,        // it is the message now, entered in the history
+  kOlder,         // the standing message's key is as high or higher: nothing changed
+  kAlreadyTaken,  // its origin and serial are in the history already: nothing changed
+  kRefused,       // see NetworkRefusal: nothing changed
+};
+
+struct TakenIn {
+  TakeInOutcome outcome = TakeInOutcome::kOlder;
+  std::string refused;  // why, for kRefused
+};
+
+// Takes `message` in under the shared files' lock, read again there: it replaces the
+// standing message only when its key is higher than the standing one's (a local save's
+// key has `ownAddress` as its origin). A message taken in starts unseen, at 0 showings,
+// under this BBS's own limit; its entry in the history carries its origin, serial and BBS.
+TakenIn TakeInNetworkMessage(const NetworkMessage& message, const ftn::FtnAddress& ownAddress,
+                             std::time_t now);
+
+}  // namespace tac::board
