@@ -445,7 +445,10 @@ HistoryEntry ReplaceFilesWithEntry(const SharedFilesLock& held, std::vector<Repl
   constexpr size_t kAuthorWidth = 30;  // the status record's Author field
   const LockedFiles& files = held.files();
   HistoryGlance glance = GlanceAtHistoryEnd(files.history, kLookBack);
-  if (!glance.EndsCleanly || !glance.LastReads) {
+  // A sysop who keeps one entry keeps only this change's: the history is one line written
+  // anew in the change, its id following the last one's.
+  const bool onlyThis = ReadHistorySize(files.historySize) == 1;
+  if (!onlyThis && (!glance.EndsCleanly || !glance.LastReads)) {
     // No entry may follow a line left unended, nor stay behind a broken one: the history
     // is written anew first.
     TrimHeldHistory(held);
@@ -465,6 +468,11 @@ HistoryEntry ReplaceFilesWithEntry(const SharedFilesLock& held, std::vector<Repl
     }
   }
   if (entry.Time.empty()) entry.Time = UtcTimestamp(std::time(nullptr));
+  if (onlyThis) {
+    changes.push_back({files.history, EncodeHistoryLine(entry)});
+    ReplaceFiles(held, changes);
+    return entry;
+  }
   ReplaceFilesWithHistory(held, changes,
                           {static_cast<int64_t>(glance.Length), EncodeHistoryLine(entry)});
   return entry;

@@ -125,7 +125,8 @@ void TrimLongHistory() {
   try {
     const LockedFiles files = LocateLockedFiles();
     const auto keep = static_cast<size_t>(ReadHistorySize(files.historySize));
-    if (!PastItsBound(GlanceAtHistoryFile(files.history, 1), keep)) return;
+    // One kept is the change's own entry: the change writes that history anew itself.
+    if (keep <= 1 || !PastItsBound(GlanceAtHistoryFile(files.history, 1), keep)) return;
     Report(Trim(files, keep, nullptr));
   } catch (const Failure& failure) {
     syslog(LOG_WARNING, "tacboard: the message's history was not cut back: %s", failure.what());
