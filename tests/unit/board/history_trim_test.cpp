@@ -120,6 +120,19 @@ TEST_F(HistoryTrimTest, ASaveKeepsTheEntriesTheWholeReadingKept) {
   }
 }
 
+// The address sanitizer holds freed memory back for a while, so a peak means nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPeakMeans = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPeakMeans = false;
+#else
+constexpr bool kPeakMeans = true;
+#endif
+#else
+constexpr bool kPeakMeans = true;
+#endif
+
 // The peak of this process's resident memory, in KB, since the last reset.
 std::optional<long> PeakKb() {
   std::ifstream status("/proc/self/status");
@@ -152,7 +165,7 @@ TEST_F(HistoryTrimTest, AHugeLineIsABrokenLineReadInBoundedMemory) {
   for (const Case& c : {Case{"restore 3", true}, Case{"a save", false}}) {
     SCOPED_TRACE(c.what);
     WriteFileBytes("gvtacbrd.his", history);
-    const bool measured = ResetPeak();
+    const bool measured = kPeakMeans && ResetPeak();
     const std::optional<long> before = PeakKb();
     std::string note;
     if (c.restore) {
