@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "records/byte_fields.h"
 #include "records/cp437_text.h"
 #include "records/failure.h"
 #include "records/json_text.h"
@@ -227,6 +228,12 @@ std::optional<std::time_t> ParseUtcTimestamp(std::string_view text) {
     return std::nullopt;
   }
   return when;
+}
+
+std::string OriginBbsName(const NetworkOrigin& origin, size_t width) {
+  const std::string name =
+      origin.BbsName.empty() ? ftn::FormatFtnAddress(origin.Address) : origin.BbsName;
+  return TrimTrailingBlanks(std::string_view(name).substr(0, width));
 }
 
 std::string MessageId(const NetworkOrigin& origin) {
