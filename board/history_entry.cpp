@@ -219,6 +219,8 @@ std::optional<std::time_t> ParseUtcTimestamp(std::string_view text) {
   parts.tm_hour = number(11, 2);
   parts.tm_min = number(14, 2);
   parts.tm_sec = number(17, 2);
+  // Before 1970 no entry was written.
+  if (parts.tm_year < 70) return std::nullopt;
   const std::tm given = parts;
   const std::time_t when = timegm(&parts);
   // A field out of its range (a 13th month, a 61st second) is no time UtcTimestamp wrote.

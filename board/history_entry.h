@@ -64,7 +64,7 @@ int64_t NextHistoryId(int64_t last);
 // `when` as UTC in ISO 8601, to the second.
 std::string UtcTimestamp(std::time_t when);
 
-// The time UtcTimestamp wrote as `text`; nothing for any other text.
+// The time UtcTimestamp wrote as `text` (from 1970 on); nothing for any other text.
 std::optional<std::time_t> ParseUtcTimestamp(std::string_view text);
 
 // The origin BBS's name as callers are shown it: its address where it gave no name, at
