@@ -302,8 +302,9 @@ TEST(NetworkHistoryEntry, TimesReadBackOnlyInTheShapeTheyAreWritten) {
        {std::time_t{0}, std::time_t{1799017200}, std::time_t{4102444799}}) {
     EXPECT_EQ(ParseUtcTimestamp(UtcTimestamp(when)), when);
   }
-  for (const char* text : {"2027-01-03T23:00:00", "2027-13-03T23:00:00Z", "2027-02-30T23:00:00Z",
-                           "2027-01-03 23:00:00Z", "2027-01-03T23:00:0xZ", "1969-12-31T23:59:59Z", ""}) {
+  for (const char* text :
+       {"2027-01-03T23:00:00", "2027-13-03T23:00:00Z", "2027-02-30T23:00:00Z",
+        "2027-01-03 23:00:00Z", "2027-01-03T23:00:0xZ", "1969-12-31T23:59:59Z", ""}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(ParseUtcTimestamp(text));
   }
