@@ -13,6 +13,7 @@
 #include "records/failure.h"
 #include "records/file_descriptor.h"
 #include "records/file_lock.h"
+#include "records/scratch_file.h"
 #include "records/whole_file.h"
 
 namespace tac::host {
@@ -80,7 +81,10 @@ class ExportTarget {
   // file, a Failure when the writing fails.
   void Replace(const std::string& bytes) const {
     Exists();
-    const std::string scratch = "." + name_ + ".new-" + std::to_string(getpid());
+    // A writer killed before its rename left its new file here; no one else cleans a web
+    // site's directory.
+    DeleteDeadWritersScratchAt(dir_.get(), "." + name_);
+    const std::string scratch = ScratchOf("." + name_, std::to_string(getpid()));
     FileDescriptor fd = CreateScratch(scratch);
     try {
       fchmod(fd.get(), 0644);
@@ -162,6 +166,7 @@ PublicMessage ReadPublicMessage(const std::string& tacboardDir) {
   board::SnapshotRequest request;
   request.access = board::Access::kWriteIfAble;
   request.defaultMessage = true;
+  request.origin = true;
   const board::Snapshot snapshot = board::TakeSnapshot(request);
   if (snapshot.unfinishedChange) {
     throw HostError("a change of the message in " + tacboardDir +
@@ -171,7 +176,9 @@ PublicMessage ReadPublicMessage(const std::string& tacboardDir) {
   // The viewer shows the built-in text for an empty default message as for none.
   std::optional<std::vector<std::string>> dft = snapshot.defaultMessage;
   if (dft && dft->empty()) dft.reset();
-  return ViewMessage(snapshot.config, snapshot.status, snapshot.text, dft);
+  PublicMessage message = ViewMessage(snapshot.config, snapshot.status, snapshot.text, dft);
+  message.origin = snapshot.origin;
+  return message;
 }
 
 void WriteFileAtomically(const std::string& path, const std::string& bytes) {
