@@ -398,9 +398,14 @@ int64_t LastHistoryId(const HistoryContents& history) {
 }
 
 int64_t ReadHistorySize(const std::string& path) {
+  // Its first line is a number: a file of the group's is read no further than a number's
+  // line could reach.
+  constexpr size_t kLongestSizeFile = 4096;
   std::optional<std::string> bytes;
   try {
-    bytes = ReadWholeFileIfExists(path);
+    if (std::optional<FileDescriptor> fd = OpenPlainFileIfExists(path)) {
+      bytes = ReadBytesAt(fd->get(), 0, kLongestSizeFile, path);
+    }
   } catch (...) {
     return kDefaultHistorySize;
   }

@@ -1,5 +1,6 @@
 #include "board/history_trim.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include "records/dos_text.h"
 #include "records/failure.h"
 #include "records/new_file.h"
+#include "records/plain_file.h"
 #include "records/scratch_file.h"
 #include "records/stop_point.h"
 #include "records/whole_file.h"
@@ -59,6 +61,8 @@ HistoryTally Trim(const LockedFiles& files, size_t keep, const SharedFilesLock* 
   HistoryTally read;
   std::optional<FileDescriptor> history = OpenPlainFileIfExists(files.history);
   if (!history) return read;
+  // Replaced, not written over: a history that may not be written stays, as it would.
+  if (!TryOpenPlainFile(files.history, O_WRONLY).valid()) ThrowErrno("cannot write", files.history);
   const int fd = history->get();
   const struct stat before = StatusOf(fd, files.history);
   const HistoryCut cut =
