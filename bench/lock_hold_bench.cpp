@@ -88,7 +88,9 @@ int main(int argc, char** argv) {
   Report("sysop's ! (1 file)", Time(rounds, [](int) { tac::board::Revive(); }));
 
   // A save beside a long history: appended to one of 10 000 entries, and written anew at
-  // the bound (an eighth over the 10 000 kept), when the oldest go.
+  // the bound (an eighth over the 10 000 kept), when the oldest go. The call is timed whole,
+  // so that one includes the copy made without the lock; history_trim_bench measures the
+  // hold alone.
   std::string history;
   for (int id = 1; id <= 11249; ++id) {
     tac::board::HistoryEntry entry;

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 
+#include "board/history_trim.h"
 #include "records/byte_fields.h"
 #include "records/dos_text.h"
 #include "records/failure.h"
@@ -82,49 +84,59 @@ std::optional<HistoryEntry> TakeLine(std::string_view line, HeldLine& held, Hist
   return entry;
 }
 
-HistoryTally StreamLines(const ReadAt& read, size_t block,
-                         const std::function<void(const HistoryEntry&)>& each) {
+// Each line, as it ends, with where it starts: its entry when it reads as one. `visit`
+// returns false to stop.
+using LineVisit = std::function<bool(std::optional<HistoryEntry>& entry, int64_t start)>;
+
+HistoryTally StreamLines(const ReadAt& read, size_t block, const LineVisit& visit) {
   HistoryTally tally;
   HeldLine held;
-  auto finish = [&](std::string_view line) {
-    if (std::optional<HistoryEntry> entry = TakeLine(line, held, tally, false)) each(*entry);
+  int64_t heldStart = 0;
+  bool going = true;
+  auto finish = [&](std::string_view line, int64_t start) {
+    std::optional<HistoryEntry> entry = TakeLine(line, held, tally, false);
+    going = visit(entry, start);
   };
-  for (;;) {
-    const std::string chunk = read(static_cast<int64_t>(tally.Length), block);
+  while (going) {
+    const auto offset = static_cast<int64_t>(tally.Length);
+    const std::string chunk = read(offset, block);
     if (chunk.empty()) break;
     tally.Length += chunk.size();
     tally.EndsCleanly = chunk.back() == '\n';
     std::string_view rest = chunk;
-    for (size_t end; (end = rest.find('\n')) != std::string_view::npos;
+    for (size_t end; going && (end = rest.find('\n')) != std::string_view::npos;
          rest.remove_prefix(end + 1)) {
+      const int64_t start = offset + static_cast<int64_t>(chunk.size() - rest.size());
       // A line whole in the block is read where it lies.
       if (held.Empty()) {
-        finish(rest.substr(0, end));
+        finish(rest.substr(0, end), start);
       } else {
         held.Add(rest.substr(0, end), false);
-        finish(held.bytes);
+        finish(held.bytes, heldStart);
       }
     }
-    if (!rest.empty()) held.Add(rest, false);
+    if (going && !rest.empty()) {
+      if (held.Empty()) heldStart = offset + static_cast<int64_t>(chunk.size() - rest.size());
+      held.Add(rest, false);
+    }
   }
-  if (!held.Empty()) finish(held.bytes);
+  if (going && !held.Empty()) finish(held.bytes, heldStart);
   return tally;
 }
 
-HistoryTail TailLines(int64_t size, const ReadAt& read, size_t block, size_t count,
-                      const std::function<bool(const HistoryEntry&)>& wanted) {
-  HistoryTail tail;
-  HistoryTally& tally = tail.Tally;
+// The lines of the first `size` bytes from the last back, each given to `visit` with
+// where it starts, until it returns true; `tally` counts them (its EndsCleanly is known
+// before the first line is visited).
+void WalkBack(int64_t size, const ReadAt& read, size_t block, HistoryTally& tally,
+              const std::function<bool(std::optional<HistoryEntry>&, int64_t start)>& visit) {
   tally.Length = static_cast<size_t>(size);
   tally.FromStart = size == 0;
   HeldLine held;
-  // True once the entries asked for are found.
-  auto finish = [&](std::string_view line) {
+  auto finish = [&](std::string_view line, int64_t start) {
     std::optional<HistoryEntry> entry = TakeLine(line, held, tally, true);
-    if (entry && (!wanted || wanted(*entry))) tail.Entries.push_back(std::move(*entry));
-    return tail.Entries.size() >= count;
+    return visit(entry, start);
   };
-  bool done = count == 0;
+  bool done = false;
   for (int64_t pos = size; pos > 0 && !done;) {
     const size_t length = static_cast<size_t>(std::min<int64_t>(pos, static_cast<int64_t>(block)));
     pos -= static_cast<int64_t>(length);
@@ -137,25 +149,58 @@ HistoryTail TailLines(int64_t size, const ReadAt& read, size_t block, size_t cou
     std::string_view rest = chunk;
     for (size_t start; !done && (start = rest.rfind('\n')) != std::string_view::npos;
          rest.remove_suffix(rest.size() - start)) {
+      const int64_t at = pos + static_cast<int64_t>(start) + 1;
       if (held.Empty()) {
-        done = finish(rest.substr(start + 1));
+        done = finish(rest.substr(start + 1), at);
       } else {
         held.Add(rest.substr(start + 1), true);
-        done = finish(held.bytes);
+        done = finish(held.bytes, at);
       }
     }
     if (!done) held.Add(rest, true);
     if (pos == 0 && !done) {
-      finish(held.bytes);  // the first line
+      finish(held.bytes, 0);  // the first line
       tally.FromStart = true;
     }
   }
-  std::reverse(tail.Entries.begin(), tail.Entries.end());
   if (tally.BrokenLines > 0) {
     // Numbered from the start once every line is read.
     if (tally.FromStart) tally.FirstBrokenLine = tally.Lines - tally.FirstBrokenLine + 1;
   }
+}
+
+HistoryTail TailLines(int64_t size, const ReadAt& read, size_t block, size_t count,
+                      const std::function<bool(const HistoryEntry&)>& wanted) {
+  HistoryTail tail;
+  if (count == 0) {
+    tail.Tally.Length = static_cast<size_t>(size);
+    tail.Tally.FromStart = size == 0;
+    return tail;
+  }
+  // Done once the entries asked for are found.
+  WalkBack(size, read, block, tail.Tally, [&](std::optional<HistoryEntry>& entry, int64_t) {
+    if (entry && (!wanted || wanted(*entry))) tail.Entries.push_back(std::move(*entry));
+    return tail.Entries.size() >= count;
+  });
+  std::reverse(tail.Entries.begin(), tail.Entries.end());
   return tail;
+}
+
+// Every entry given to `each`.
+LineVisit EachEntry(const std::function<void(const HistoryEntry&)>& each) {
+  return [&each](std::optional<HistoryEntry>& entry, int64_t) {
+    if (entry) each(*entry);
+    return true;
+  };
+}
+
+// The history open at `fd` read from `from` up to `to`.
+ReadAt ReadPart(int fd, const std::string& path, int64_t from, int64_t to) {
+  return [fd, &path, from, to](int64_t offset, size_t length) {
+    const int64_t at = from + offset;
+    if (at >= to) return std::string();
+    return ReadBytesAt(fd, at, std::min<size_t>(length, static_cast<size_t>(to - at)), path);
+  };
 }
 
 ReadAt ReadFrom(std::string_view bytes) {
@@ -171,9 +216,8 @@ HistoryTally StreamHistory(const std::string& path,
                            const std::function<void(const HistoryEntry&)>& each) {
   std::optional<FileDescriptor> fd = OpenPlainFileIfExists(path);
   if (!fd) return HistoryTally();
-  return StreamLines(
-      [&](int64_t offset, size_t length) { return ReadBytesAt(fd->get(), offset, length, path); },
-      kReadBlock, each);
+  return StreamLines(ReadPart(fd->get(), path, 0, std::numeric_limits<int64_t>::max()), kReadBlock,
+                     EachEntry(each));
 }
 
 HistoryTail ReadHistoryTail(const std::string& path, size_t count,
@@ -182,10 +226,8 @@ HistoryTail ReadHistoryTail(const std::string& path, size_t count,
   if (!fd) return HistoryTail();
   struct stat st;
   if (fstat(fd->get(), &st) != 0) ThrowErrno("cannot read", path);
-  return TailLines(
-      static_cast<int64_t>(st.st_size),
-      [&](int64_t offset, size_t length) { return ReadBytesAt(fd->get(), offset, length, path); },
-      kReadBlock, count, wanted);
+  return TailLines(static_cast<int64_t>(st.st_size), ReadPart(fd->get(), path, 0, st.st_size),
+                   kReadBlock, count, wanted);
 }
 
 HistoryTail ParseHistoryTail(std::string_view bytes, size_t count,
@@ -196,7 +238,7 @@ HistoryTail ParseHistoryTail(std::string_view bytes, size_t count,
 HistoryTally ParseHistoryStream(std::string_view bytes,
                                 const std::function<void(const HistoryEntry&)>& each,
                                 size_t block) {
-  return StreamLines(ReadFrom(bytes), block, each);
+  return StreamLines(ReadFrom(bytes), block, EachEntry(each));
 }
 
 HistoryGlance GlanceAtHistory(std::string_view bytes, size_t lastEntries) {
@@ -220,38 +262,133 @@ HistoryGlance GlanceAtHistory(std::string_view bytes, size_t lastEntries) {
   return glance;
 }
 
+namespace {
+
+// A history up to this size is read whole. An entry is a few hundred bytes, a few
+// thousand at most, so its first line lies in the first kHeadBytes.
+constexpr int64_t kReadWhole = 64 * 1024;
+constexpr int64_t kHeadBytes = 16 * 1024;
+// The most of its end a glance reads: the last entries of a history in good order lie
+// well within it, and beyond it lie only broken lines.
+constexpr int64_t kLongestEnd = 2 * static_cast<int64_t>(kLongestHistoryLine);
+
+// The glance at the end of the history open at `fd` (`size` bytes): the end read from the
+// first line feed in it, so that it starts with a whole line, widened until it holds the
+// entries asked for, up to kLongestEnd. Its Lines counts only the lines read.
+HistoryGlance GlanceAtEnd(int fd, const std::string& path, int64_t size, size_t lastEntries) {
+  for (int64_t window = kHeadBytes;; window *= 2) {
+    const int64_t from = std::max<int64_t>(0, size - window);
+    const std::string end = ReadBytesAt(fd, from, static_cast<size_t>(size - from), path);
+    const size_t feed = from == 0 ? 0 : end.find('\n');
+    const bool last = from == 0 || window >= kLongestEnd;
+    if (feed == std::string::npos && !last) continue;
+    HistoryGlance glance;
+    if (feed == std::string::npos) {
+      // One line longer than a glance reads: a broken one.
+      glance.LastReads = false;
+      glance.EndsCleanly = end.empty() || end.back() == '\n';
+    } else {
+      glance = GlanceAtHistory(std::string_view(end).substr(from == 0 ? 0 : feed + 1), lastEntries);
+    }
+    glance.Length = static_cast<size_t>(size);
+    if (glance.Last.size() >= lastEntries || last) return glance;
+  }
+}
+
+// The line feeds of the history open at `fd`, read in blocks.
+size_t CountLineFeeds(int fd, const std::string& path) {
+  size_t feeds = 0;
+  for (int64_t offset = 0;;) {
+    const std::string block = ReadBytesAt(fd, offset, kReadBlock, path);
+    if (block.empty()) return feeds;
+    feeds += static_cast<size_t>(std::count(block.begin(), block.end(), '\n'));
+    offset += static_cast<int64_t>(block.size());
+  }
+}
+
+int64_t FileSize(int fd, const std::string& path) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) ThrowErrno("cannot read", path);
+  return static_cast<int64_t>(st.st_size);
+}
+
+}  // namespace
+
 HistoryGlance GlanceAtHistoryFile(const std::string& path, size_t lastEntries) {
-  // A history up to this size is read whole. An entry is a few hundred bytes, a few
-  // thousand at most, so its first line lies in the first kHeadBytes.
-  constexpr int64_t kReadWhole = 64 * 1024;
-  constexpr int64_t kHeadBytes = 16 * 1024;
   std::optional<FileDescriptor> fd = OpenPlainFileIfExists(path);
   if (!fd) return GlanceAtHistory("", lastEntries);
-  struct stat st;
-  if (fstat(fd->get(), &st) != 0) ThrowErrno("cannot read", path);
-  const auto size = static_cast<int64_t>(st.st_size);
-  if (size > kReadWhole) {
-    const std::string head = ReadBytesAt(fd->get(), 0, kHeadBytes, path);
-    const size_t headEnd = head.find('\n');
-    const std::optional<HistoryEntry> first =
-        headEnd == std::string::npos ? std::nullopt : ParseHistoryLine(head.substr(0, headEnd));
-    // The end read from the first line feed in it, so that it starts with a whole line,
-    // widened until it holds the entries asked for.
-    for (int64_t window = kHeadBytes; first; window *= 2) {
-      const int64_t from = std::max<int64_t>(0, size - window);
-      const std::string end = ReadBytesAt(fd->get(), from, static_cast<size_t>(size - from), path);
-      const size_t start = from == 0 ? 0 : end.find('\n');
-      if (start == std::string::npos) continue;
-      HistoryGlance glance =
-          GlanceAtHistory(std::string_view(end).substr(from == 0 ? 0 : start + 1), lastEntries);
-      if (glance.Last.size() < lastEntries && from > 0) continue;
-      if (!glance.LastReads || glance.Last.empty() || glance.Last.back().Id < first->Id) break;
-      glance.Lines = static_cast<size_t>(glance.Last.back().Id - first->Id + 1);
-      glance.Length = static_cast<size_t>(size);
-      return glance;
-    }
+  const int64_t size = FileSize(fd->get(), path);
+  if (size <= kReadWhole) {
+    return GlanceAtHistory(ReadBytesAt(fd->get(), 0, static_cast<size_t>(size), path), lastEntries);
   }
-  return GlanceAtHistory(ReadBytesAt(fd->get(), 0, static_cast<size_t>(size), path), lastEntries);
+  HistoryGlance glance = GlanceAtEnd(fd->get(), path, size, lastEntries);
+  const std::string head = ReadBytesAt(fd->get(), 0, kHeadBytes, path);
+  const size_t headEnd = head.find('\n');
+  const std::optional<HistoryEntry> first =
+      headEnd == std::string::npos ? std::nullopt : ParseHistoryLine(head.substr(0, headEnd));
+  if (first && glance.LastReads && !glance.Last.empty() && glance.Last.back().Id >= first->Id) {
+    glance.Lines = static_cast<size_t>(glance.Last.back().Id - first->Id + 1);
+  } else {
+    glance.Lines = CountLineFeeds(fd->get(), path);
+  }
+  return glance;
+}
+
+HistoryGlance GlanceAtHistoryEnd(const std::string& path, size_t lastEntries) {
+  std::optional<FileDescriptor> fd = OpenPlainFileIfExists(path);
+  if (!fd) return GlanceAtHistory("", lastEntries);
+  HistoryGlance glance = GlanceAtEnd(fd->get(), path, FileSize(fd->get(), path), lastEntries);
+  glance.Lines = 0;
+  return glance;
+}
+
+FoundEntry FindHistoryEntry(const std::string& path, int64_t id) {
+  FoundEntry found;
+  std::optional<FileDescriptor> fd = OpenPlainFileIfExists(path);
+  if (!fd) return found;
+  found.Tally = StreamLines(ReadPart(fd->get(), path, 0, std::numeric_limits<int64_t>::max()),
+                            kReadBlock, [&](std::optional<HistoryEntry>& entry, int64_t start) {
+                              if (entry && entry->Id == id && !found.Entry) {
+                                found.Entry = std::move(*entry);
+                                found.Start = start;
+                              }
+                              return true;
+                            });
+  return found;
+}
+
+std::optional<HistoryEntry> HistoryEntryAt(const std::string& path, int64_t start) {
+  std::optional<HistoryEntry> found;
+  std::optional<FileDescriptor> fd = OpenPlainFileIfExists(path);
+  if (!fd) return found;
+  StreamLines(ReadPart(fd->get(), path, start, std::numeric_limits<int64_t>::max()), kReadBlock,
+              [&](std::optional<HistoryEntry>& entry, int64_t) {
+                found = std::move(entry);
+                return false;
+              });
+  return found;
+}
+
+HistoryCut FindHistoryCut(int fd, const std::string& path, int64_t size, size_t count) {
+  HistoryCut cut{count == 0 ? size : -1, -1};
+  size_t found = 0;
+  size_t lines = 0;
+  HistoryTally tally;
+  WalkBack(size, ReadPart(fd, path, 0, size), kReadBlock, tally,
+           [&](std::optional<HistoryEntry>& entry, int64_t start) {
+             // The last whole line: the last line, or the one before a line left unended.
+             if (++lines == (tally.EndsCleanly ? 1u : 2u)) cut.Settled = start;
+             if (entry && found < count && ++found == count) cut.From = start;
+             return found >= count && cut.Settled >= 0;
+           });
+  cut.From = std::max<int64_t>(cut.From, 0);
+  cut.Settled = std::max<int64_t>(cut.Settled, 0);
+  return cut;
+}
+
+HistoryTally StreamHistoryPart(int fd, const std::string& path, int64_t from, int64_t to,
+                               const std::function<void(const HistoryEntry&)>& each) {
+  return StreamLines(ReadPart(fd, path, from, to), kReadBlock, EachEntry(each));
 }
 
 int64_t LastHistoryId(const HistoryContents& history) {
@@ -261,9 +398,14 @@ int64_t LastHistoryId(const HistoryContents& history) {
 }
 
 int64_t ReadHistorySize(const std::string& path) {
+  // Its first line is a number: a file of the group's is read no further than a number's
+  // line could reach.
+  constexpr size_t kLongestSizeFile = 4096;
   std::optional<std::string> bytes;
   try {
-    bytes = ReadWholeFileIfExists(path);
+    if (std::optional<FileDescriptor> fd = OpenPlainFileIfExists(path)) {
+      bytes = ReadBytesAt(fd->get(), 0, kLongestSizeFile, path);
+    }
   } catch (...) {
     return kDefaultHistorySize;
   }
@@ -302,14 +444,21 @@ std::string BrokenHistoryNote(const HistoryTally& tally) {
 
 HistoryEntry ReplaceFilesWithEntry(const SharedFilesLock& held, std::vector<Replacement> changes,
                                    HistoryEntry entry) {
-  // Most changes append to a history in good order: only its first line and its last few
-  // are read, so a long history costs a save no more than a short one.
+  // Only the history's last few lines are read, so a long history costs a change no more
+  // than a short one; it is cut back before the lock is taken (history_trim.h).
   constexpr size_t kLookBack = 16;
   constexpr size_t kAuthorWidth = 30;  // the status record's Author field
   const LockedFiles& files = held.files();
-  const HistoryGlance glance = GlanceAtHistoryFile(files.history, kLookBack);
-  const auto keep = static_cast<size_t>(ReadHistorySize(files.historySize));
-  const bool append = glance.EndsCleanly && glance.LastReads && glance.Lines < keep + keep / 8;
+  HistoryGlance glance = GlanceAtHistoryEnd(files.history, kLookBack);
+  // A sysop who keeps one entry keeps only this change's: the history is one line written
+  // anew in the change, its id following the last one's.
+  const bool onlyThis = ReadHistorySize(files.historySize) == 1;
+  if (!onlyThis && (!glance.EndsCleanly || !glance.LastReads)) {
+    // No entry may follow a line left unended, nor stay behind a broken one: the history
+    // is written anew first.
+    TrimHeldHistory(held);
+    glance = GlanceAtHistoryEnd(files.history, kLookBack);
+  }
 
   entry.Id = NextHistoryId(glance.Last.empty() ? 0 : glance.Last.back().Id);
   // The status keeps 30 characters of an author's name: a revive, removal or reset of a
@@ -324,26 +473,13 @@ HistoryEntry ReplaceFilesWithEntry(const SharedFilesLock& held, std::vector<Repl
     }
   }
   if (entry.Time.empty()) entry.Time = UtcTimestamp(std::time(nullptr));
-
-  if (append) {
-    ReplaceFilesWithHistory(held, changes,
-                            {static_cast<int64_t>(glance.Length), EncodeHistoryLine(entry)});
+  if (onlyThis) {
+    changes.push_back({files.history, EncodeHistoryLine(entry)});
+    ReplaceFiles(held, changes);
     return entry;
   }
-  // Written anew: the entries kept, without a broken line, the ids going on.
-  const HistoryContents history = ReadHistory(files.history);
-  if (history.BrokenLines > 0) {
-    syslog(LOG_WARNING, "tacboard: %s", BrokenHistoryNote(history).c_str());
-  }
-  entry.Id = std::max(entry.Id, NextHistoryId(LastHistoryId(history)));
-  std::string kept;
-  const size_t from = history.Entries.size() - std::min(history.Entries.size(), keep - 1);
-  for (size_t i = from; i < history.Entries.size(); ++i) {
-    kept += EncodeHistoryLine(history.Entries[i]);
-  }
-  kept += EncodeHistoryLine(entry);
-  changes.push_back({files.history, std::move(kept)});
-  ReplaceFiles(held, changes);
+  ReplaceFilesWithHistory(held, changes,
+                          {static_cast<int64_t>(glance.Length), EncodeHistoryLine(entry)});
   return entry;
 }
 

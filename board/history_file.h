@@ -2,10 +2,13 @@
 // gvtacbrd.his, the message's history beside the shared files: JSON Lines, one entry a
 // line, oldest first. It only grows by whole lines; once it holds an eighth more entries
 // than the sysop keeps (gvtacbrd.hsz, default 10 000), or when its last line is broken,
-// the next change replaces it with a new file of the entries kept (and no broken line). Readers
-// skip a broken line (a crash mid-line on an old system, a hand edit) and go on.
+// the next change replaces it with a new file of the entries kept (and no broken line;
+// see history_trim.h). Readers skip a broken line (a crash mid-line on an old system, a
+// hand edit, a line longer than kLongestHistoryLine) and go on, holding a few MB at most
+// whatever the file.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,9 +86,42 @@ HistoryGlance GlanceAtHistory(std::string_view bytes, size_t lastEntries);
 // The same glance at the history file at `path` (an empty one when it is missing), which
 // reads a long history's first line and its end only: its lines are counted by the ids of
 // its first and last entries, as a history written by these programs numbers its entries
-// one by one. A file whose ends do not read so is read whole. Throws a Failure when it
+// one by one. A file whose ends do not read so has its line feeds counted in blocks. Its
+// end is read up to a few MB (past them lie only broken lines). Throws a Failure when it
 // cannot be read.
 HistoryGlance GlanceAtHistoryFile(const std::string& path, size_t lastEntries);
+
+// The same glance at the end of the history file at `path` alone, its lines not counted
+// (Lines is 0): for a change under the lock, which reads at most a few MB whatever the
+// file. Throws a Failure when it cannot be read.
+HistoryGlance GlanceAtHistoryEnd(const std::string& path, size_t lastEntries);
+
+// The first entry with `id` in the history at `path`, and where its line starts, read
+// from the start in blocks; the tally counts every line.
+struct FoundEntry {
+  std::optional<HistoryEntry> Entry;
+  int64_t Start = 0;
+  HistoryTally Tally;
+};
+FoundEntry FindHistoryEntry(const std::string& path, int64_t id);
+
+// The entry of the line that starts at `start` in the history at `path`; nothing for a
+// broken line or none.
+std::optional<HistoryEntry> HistoryEntryAt(const std::string& path, int64_t start);
+
+// Where a history of `size` bytes, open at `fd`, is cut to keep its last `count` entries:
+// From is where the first of them starts (0 when it holds fewer; `size` for none), Settled
+// where its last whole line starts (0 for none): the lines before it belong to no change
+// in progress, so they stay as they are for as long as the file stands.
+struct HistoryCut {
+  int64_t From = 0;
+  int64_t Settled = 0;
+};
+HistoryCut FindHistoryCut(int fd, const std::string& path, int64_t size, size_t count);
+
+// StreamHistory over the bytes from `from` up to `to` of the history open at `fd`.
+HistoryTally StreamHistoryPart(int fd, const std::string& path, int64_t from, int64_t to,
+                               const std::function<void(const HistoryEntry&)>& each);
 
 // The highest id the history gives, 0 for none.
 int64_t LastHistoryId(const HistoryContents& history);
@@ -103,8 +139,9 @@ std::string BrokenHistoryNote(const HistoryTally& tally);
 
 // ReplaceFiles, with `entry` entered in the history in the same change: its Id set to one
 // more than the history's last, its Time (when empty) to now. Returns the entry as
-// written. A history holding more entries than the sysop keeps loses its oldest; one
-// holding a broken line is written anew without it (and the sysop's log told once).
+// written. Only the history's end is read; a history whose last line is broken or left
+// unended is first written anew without its broken lines (and the sysop's log told once). A history
+// past its bound is cut before the lock is taken (TrimLongHistory), not here.
 HistoryEntry ReplaceFilesWithEntry(const SharedFilesLock& held, std::vector<Replacement> changes,
                                    HistoryEntry entry);
 

@@ -10,6 +10,7 @@
 
 #include "board/change_source.h"
 #include "board/history_file.h"
+#include "board/history_trim.h"
 #include "board/message_rules.h"
 #include "board/network_message.h"
 #include "records/byte_fields.h"
@@ -45,6 +46,13 @@ std::optional<StatusRecord> StoredStatus(const LockedFiles& files) {
 // The lines gvtacbrd.txt holds now (none when it is missing).
 std::vector<std::string> StoredText(const LockedFiles& files) {
   return SplitDosLines(ReadWholeFileIfExists(files.message).value_or(""));
+}
+
+// The lock of a change that enters the history: a history past its bound is cut back
+// first, without the lock, so that the change holds it briefly.
+BoardLock ChangeLock() {
+  TrimLongHistory();
+  return BoardLock::Writer();
 }
 
 // Every change goes through here: the files replaced, and for a change of the message
@@ -102,7 +110,7 @@ StatusRecord NewMessage(const StatusRecord& base, std::string_view author, bool 
 
 StatusRecord SavePublic(const StatusRecord& session, std::string_view author, bool nameShown,
                         const std::vector<std::string>& lines) {
-  const BoardLock lock = BoardLock::Writer();
+  const BoardLock lock = ChangeLock();
   const StatusRecord status =
       NewMessage(StoredStatus(lock.files()).value_or(session), author, nameShown, lines);
   HistoryEntry entry = MessageEntry(MessageChange::kSave, status, lines);
@@ -120,7 +128,7 @@ StatusRecord SavePublic(const StatusRecord& session, std::string_view author, bo
 }
 
 StatusRecord Revive() {
-  const BoardLock lock = BoardLock::Writer();
+  const BoardLock lock = ChangeLock();
   StatusRecord status = ReadStatus(lock.files());
   status.TimesShown = 1;
   status.Expired = 0;
@@ -148,7 +156,7 @@ Counted CountShowing(const std::optional<Showing>& shown, int16_t showLimit) {
 
 void Reset(const ConfigRecord& config) {
   const StatusRecord noMessage;  // all zero: no message, no lines
-  const BoardLock lock = BoardLock::Writer();
+  const BoardLock lock = ChangeLock();
   const LockedFiles& files = lock.files();
   StatusRecord before;
   try {
@@ -164,7 +172,7 @@ void Reset(const ConfigRecord& config) {
 }
 
 std::optional<StatusRecord> Remove() {
-  const BoardLock lock = BoardLock::Writer();
+  const BoardLock lock = ChangeLock();
   const StatusRecord before = ReadStatus(lock.files());
   if (before.MsgPresent != 1) return std::nullopt;
   StatusRecord status = before;
@@ -175,13 +183,22 @@ std::optional<StatusRecord> Remove() {
 }
 
 Restored Restore(int64_t id) {
+  // The entry is looked for before the lock is taken, and under it found again where it
+  // lay: the lock is held as briefly however long the history. (No cut first: the entry
+  // asked for may be among the oldest.)
+  FoundEntry search = FindHistoryEntry(LocateLockedFiles().history, id);
   const BoardLock lock = BoardLock::Writer();
+  const std::string& path = lock.files().history;
+  if (search.Entry) {
+    const std::optional<HistoryEntry> there = HistoryEntryAt(path, search.Start);
+    if (!there || EncodeHistoryLine(*there) != EncodeHistoryLine(*search.Entry)) {
+      search = FindHistoryEntry(path, id);  // the history was written anew meanwhile
+    }
+  }
   Restored result;
-  const HistoryContents history = ReadHistory(lock.files().history);
-  if (history.BrokenLines > 0) result.brokenNote = BrokenHistoryNote(history);
-  auto found = std::find_if(history.Entries.begin(), history.Entries.end(),
-                            [&](const HistoryEntry& e) { return e.Id == id; });
-  if (found == history.Entries.end() || found->Lines.empty()) return result;
+  if (search.Tally.BrokenLines > 0) result.brokenNote = BrokenHistoryNote(search.Tally);
+  const std::optional<HistoryEntry>& found = search.Entry;
+  if (!found || found->Lines.empty()) return result;
   result.entry = *found;
   // The history is a file others of the BBS's group may write: only what a caller could
   // have entered is put back.
@@ -199,7 +216,7 @@ Restored Restore(int64_t id) {
 
 TakenIn TakeInNetworkMessage(const NetworkMessage& message, const ftn::FtnAddress& ownAddress,
                              std::time_t now) {
-  const BoardLock lock = BoardLock::Writer();
+  const BoardLock lock = ChangeLock();
   const LockedFiles& files = lock.files();
   TakenIn result;
   result.refused = NetworkRefusal(message, StoredConfig(files), now);

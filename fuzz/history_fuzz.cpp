@@ -3,10 +3,14 @@
 // broken line is only counted, and the entries written back read as the same entries; a
 // time that reads is written again as it stood.
 // The readers that stream, from the start and from the end, at a few read blocks, give
-// what the whole file's reading gives: the same entries, the same broken lines.
+// what the whole file's reading gives: the same entries, the same broken lines; and a cut
+// of the history keeps from where the last entries asked for start.
 // Every run of digits in the input is also read as a JSON number and checked against the
 // standard library's reading: the number it spells, or nothing beyond int64_t, never
 // another number.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -90,6 +94,34 @@ void CheckStreaming(std::string_view bytes, const tac::board::HistoryContents& w
   }
 }
 
+// Where a cut keeps the last entries: From (the end, for none) and Settled start lines,
+// the entries from From on are the last ones asked for, and Settled starts the last whole
+// line.
+void CheckCut(std::string_view bytes, const tac::board::HistoryContents& whole) {
+  const int fd = memfd_create("history", MFD_CLOEXEC);
+  FUZZ_CHECK(fd >= 0);
+  FUZZ_CHECK(write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
+  const auto size = static_cast<int64_t>(bytes.size());
+  auto startsLine = [&](int64_t at) { return at == 0 || (at <= size && bytes[at - 1] == '\n'); };
+  std::string_view wholeLines = bytes.substr(0, bytes.rfind('\n') + 1);
+  if (!wholeLines.empty()) wholeLines.remove_suffix(1);
+  const size_t before = wholeLines.rfind('\n');
+  const int64_t settled = before == std::string_view::npos ? 0 : static_cast<int64_t>(before) + 1;
+  const std::vector<std::string> all = Encoded(whole.Entries);
+  for (const size_t count : {size_t{0}, size_t{1}, size_t{3}, all.size() + 1}) {
+    const tac::board::HistoryCut cut = tac::board::FindHistoryCut(fd, "history", size, count);
+    FUZZ_CHECK((cut.From == size || startsLine(cut.From)) && startsLine(cut.Settled));
+    FUZZ_CHECK(cut.Settled == settled);
+    std::vector<tac::board::HistoryEntry> kept;
+    tac::board::StreamHistoryPart(fd, "history", cut.From, size,
+                                  [&](const tac::board::HistoryEntry& e) { kept.push_back(e); });
+    const size_t from = all.size() - std::min(count, all.size());
+    FUZZ_CHECK(Encoded(kept) ==
+               std::vector<std::string>(all.begin() + static_cast<ptrdiff_t>(from), all.end()));
+  }
+  close(fd);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -99,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(history.Length == size);
   FUZZ_CHECK((history.BrokenLines == 0) == (history.FirstBrokenLine == 0));
   CheckStreaming(bytes, history);
+  CheckCut(bytes, history);
   std::string again;
   for (const tac::board::HistoryEntry& entry : history.Entries) {
     FUZZ_CHECK(entry.Id >= 1 && entry.Id <= tac::board::kLargestHistoryId);

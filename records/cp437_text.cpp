@@ -96,7 +96,11 @@ char32_t Cp437Glyph(uint8_t byte) {
 bool IsUtf8(std::string_view text) {
   size_t pos = 0;
   while (pos < text.size()) {
-    if (!NextChar(text, pos)) return false;
+    if (static_cast<uint8_t>(text[pos]) < 0x80) {
+      ++pos;  // ASCII, the most of any text, without the decoding
+    } else if (!NextChar(text, pos)) {
+      return false;
+    }
   }
   return true;
 }
@@ -138,8 +142,16 @@ std::string Cp437ToUtf8(std::string_view cp437) {
 
 std::optional<std::string> Utf8ToCp437(std::string_view utf8) {
   std::string out;
+  out.reserve(utf8.size());
   size_t pos = 0;
   while (pos < utf8.size()) {
+    if (static_cast<uint8_t>(utf8[pos]) < 0x80) {
+      // A run of ASCII stands for itself.
+      const size_t run = pos;
+      while (pos < utf8.size() && static_cast<uint8_t>(utf8[pos]) < 0x80) ++pos;
+      out.append(utf8.substr(run, pos - run));
+      continue;
+    }
     std::optional<char32_t> c = NextChar(utf8, pos);
     if (!c) return std::nullopt;
     int byte = *c < 0x80 ? static_cast<int>(*c) : ByteOfGlyph(*c);

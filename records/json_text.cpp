@@ -1,6 +1,7 @@
 #include "records/json_text.h"
 
 #include <limits>
+#include <stdexcept>
 
 #include "records/cp437_text.h"
 
@@ -28,8 +29,7 @@ class JsonReader {
       std::optional<std::string> name = String();
       if (!name || !Take(':')) return std::nullopt;
       std::optional<JsonValue> value = Value();
-      if (!value || object.contains(*name)) return std::nullopt;
-      object.emplace(std::move(*name), std::move(*value));
+      if (!value || !object.Add(std::move(*name), std::move(*value))) return std::nullopt;
     } while (Take(','));
     if (!Take('}')) return std::nullopt;
     return Finish(object);
@@ -144,6 +144,11 @@ class JsonReader {
     if (!Take('"')) return std::nullopt;
     std::string out;
     while (pos_ < text_.size()) {
+      // A run of plain bytes is taken at once.
+      const size_t run = pos_;
+      while (pos_ < text_.size() && IsPlain(text_[pos_])) ++pos_;
+      out.append(text_.substr(run, pos_ - run));
+      if (pos_ >= text_.size()) break;
       const char c = text_[pos_++];
       if (c == '"') {
         // The raw bytes between the escapes must be UTF-8 themselves.
@@ -203,6 +208,9 @@ class JsonReader {
     }
     return std::nullopt;
   }
+
+  // A byte of a string that stands for itself: no quote, backslash or control byte.
+  static bool IsPlain(char c) { return c != '"' && c != '\\' && static_cast<uint8_t>(c) >= 0x20; }
 
   bool TakeRaw(std::string_view word) {
     if (!text_.substr(pos_).starts_with(word)) return false;
@@ -265,6 +273,37 @@ std::string JsonStringArray(const std::vector<std::string>& items) {
   }
   out.push_back(']');
   return out;
+}
+
+// Past this many members a name is looked for in the index, not member by member.
+constexpr size_t kScannedMembers = 16;
+
+JsonObject::const_iterator JsonObject::find(std::string_view name) const {
+  if (members_.size() > kScannedMembers && !names_.contains(std::string(name))) return end();
+  for (auto member = members_.begin(); member != members_.end(); ++member) {
+    if (member->first == name) return member;
+  }
+  return end();
+}
+
+const JsonValue& JsonObject::at(std::string_view name) const {
+  const auto member = find(name);
+  if (member == end()) throw std::out_of_range("no JSON member " + std::string(name));
+  return member->second;
+}
+
+bool JsonObject::Add(std::string name, JsonValue value) {
+  if (members_.size() < kScannedMembers) {
+    if (find(name) != end()) return false;
+  } else {
+    if (names_.empty()) {
+      for (const Member& member : members_) names_.insert(member.first);
+    }
+    if (!names_.insert(name).second) return false;
+  }
+  if (members_.empty()) members_.reserve(kScannedMembers);
+  members_.emplace_back(std::move(name), std::move(value));
+  return true;
 }
 
 std::optional<JsonObject> ParseJsonObject(std::string_view text) {

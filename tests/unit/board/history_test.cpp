@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "board/history_file.h"
+#include "board/history_trim.h"
 #include "records/failure.h"
 #include "records/shared_files_lock.h"
 #include "tests/support/crc32_text.h"
@@ -123,8 +124,10 @@ class HistoryChangeTest : public ::testing::Test {
     WriteFileBytes("gvtacbrd.cfg", "config");
   }
 
-  // One save: the text and the status replaced, an entry by `by` appended.
+  // One save as the operations make it: the history cut back first when past its bound,
+  // then the text and the status replaced, an entry by `by` appended.
   HistoryEntry Save(const std::string& by, const std::string& text) {
+    TrimLongHistory();
     const SharedFilesLock lock;
     const LockedFiles& files = lock.files();
     HistoryEntry entry;

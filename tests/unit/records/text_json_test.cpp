@@ -52,6 +52,19 @@ TEST(JsonText, OnlyFlatObjectsOfKnownValuesParse) {
                           "{\"a\":9223372036854775808}", "{\"a\":-9223372036854775808}"}) {
     EXPECT_FALSE(ParseJsonObject(bad)) << bad;
   }
+  // A long object reads, and a name given twice is refused however far apart.
+  std::string members;
+  for (int i = 0; i < 40; ++i)
+    members += "\"a" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+  const std::optional<JsonObject> long40 = ParseJsonObject("{" + members + "\"z\":0}");
+  ASSERT_TRUE(long40);
+  EXPECT_EQ(long40->size(), 41u);
+  EXPECT_EQ(long40->at("a39").number, 39);
+  EXPECT_EQ(long40->at("a2").number, 2);
+  EXPECT_FALSE(long40->contains("a40"));
+  for (const char* twice : {"a0", "a15", "a16", "a39"}) {
+    EXPECT_FALSE(ParseJsonObject("{" + members + "\"" + twice + "\":0}")) << twice;
+  }
   // The ends of the range read as themselves.
   EXPECT_EQ(ParseJsonObject("{\"a\":9223372036854775807}")->at("a").number, INT64_MAX);
   EXPECT_EQ(ParseJsonObject("{\"a\":-9223372036854775807}")->at("a").number, -INT64_MAX);
