@@ -16,6 +16,20 @@
 
 namespace tac::ftn {
 
+// The Tacboard line's format version written, and the only one read.
+inline constexpr int kEchoFormatVersion = 1;
+// What a message taken in may hold: more is refused, not cut (the board applies its own,
+// smaller, limits of line length and count after these).
+inline constexpr size_t kMostEchoLines = 100;
+inline constexpr size_t kLongestEchoLine = 255;  // CP437 bytes
+inline constexpr size_t kLongestAreaTag = 60;
+// The longest BBS name kept from an origin line (as the configuration holds it); a
+// longer one is cut.
+inline constexpr size_t kLongestBbsName = 60;
+// The first byte that marks a caller's line escaped: CP437's no-break space (0xFF),
+// U+00A0 in UTF-8 and Latin-1 alike, so the mark lasts through a tosser that recodes.
+inline constexpr char kEscapeMark = '\xFF';
+
 struct EchoMessage {
   std::string area;                // the area's tag, as the settings name it
   FtnAddress origin;               // the point that wrote it

@@ -21,12 +21,24 @@ inline constexpr size_t kLargestPacket = 1024 * 1024;
 inline constexpr size_t kLargestMessageText = 64 * 1024;
 inline constexpr size_t kMostMessagesInPacket = 1024;
 
+// The header's fields a reader needs. From a type-2 packet without a valid capability
+// word only the net/node numbers and the zones of the optional fields are read: its
+// points read as 0.
 struct PacketHeader {
   FtnAddress from;          // the point's own address (with its point number)
   FtnAddress to;            // the boss node
-  std::string password;     // up to 8 bytes; empty for none
-  std::time_t created = 0;  // the header's date and time, as local time of the writer
+  std::string password;     // up to 8 bytes, no NUL; empty for none
+  std::time_t created = 0;  // the header's date and time, written and read as UTC; 0 for
+                            // a header whose date fields are out of range
 };
+
+// The header's size, and where its fields lie (the FSC-0048 layout).
+inline constexpr size_t kPacketHeaderSize = 58;
+// The product code written: "none assigned" (low byte 0xFE, high byte 0).
+inline constexpr uint8_t kProductCodeLow = 0xFE;
+inline constexpr uint8_t kProductCodeHigh = 0x00;
+// The capability word written: type 2+ only.
+inline constexpr uint16_t kCapabilityWord = 0x0001;
 
 // One packed message as FTS-0001 holds it: the fixed fields, then the four strings.
 struct PackedMessage {
@@ -48,7 +60,8 @@ struct Packet {
   std::vector<PackedMessage> messages;
 };
 
-// The packet's bytes, as a tosser reads them.
+// The packet's bytes, as a tosser reads them. Strings longer than their field are cut to
+// it and a NUL in one ends it early, so what is written always reads back.
 std::string EncodePacket(const Packet& packet);
 
 // The packet `bytes` hold; nothing, with the reason in `why`, for anything that is not a
