@@ -1,6 +1,8 @@
 #include "board/history_entry.h"
 
 #include <array>
+#include <cstdint>
+#include <cstdio>
 
 #include "records/cp437_text.h"
 #include "records/failure.h"
@@ -39,16 +41,20 @@ bool ReadCp437(const JsonValue* value, std::string& out) {
   return bytes.has_value();
 }
 
-// One field of an entry: its JSON member, how it is written, and how it is read from the
-// member's value (nullptr when the member is missing); false for a value it cannot take.
+// One field of an entry: its JSON member, how it is written (nothing: the member is left
+// out), and how it is read from the member's value (nullptr when the member is missing);
+// false for a value it cannot take.
 struct Field {
   std::string_view name;
   std::string (*write)(const HistoryEntry&);
   bool (*read)(const JsonValue*, HistoryEntry&);
 };
 
-// Every field, in the order a line holds them. Each of these is required; a field added
-// later reads a missing member as its default, so that older lines still read.
+// Every field, in the order a line holds them. The fields up to the lines are required; a
+// field added later reads a missing member as its default, so that older lines still
+// read, and is left out where it holds nothing, so that this BBS's own entries stay as
+// they were. A reader ignores members it does not know, so older readers read the new
+// lines too.
 constexpr Field kFields[] = {
     {"id", [](const HistoryEntry& e) { return std::to_string(e.Id); },
      [](const JsonValue* v, HistoryEntry& e) {
@@ -109,6 +115,36 @@ constexpr Field kFields[] = {
        }
        return true;
      }},
+    // A message from another BBS: its origin, the MSGID serial there (both required of
+    // it) and the origin BBS's name. Without an origin the other two are ignored.
+    {"origin",
+     [](const HistoryEntry& e) {
+       return e.Origin ? JsonString(ftn::FormatFtnAddress(e.Origin->Address)) : std::string();
+     },
+     [](const JsonValue* v, HistoryEntry& e) {
+       if (!v) return true;
+       if (v->kind != JsonValue::Kind::kString) return false;
+       std::optional<ftn::FtnAddress> address = ftn::ParseFtnAddress(v->text);
+       if (address) e.Origin = NetworkOrigin{*address, 0, ""};
+       return address.has_value();
+     }},
+    {"serial",
+     [](const HistoryEntry& e) {
+       return e.Origin ? std::to_string(e.Origin->Serial) : std::string();
+     },
+     [](const JsonValue* v, HistoryEntry& e) {
+       if (!e.Origin) return true;
+       if (!v || v->kind != JsonValue::Kind::kNumber || v->number < 0 || v->number > UINT32_MAX) {
+         return false;
+       }
+       e.Origin->Serial = static_cast<uint32_t>(v->number);
+       return true;
+     }},
+    {"bbs", [](const HistoryEntry& e) { return e.Origin ? Cp437Json(e.Origin->BbsName) : ""; },
+     [](const JsonValue* v, HistoryEntry& e) {
+       if (!e.Origin || !v) return true;
+       return ReadCp437(v, e.Origin->BbsName);
+     }},
 };
 
 }  // namespace
@@ -123,10 +159,12 @@ std::string_view ChangeName(MessageChange change) {
 std::string EncodeHistoryLine(const HistoryEntry& entry) {
   std::string out = "{";
   for (const Field& field : kFields) {
+    const std::string value = field.write(entry);
+    if (value.empty()) continue;
     if (out.size() > 1) out += ',';
     out += '"';
     out += field.name;
-    out += "\":" + field.write(entry);
+    out += "\":" + value;
   }
   out += "}\n";
   return out;
@@ -158,6 +196,43 @@ std::string UtcTimestamp(std::time_t when) {
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
   return text;
+}
+
+std::optional<std::time_t> ParseUtcTimestamp(std::string_view text) {
+  // Exactly the twenty characters UtcTimestamp writes.
+  constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:ddZ";
+  if (text.size() != kShape.size()) return std::nullopt;
+  for (size_t i = 0; i < kShape.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kShape[i] == 'd' ? !digit : text[i] != kShape[i]) return std::nullopt;
+  }
+  auto number = [&](size_t at, size_t digits) {
+    int value = 0;
+    for (size_t i = at; i < at + digits; ++i) value = value * 10 + (text[i] - '0');
+    return value;
+  };
+  std::tm parts{};
+  parts.tm_year = number(0, 4) - 1900;
+  parts.tm_mon = number(5, 2) - 1;
+  parts.tm_mday = number(8, 2);
+  parts.tm_hour = number(11, 2);
+  parts.tm_min = number(14, 2);
+  parts.tm_sec = number(17, 2);
+  const std::tm given = parts;
+  const std::time_t when = timegm(&parts);
+  // A field out of its range (a 13th month, a 61st second) is no time UtcTimestamp wrote.
+  if (parts.tm_year != given.tm_year || parts.tm_mon != given.tm_mon ||
+      parts.tm_mday != given.tm_mday || parts.tm_hour != given.tm_hour ||
+      parts.tm_min != given.tm_min || parts.tm_sec != given.tm_sec) {
+    return std::nullopt;
+  }
+  return when;
+}
+
+std::string MessageId(const NetworkOrigin& origin) {
+  char serial[9];
+  std::snprintf(serial, sizeof serial, "%08x", origin.Serial);
+  return ftn::FormatFtnAddress(origin.Address) + " " + serial;
 }
 
 }  // namespace tac::board

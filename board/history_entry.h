@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ftn/ftn_address.h"
+
 namespace tac::board {
 
 // What happened to the message. A save, a revive and a restore leave the entry's message
@@ -21,6 +23,15 @@ enum class MessageChange { kSave, kRevive, kRemove, kRestore, kReset };
 // line.
 inline constexpr int64_t kLargestHistoryId = 9007199254740991;
 
+// Where a message taken in from the network came from: the origin's address and its MSGID
+// serial, and the origin BBS's name (CP437) that callers are shown.
+struct NetworkOrigin {
+  ftn::FtnAddress Address;
+  uint32_t Serial = 0;
+  std::string BbsName;
+  bool operator==(const NetworkOrigin&) const = default;
+};
+
 struct HistoryEntry {
   int64_t Id = 0;    // 1 to kLargestHistoryId, one more than the entry before it; never given twice
   std::string Time;  // UTC, ISO 8601: 2026-12-25T21:04:00Z
@@ -31,6 +42,9 @@ struct HistoryEntry {
   std::string Author;              // the message's author, also for a secret one (CP437)
   bool NameShown = true;           // false: callers see the secret mark instead of the author
   std::vector<std::string> Lines;  // the message's lines, CP437 bytes as stored
+  // A message from another BBS (a save taken in, or a restore of one); none for this BBS's
+  // own. A taken-in save's Time is the message's own time, its place in the network's order.
+  std::optional<NetworkOrigin> Origin;
 };
 
 std::string_view ChangeName(MessageChange change);
@@ -49,5 +63,11 @@ int64_t NextHistoryId(int64_t last);
 
 // `when` as UTC in ISO 8601, to the second.
 std::string UtcTimestamp(std::time_t when);
+
+// The time UtcTimestamp wrote as `text`; nothing for any other text.
+std::optional<std::time_t> ParseUtcTimestamp(std::string_view text);
+
+// "21:1/101.9 0000002a": the MSGID an origin gives its message.
+std::string MessageId(const NetworkOrigin& origin);
 
 }  // namespace tac::board

@@ -35,19 +35,36 @@ struct NetworkMessage {
   std::vector<std::string> lines;  // CP437
 };
 
-// The MSGID serial of a local save's history entry: made from its id and its time, so it
-// is never given twice, even when the history is started afresh.
+// The MSGID serial of a local save's history entry: made from its time, so it is never
+// given twice, even when the history is started afresh (0 for a time that does not read).
 uint32_t LocalSerial(const HistoryEntry& entry);
 
-// Why `message` may not stand on this BBS (empty: it may): dated more than a day ahead of
-// `now`, or not a message a caller could have written under `config`.
+// The key of a save's entry in the history: a message taken in keeps the one it came
+// with (its Time, its origin and serial); this BBS's own save is (its Time, `ownAddress`,
+// LocalSerial). None for an entry of another change, or one whose time does not read.
+std::optional<MessageKey> SaveKey(const HistoryEntry& entry, const ftn::FtnAddress& ownAddress);
+
+// The last save in the history at `historyPath` (taken in or this BBS's own), read from
+// its end back only as far as it lies: its key is the standing key, which a removal,
+// restore or revive here leaves as it was. None when the history holds no save.
+std::optional<HistoryEntry> StandingSave(const std::string& historyPath);
+
+// The most bytes of an author's name (the packet's From field) and of a BBS's name.
+inline constexpr size_t kLongestNetworkAuthor = 35;
+inline constexpr size_t kLongestBbsName = 70;
+
+// Why `message` may not stand on this BBS (empty: it may), for the sysop's log: dated
+// more than a day ahead of `now`, not a message a caller could have written under
+// `config` (see NotACallersMessage), a shown author without a name, or a name of the
+// author or the BBS too long or holding a control code.
 std::string NetworkRefusal(const NetworkMessage& message, const ConfigRecord& config,
                            std::time_t now);
 
 enum class TakeInOutcome {
   kStands,        // it is the message now, entered in the history
-  kOlder,         // the standing message's key is as high or higher: nothing changed
-  kAlreadyTaken,  // its origin and serial are in the history already: nothing changed
+  kOlder,         // the standing message's key is higher: nothing changed
+  kAlreadyTaken,  // it is the standing message already (its key, or its origin and
+                  // serial): nothing changed
   kRefused,       // see NetworkRefusal: nothing changed
 };
 
@@ -58,8 +75,12 @@ struct TakenIn {
 
 // Takes `message` in under the shared files' lock, read again there: it replaces the
 // standing message only when its key is higher than the standing one's (a local save's
-// key has `ownAddress` as its origin). A message taken in starts unseen, at 0 showings,
-// under this BBS's own limit; its entry in the history carries its origin, serial and BBS.
+// key has `ownAddress` as its origin), even a message the sysop removed. A message taken
+// in starts unseen, at 0 showings, under this BBS's own limit; its entry in the history
+// carries its origin, serial and BBS. Keys in the history only grow (a local save is
+// dated past the standing one), so a message taken before is the standing one or lies
+// below it: it is told from the standing save alone, never by reading the whole
+// history, and one below is kOlder whether or not it was taken once. Throws a Failure.
 TakenIn TakeInNetworkMessage(const NetworkMessage& message, const ftn::FtnAddress& ownAddress,
                              std::time_t now);
 

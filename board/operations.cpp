@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <span>
 #include <utility>
 
 #include "board/change_source.h"
 #include "board/history_file.h"
 #include "board/message_rules.h"
+#include "board/network_message.h"
 #include "records/byte_fields.h"
 #include "records/dos_text.h"
 #include "records/failure.h"
@@ -78,6 +80,10 @@ std::span<const uint8_t> AsBytes(const std::string& bytes) {
   return std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
+ConfigRecord StoredConfig(const LockedFiles& files) {
+  return DecodeConfig(AsBytes(ReadWholeFile(files.config)));
+}
+
 // `base` holding a message not yet shown: the status of a save and of a restore.
 StatusRecord NewMessage(const StatusRecord& base, std::string_view author, bool nameShown,
                         const std::vector<std::string>& lines) {
@@ -99,7 +105,17 @@ StatusRecord SavePublic(const StatusRecord& session, std::string_view author, bo
   const BoardLock lock = BoardLock::Writer();
   const StatusRecord status =
       NewMessage(StoredStatus(lock.files()).value_or(session), author, nameShown, lines);
-  CommitStatus(lock, MessageEntry(MessageChange::kSave, status, lines), status, &lines);
+  HistoryEntry entry = MessageEntry(MessageChange::kSave, status, lines);
+  // Dated past the standing message, which may have come from a BBS whose clock is ahead:
+  // the save stands at once, and the keys in the history only grow.
+  std::time_t when = std::time(nullptr);
+  if (std::optional<HistoryEntry> standing = StandingSave(lock.files().history)) {
+    if (std::optional<std::time_t> time = ParseUtcTimestamp(standing->Time)) {
+      when = std::max(when, *time + 1);
+    }
+  }
+  entry.Time = UtcTimestamp(when);
+  CommitStatus(lock, std::move(entry), status, &lines);
   return status;
 }
 
@@ -169,14 +185,55 @@ Restored Restore(int64_t id) {
   result.entry = *found;
   // The history is a file others of the BBS's group may write: only what a caller could
   // have entered is put back.
-  const ConfigRecord config = DecodeConfig(AsBytes(ReadWholeFile(lock.files().config)));
-  result.refused = NotACallersMessage(found->Lines, config.MaxLines);
+  result.refused = NotACallersMessage(found->Lines, StoredConfig(lock.files()).MaxLines);
   if (!result.refused.empty()) return result;
   // Built on the record the file holds, so its spare byte stays.
   const StatusRecord restored =
       NewMessage(ReadStatus(lock.files()), found->Author, found->NameShown, found->Lines);
-  CommitStatus(lock, MessageEntry(MessageChange::kRestore, restored, found->Lines), restored,
-               &found->Lines);
+  HistoryEntry entry = MessageEntry(MessageChange::kRestore, restored, found->Lines);
+  // A message from another BBS put back still shows where it came from.
+  entry.Origin = found->Origin;
+  CommitStatus(lock, std::move(entry), restored, &found->Lines);
+  return result;
+}
+
+TakenIn TakeInNetworkMessage(const NetworkMessage& message, const ftn::FtnAddress& ownAddress,
+                             std::time_t now) {
+  const BoardLock lock = BoardLock::Writer();
+  const LockedFiles& files = lock.files();
+  TakenIn result;
+  result.refused = NetworkRefusal(message, StoredConfig(files), now);
+  if (!result.refused.empty()) {
+    result.outcome = TakeInOutcome::kRefused;
+    return result;
+  }
+  if (const std::optional<HistoryEntry> standing = StandingSave(files.history)) {
+    const std::optional<MessageKey> key = SaveKey(*standing, ownAddress);
+    const bool sameId = standing->Origin && standing->Origin->Address == message.key.origin &&
+                        standing->Origin->Serial == message.key.serial;
+    if (sameId || (key && message.key == *key)) {
+      result.outcome = TakeInOutcome::kAlreadyTaken;
+      return result;
+    }
+    if (key && message.key < *key) {
+      result.outcome = TakeInOutcome::kOlder;
+      return result;
+    }
+  }
+  // An anonymous author's name never came: the status holds the secret mark alone.
+  const std::string author = message.nameShown ? message.author : "";
+  const StatusRecord status = NewMessage(StoredStatus(files).value_or(StatusRecord()), author,
+                                         message.nameShown, message.lines);
+  HistoryEntry entry;
+  entry.Time = UtcTimestamp(message.key.utcTime);
+  entry.Program = "gvhost";
+  entry.By = message.bbsName.empty() ? ftn::FormatFtnAddress(message.key.origin) : message.bbsName;
+  entry.Author = author;
+  entry.NameShown = message.nameShown;
+  entry.Lines = message.lines;
+  entry.Origin = NetworkOrigin{message.key.origin, message.key.serial, message.bbsName};
+  CommitStatus(lock, std::move(entry), status, &message.lines);
+  result.outcome = TakeInOutcome::kStands;
   return result;
 }
 
