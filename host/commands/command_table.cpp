@@ -21,7 +21,7 @@ std::string Choices(std::span<const Command> commands) {
 std::span<const Command> Commands() {
   static const std::array kCommands = {kUsersCommand,  kDoorInfoCommand, kCallersCommand,
                                        kLogonCommand,  kDoorCommand,     kTelnetCommand,
-                                       kMessageCommand};
+                                       kMessageCommand, kEchomailCommand};
   return kCommands;
 }
 
