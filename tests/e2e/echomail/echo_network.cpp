@@ -156,6 +156,12 @@ std::string EchoNode::BinkdConfig() const {
 std::string EchoNode::CrashmailConfig() const {
   return dir + "/crashmail.prefs";
 }
+std::string EchoNode::Tacboard() const {
+  return dir + "/tacboard";
+}
+std::string EchoNode::BbsName() const {
+  return "BBS " + std::to_string(node);
+}
 
 const std::vector<int>& EchoNetwork::Nodes() {
   static const std::vector<int> nodes = {100, 101, 102};
@@ -307,8 +313,36 @@ void EchoNetwork::WriteNode(const EchoNode& node) {
   // A copy of a packet under a name no other copy has.
   WriteText(d + "/keep.sh",
             "cp \"$1\" \"" + node.Seen() + "/$(date +%s%N)-$$-$(basename \"$1\")\"\n");
+  if (!hub) {
+    fs::create_directories(node.Tacboard());
+    WriteText(node.Tacboard() + "/gvtacbrd.ftn",
+              "# This BBS, a point of its node, and the node's tosser and mailer\n"
+              "address = " +
+                  node.PointAddress() +
+                  "\n"
+                  "boss = " +
+                  node.Address() +
+                  "\n"
+                  "password = " +
+                  node.PointPassword() +
+                  "\n"
+                  "area = TACBOARD\n"
+                  "bbs_name = " +
+                  node.BbsName() +
+                  "\n"
+                  "inbound = " +
+                  node.Inbound() +
+                  "\n"
+                  "outbound = " +
+                  node.Outbound() +
+                  "\n"
+                  "send = yes\n"
+                  "receive = yes\n");
+  }
   // One round after packets came in: what binkd's exec line runs.
-  const auto takeIn = options_.takeIn.find(node.node);
+  const std::string takeIn = hub || options_.gvhost.empty()
+                                 ? ""
+                                 : options_.gvhost + " echomail receive --dir " + node.Tacboard();
   WriteText(
       d + "/round.sh",
       "cd " + d + "\n" + Crashmail() + " SETTINGS " + node.CrashmailConfig() +
@@ -318,7 +352,7 @@ void EchoNetwork::WriteNode(const EchoNode& node) {
           "/*.?ut; do\n"
           "  [ -f \"$f\" ] && /bin/sh keep.sh \"$f\"\n"
           "done\n" +
-          (takeIn != options_.takeIn.end() ? takeIn->second + " >>round.out 2>&1\n" : "") +
+          (takeIn.empty() ? "" : takeIn + " >>round.out 2>&1\n") +
           (options_.pollAfterToss ? Binkd() + " -pq " + node.BinkdConfig() + " >>round.out 2>&1\n"
                                   : "") +
           "echo ended >>rounds\n");
@@ -358,6 +392,13 @@ bool EchoNetwork::PollUplinks(int n) {
   }
   argv.push_back(node.BinkdConfig());
   return RunToEnd(argv, node.dir + "/round.out", kRoundWait);
+}
+
+bool EchoNetwork::Send(int leaf) {
+  const EchoNode& node = nodes_.at(leaf);
+  return RunToEnd({options_.gvhost, "echomail", "send", "--dir", node.Tacboard()},
+                  node.dir + "/round.out", kRoundWait) &&
+         Toss(leaf);
 }
 
 bool EchoNetwork::Toss(int n) {

@@ -51,13 +51,17 @@ struct EchoNode {
   std::string PointPassword() const;  // the point's packet password
   std::string BinkdConfig() const;
   std::string CrashmailConfig() const;
+  // A leaf's Tacboard directory, its gvtacbrd.ftn naming the point, its password, the
+  // area and the node's inbound and outbound (the board's own files are the test's).
+  std::string Tacboard() const;
+  std::string BbsName() const;  // its origin line's name: "BBS 101"
 };
 
 struct EchoNetworkOptions {
   std::string root;  // an empty directory; every node lives below it
-  // A shell command run in each round of a leaf after the toss: the point's take-in (say
-  // `gvhost echomail receive --dir ...`). Empty: none.
-  std::map<int, std::string> takeIn;
+  // gvhost's path: each round of a leaf ends with `gvhost echomail receive` in its
+  // Tacboard directory. Empty: the point's queue is left as the tosser made it.
+  std::string gvhost;
   // binkd -p after each round's toss: the next hop is called at once, not at the next
   // rescan (one second with `rescan-delay 1`). Off for a benchmark of the shipped setup.
   bool pollAfterToss = true;
@@ -88,6 +92,9 @@ class EchoNetwork {
   // for it while it was down comes now. False when binkd -p did not end in time.
   bool PollUplinks(int node);
 
+  // `gvhost echomail send` in the leaf's Tacboard directory, then a round of the leaf (a
+  // save's packet tossed on its way). False when either failed or did not end in time.
+  bool Send(int leaf);
   // One round of `node`, as its exec line runs it (toss, the point's queue copied, the
   // take-in, the poll), waited for. False when it did not end within a few seconds.
   bool Toss(int node);
