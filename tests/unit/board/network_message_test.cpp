@@ -12,6 +12,7 @@
 #include "board/history_file.h"
 #include "board/network_message.h"
 #include "board/operations.h"
+#include "board/snapshot.h"
 #include "tests/support/board_files.h"
 #include "tests/support/temp_dir.h"
 
@@ -220,6 +221,29 @@ TEST_F(NetworkMessageTest, AMessageTakenInStartsUnseenUnderTheLocalLimitWithItsO
   EXPECT_NE(line.find("\"time\":\"" + UtcTimestamp(now) + "\""), std::string::npos);
 }
 
+TEST_F(NetworkMessageTest, TheSnapshotTellsWhereTheTextItReadCameFrom) {
+  auto origin = [] { return TakeSnapshot({.origin = true}).origin; };
+  EXPECT_FALSE(origin());  // a board whose history has no entry
+  ASSERT_EQ(TakeInNetworkMessage(Message(now, "21:1/102", 5, {"far"}), kOwn, now).outcome,
+            TakeInOutcome::kStands);
+  const NetworkOrigin far{Address("21:1/102"), 5, "Far Away BBS"};
+  EXPECT_EQ(origin(), far);
+  EXPECT_FALSE(TakeSnapshot().origin);  // only when asked for
+  Revive();
+  EXPECT_EQ(origin(), far);  // the same text, shown again
+  SavePublic(ReadStatusFile(), "BOB", true, {"near"});
+  EXPECT_FALSE(origin());
+  // Put back, it still shows where it came from, and its restore's entry says so.
+  ASSERT_EQ(Restore(1).refused, "");
+  EXPECT_EQ(origin(), far);
+  EXPECT_EQ(ReadMessageHistory().Entries.back().Origin, far);
+  // The standing message is still the local save: a restore changes no key.
+  EXPECT_FALSE(StandingSave("gvtacbrd.his")->Origin);
+  // A text changed by hand is no longer the one that came.
+  WriteFileBytes("gvtacbrd.txt", "changed\r\n");
+  EXPECT_FALSE(origin());
+}
+
 TEST(NetworkHistoryEntry, TheOriginsMembersAreWrittenOnlyForANetworkMessageAndReadBack) {
   HistoryEntry local;
   local.Id = 3;
@@ -279,7 +303,7 @@ TEST(NetworkHistoryEntry, TimesReadBackOnlyInTheShapeTheyAreWritten) {
     EXPECT_EQ(ParseUtcTimestamp(UtcTimestamp(when)), when);
   }
   for (const char* text : {"2027-01-03T23:00:00", "2027-13-03T23:00:00Z", "2027-02-30T23:00:00Z",
-                           "2027-01-03 23:00:00Z", "2027-01-03T23:00:0xZ", ""}) {
+                           "2027-01-03 23:00:00Z", "2027-01-03T23:00:0xZ", "1969-12-31T23:59:59Z", ""}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(ParseUtcTimestamp(text));
   }
