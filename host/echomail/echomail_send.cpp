@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "board/message_rules.h"
@@ -76,28 +77,8 @@ void PassOver(const std::optional<SentMark>& mark) {
 }  // namespace
 
 bool IsLocalCallerSave(const HistoryEntry& entry) {
-  return entry.Change == board::MessageChange::kSave && entry.Program == "gvtacbrd";
-}
-
-std::optional<std::time_t> ParseUtcTimestamp(std::string_view text) {
-  if (!ParseSentMark("1 " + std::string(text) + "\n")) return std::nullopt;
-  auto number = [&](size_t at, size_t digits) {
-    int value = 0;
-    for (size_t i = at; i < at + digits; ++i) value = value * 10 + (text[i] - '0');
-    return value;
-  };
-  std::tm tm{};
-  tm.tm_year = number(0, 4) - 1900;
-  tm.tm_mon = number(5, 2) - 1;
-  tm.tm_mday = number(8, 2);
-  tm.tm_hour = number(11, 2);
-  tm.tm_min = number(14, 2);
-  tm.tm_sec = number(17, 2);
-  if (tm.tm_mon > 11 || tm.tm_mday < 1 || tm.tm_mday > 31 || tm.tm_hour > 23 || tm.tm_min > 59 ||
-      tm.tm_sec > 60) {
-    return std::nullopt;
-  }
-  return timegm(&tm);
+  return entry.Change == board::MessageChange::kSave && entry.Program == "gvtacbrd" &&
+         !entry.Origin;
 }
 
 UnsentSearch::UnsentSearch(std::optional<SentMark> mark, std::string since)
@@ -110,14 +91,13 @@ bool UnsentSearch::Take(const HistoryEntry& entry) {
       found_.complete = true;
       return false;
     }
-    // An id as low as the mark's with another time: this is a new history.
+    // An id as low as the mark's with another time: this is a new history, none of
+    // whose saves were sent.
     afresh_ = entry.Id <= mark_->id;
   }
-  if (!mark_ || afresh_) {
-    if (entry.Time < (mark_ ? mark_->time : since_)) {
-      found_.complete = true;
-      return false;
-    }
+  if (!mark_ && entry.Time < since_) {
+    found_.complete = true;
+    return false;
   }
   if (IsLocalCallerSave(entry)) found_.saves.push_back(entry);
   return true;
@@ -143,9 +123,10 @@ SendOutcome SendNewSaves(const EchomailSettings& settings, std::time_t now) {
   const std::string bbsName = BbsNameOf(settings, config);
   const std::string inbound = SettingsPath(".", settings.inbound);
   std::optional<SentMark> sent = mark;
+  uint32_t nextName = static_cast<uint32_t>(now);
   try {
     for (const HistoryEntry& save : unsent.saves) {
-      const std::optional<std::time_t> utcTime = ParseUtcTimestamp(save.Time);
+      const std::optional<std::time_t> utcTime = board::ParseUtcTimestamp(save.Time);
       if (!utcTime) {
         LogWarning("echomail: history entry " + std::to_string(save.Id) +
                    " has no time that reads; it is not sent");
@@ -155,7 +136,7 @@ SendOutcome SendNewSaves(const EchomailSettings& settings, std::time_t now) {
       ftn::Packet packet;
       packet.header = {settings.address, settings.boss, settings.password, now};
       packet.messages.push_back(ftn::EncodeEchoMessage(message, settings.boss));
-      const std::string path = DropPacket(inbound, ftn::EncodePacket(packet), now);
+      const std::string path = DropPacket(inbound, ftn::EncodePacket(packet), nextName);
       char serial[9];
       std::snprintf(serial, sizeof serial, "%08x", message.serial);
       LogInfo("echomail: history entry " + std::to_string(save.Id) + " sent as MSGID " +

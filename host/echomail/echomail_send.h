@@ -22,14 +22,12 @@ inline constexpr const char* kSendLockName = "gvtacbrd.snl";
 // taken in from the network, not the sysop's restore).
 bool IsLocalCallerSave(const board::HistoryEntry& entry);
 
-// `text` ("2027-01-03T21:04:00Z") as a time; nothing for any other text.
-std::optional<std::time_t> ParseUtcTimestamp(std::string_view text);
-
 // The saves to send after `mark`, oldest first, found by reading the history's entries
-// from the end (`newestFirst` gives them so, one by one, until it returns false): those
-// after the entry the mark names; when an entry the mark cannot be (an id as low with
-// another time) shows the history was started afresh, or there is no mark, those dated
-// from `mark`'s time (or `since`) on. `newest` is the mark of the newest entry read.
+// from the end, one by one, until Take returns false: those after the entry the mark
+// names (all of them when it was trimmed away). An entry the mark cannot be (an id as
+// low, another time) shows the history was started afresh: all its saves go out. With no
+// mark, the saves dated from `since` (the time sharing began) on. `newest` is the mark of
+// the newest entry read.
 struct Unsent {
   std::vector<board::HistoryEntry> saves;
   std::optional<SentMark> newest;
@@ -44,7 +42,7 @@ class UnsentSearch {
 
  private:
   std::optional<SentMark> mark_;
-  std::string since_;  // the oldest time sent when the ids do not tell
+  std::string since_;  // the oldest time sent without a mark
   bool afresh_ = false;
   Unsent found_;
 };

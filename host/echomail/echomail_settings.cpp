@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ftn/echo_message.h"
 #include "host/files/dir_path.h"
 #include "records/cp437_text.h"
 #include "records/failure.h"
@@ -100,7 +101,7 @@ std::string Take(Key key, std::string_view value, EchomailSettings& settings) {
     case Key::kBbsName: {
       std::optional<std::string> cp437 = Utf8ToCp437(value);
       if (!cp437) return "is not UTF-8 text that CP437 can hold";
-      if (cp437->size() > kLongestBbsName) return "is longer than 60 characters";
+      if (cp437->size() > ftn::kLongestBbsName) return "is longer than 60 characters";
       if (HasControl(*cp437)) return "holds a control character";
       settings.bbsName = *cp437;
       return {};
@@ -125,7 +126,7 @@ std::string Take(Key key, std::string_view value, EchomailSettings& settings) {
 }  // namespace
 
 bool PlainAreaTag(std::string_view tag) {
-  if (tag.empty() || tag.size() > kLongestAreaTag) return false;
+  if (tag.empty() || tag.size() > ftn::kLongestAreaTag) return false;
   return std::all_of(tag.begin(), tag.end(), [](char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
            c == '_' || c == '-';
@@ -200,7 +201,7 @@ std::optional<ParsedEchomailSettings> ReadEchomailSettings(const std::string& ta
 }
 
 std::string SettingsPath(const std::string& tacboardDir, const std::string& configured) {
-  if (configured.front() == '/') return configured;
+  if (configured.starts_with('/') || tacboardDir.empty() || tacboardDir == ".") return configured;
   return InDir(tacboardDir, configured);
 }
 

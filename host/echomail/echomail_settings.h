@@ -28,8 +28,6 @@ inline constexpr const char* kEchomailSettingsName = "gvtacbrd.ftn";
 // The largest settings file read: a few lines of keys.
 inline constexpr size_t kLargestEchomailSettings = 16 * 1024;
 inline constexpr size_t kLongestPassword = 8;
-inline constexpr size_t kLongestAreaTag = 60;
-inline constexpr size_t kLongestBbsName = 60;
 
 struct EchomailSettings {
   ftn::FtnAddress address;

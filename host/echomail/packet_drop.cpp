@@ -35,18 +35,15 @@ bool NameWhereNoFileIs(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-std::string DropPacket(const std::string& inbound, std::string_view bytes, std::time_t now) {
+std::string DropPacket(const std::string& inbound, std::string_view bytes, uint32_t& nextName) {
   const std::string stem = InDir(inbound, "gvtacbrd");
   DeleteDeadWritersScratch(stem);
   const std::string scratch = ScratchName(stem);
   OwnScratch own;
   own.Add(scratch);
   WriteFlushedFile(scratch, bytes, "");
-  // Names climb from the time of the packet, so the tosser takes them in order of writing.
-  static uint32_t next = 0;
-  if (next == 0) next = static_cast<uint32_t>(now);
   for (uint32_t tried = 0; tried < kNamesTried; ++tried) {
-    const std::string path = InDir(inbound, PacketName(next++));
+    const std::string path = InDir(inbound, PacketName(nextName++));
     if (NameWhereNoFileIs(scratch, path)) {
       SyncDirectory(path);
       return path;
