@@ -297,6 +297,8 @@ TEST_F(EchomailE2e, ASaveOn101IsSeenAtLogonOn102) {
   EXPECT_NE(screen.find("This message was sent by: Ann Caller"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Pizza night on Friday\nBring your own disks"), std::string::npos)
       << screen;
+  EXPECT_NE(screen.find("It came from another BBS: " + Leaf(101).BbsName()), std::string::npos)
+      << screen;
   EXPECT_EQ(Text(Leaf(102)), Text(Leaf(101)));
   const std::vector<board::HistoryEntry> here = Saves(Leaf(101));
   const std::vector<board::HistoryEntry> there = Saves(Leaf(102));
