@@ -96,6 +96,17 @@ std::string Hex4(int value) {
   return text;
 }
 
+// `text` with each "{name}" of `fields` replaced by its value.
+std::string Fill(std::string text, const std::map<std::string, std::string>& fields) {
+  for (const auto& [name, value] : fields) {
+    for (size_t at = text.find(name); at != std::string::npos;
+         at = text.find(name, at + value.size())) {
+      text.replace(at, name.size(), value);
+    }
+  }
+  return text;
+}
+
 // A program run to its end with its output appended to `log`; false when it did not end
 // within `timeout` (it is killed then) or ended other than with 0.
 bool RunToEnd(const std::vector<std::string>& argv, const std::string& log,
@@ -195,167 +206,131 @@ const EchoNode& EchoNetwork::Node(int node) const {
 }
 
 void EchoNetwork::WriteNode(const EchoNode& node) {
-  for (const std::string& dir :
-       {node.dir, node.Inbound(), node.Outbound(), node.Seen(), node.dir + "/unsecure",
-        node.dir + "/partial", node.dir + "/tmp", node.dir + "/bad"}) {
-    fs::create_directories(dir);
-  }
   const bool hub = node.node == kHub;
   const std::string& d = node.dir;
-
-  // binkd: the links this node has, each with its session password.
-  std::string binkdNodes;
-  const std::vector<int> links = hub ? Leaves() : std::vector<int>{kHub};
-  for (int link : links) {
-    const EchoNode& other = nodes_.at(link);
-    binkdNodes += "node " + other.Address() + "@fidonet 127.0.0.1:" + std::to_string(other.port) +
-                  " " + (hub ? other.LinkPassword() : node.LinkPassword()) + "\n";
+  for (const std::string& dir : {d, node.Inbound(), node.Outbound(), node.Seen(), d + "/unsecure",
+                                 d + "/partial", d + "/tmp", d + "/bad"}) {
+    fs::create_directories(dir);
   }
-  WriteText(node.BinkdConfig(), "log " + d +
-                                    "/binkd.log\n"
-                                    "loglevel 4\n"
-                                    "conlog 0\n"
-                                    "domain fidonet " +
-                                    node.Outbound() + " " + std::to_string(kZone) +
-                                    "\n"
-                                    "address " +
-                                    node.Address() +
-                                    "@fidonet\n"
-                                    "sysname \"Node " +
-                                    std::to_string(node.node) +
-                                    "\"\n"
-                                    "location \"Loopback\"\n"
-                                    "sysop \"Test Sysop\"\n"
-                                    "nodeinfo 115200,TCP,BINKP\n"
-                                    "iport " +
-                                    std::to_string(node.port) +
-                                    "\n"
-                                    "bindaddr 127.0.0.1\n"
-                                    "pid-file " +
-                                    d +
-                                    "/binkd.pid\n"
-                                    "inbound " +
-                                    node.Inbound() +
-                                    "\n"
-                                    "inbound-nonsecure " +
-                                    d +
-                                    "/unsecure\n"
-                                    "temp-inbound " +
-                                    d +
-                                    "/partial\n"
-                                    "rescan-delay 1\n"
-                                    "call-delay 1\n"
-                                    "exec \"/bin/sh " +
-                                    d + "/round.sh\" *.pkt\n" + binkdNodes);
-
-  // crashmail: the links (and a leaf's point) with their packet passwords, one area.
+  // The links this node has (the hub: both leaves; a leaf: the hub), each with the
+  // leaf's password for sessions and packets alike; a leaf's point too, in crashmail.
+  std::string binkdNodes;
   std::string crashNodes;
   std::string exports = "EXPORT";
-  for (int link : links) {
+  for (int link : hub ? Leaves() : std::vector<int>{kHub}) {
     const EchoNode& other = nodes_.at(link);
-    crashNodes += "NODE " + other.Address() + ".0 \"\" \"" +
-                  (hub ? other.LinkPassword() : node.LinkPassword()) + "\"\n";
+    const std::string password = hub ? other.LinkPassword() : node.LinkPassword();
+    binkdNodes += "node " + other.Address() + "@fidonet 127.0.0.1:" + std::to_string(other.port) +
+                  " " + password + "\n";
+    crashNodes += "NODE " + other.Address() + ".0 \"\" \"" + password + "\"\n";
     exports += " " + other.Address() + ".0";
   }
   if (!hub) {
     crashNodes += "NODE " + node.PointAddress() + " \"\" \"" + node.PointPassword() + "\"\n";
     exports += " " + node.PointAddress();
   }
-  WriteText(node.CrashmailConfig(),
-            "SYSOP \"Test Sysop\"\n"
-            "LOGFILE \"" +
-                d +
-                "/crashmail.log\"\n"
-                "LOGLEVEL 4\n"
-                "DUPEFILE \"" +
-                d +
-                "/crashmail.dupes\" 200\n"
-                "DUPEMODE KILL\n"
-                "LOOPMODE LOG\n"
-                "MAXPKTSIZE 50\n"
-                "MAXBUNDLESIZE 100\n"
-                "DEFAULTZONE " +
-                std::to_string(kZone) +
-                "\n"
-                "INBOUND \"" +
-                node.Inbound() +
-                "\"\n"
-                "OUTBOUND \"" +
-                node.Outbound() +
-                "\"\n"
-                "TEMPDIR \"" +
-                d +
-                "/tmp\"\n"
-                "CREATEPKTDIR \"" +
-                d +
-                "/tmp\"\n"
-                "PACKETDIR \"" +
-                node.Outbound() +
-                "\"\n"
-                "STATSFILE \"" +
-                d +
-                "/crashmail.stats\"\n"
-                "BEFORETOSS \"/bin/sh " +
-                d +
-                "/keep.sh %f\"\n"
-                "CHECKSEENBY\n"
-                "CHECKPKTDEST\n"
-                "IMPORTSEENBY\n"
-                "AKA " +
-                node.Address() +
-                ".0\n"
-                "DOMAIN \"fidonet\"\n" +
-                crashNodes + "AREA \"BAD\" " + node.Address() + ".0 MSG \"" + d +
-                "/bad\"\n"
-                "AREA \"TACBOARD\" " +
-                node.Address() + ".0\n" + exports + "\n");
-
+  const std::map<std::string, std::string> fields = {
+      {"{dir}", d},
+      {"{inbound}", node.Inbound()},
+      {"{outbound}", node.Outbound()},
+      {"{queue}", node.PointQueue()},
+      {"{seen}", node.Seen()},
+      {"{address}", node.Address()},
+      {"{point}", node.PointAddress()},
+      {"{pointPassword}", node.PointPassword()},
+      {"{bbs}", node.BbsName()},
+      {"{tacboard}", node.Tacboard()},
+      {"{port}", std::to_string(node.port)},
+      {"{zone}", std::to_string(kZone)},
+      {"{binkd}", Binkd()},
+      {"{crashmail}", Crashmail()},
+      {"{binkdNodes}", binkdNodes},
+      {"{crashNodes}", crashNodes},
+      {"{exports}", exports},
+  };
+  WriteText(node.BinkdConfig(), Fill(R"(log {dir}/binkd.log
+loglevel 4
+conlog 0
+domain fidonet {outbound} {zone}
+address {address}@fidonet
+sysname "Node {address}"
+location "Loopback"
+sysop "Test Sysop"
+nodeinfo 115200,TCP,BINKP
+iport {port}
+bindaddr 127.0.0.1
+pid-file {dir}/binkd.pid
+inbound {inbound}
+inbound-nonsecure {dir}/unsecure
+temp-inbound {dir}/partial
+rescan-delay 1
+call-delay 1
+exec "/bin/sh {dir}/round.sh" *.pkt
+{binkdNodes})",
+                                     fields));
+  WriteText(node.CrashmailConfig(), Fill(R"(SYSOP "Test Sysop"
+LOGFILE "{dir}/crashmail.log"
+LOGLEVEL 4
+DUPEFILE "{dir}/crashmail.dupes" 200
+DUPEMODE KILL
+LOOPMODE LOG
+MAXPKTSIZE 50
+MAXBUNDLESIZE 100
+DEFAULTZONE {zone}
+INBOUND "{inbound}"
+OUTBOUND "{outbound}"
+TEMPDIR "{dir}/tmp"
+CREATEPKTDIR "{dir}/tmp"
+PACKETDIR "{outbound}"
+STATSFILE "{dir}/crashmail.stats"
+BEFORETOSS "/bin/sh {dir}/keep.sh %f"
+CHECKSEENBY
+CHECKPKTDEST
+IMPORTSEENBY
+AKA {address}.0
+DOMAIN "fidonet"
+{crashNodes}AREA "BAD" {address}.0 MSG "{dir}/bad"
+AREA "TACBOARD" {address}.0
+{exports}
+)",
+                                         fields));
   // A copy of a packet under a name no other copy has.
   WriteText(d + "/keep.sh",
-            "cp \"$1\" \"" + node.Seen() + "/$(date +%s%N)-$$-$(basename \"$1\")\"\n");
-  if (!hub) {
-    fs::create_directories(node.Tacboard());
-    WriteText(node.Tacboard() + "/gvtacbrd.ftn",
-              "# This BBS, a point of its node, and the node's tosser and mailer\n"
-              "address = " +
-                  node.PointAddress() +
-                  "\n"
-                  "boss = " +
-                  node.Address() +
-                  "\n"
-                  "password = " +
-                  node.PointPassword() +
-                  "\n"
-                  "area = TACBOARD\n"
-                  "bbs_name = " +
-                  node.BbsName() +
-                  "\n"
-                  "inbound = " +
-                  node.Inbound() +
-                  "\n"
-                  "outbound = " +
-                  node.Outbound() +
-                  "\n"
-                  "send = yes\n"
-                  "receive = yes\n");
-  }
-  // One round after packets came in: what binkd's exec line runs.
-  const std::string takeIn = hub || options_.gvhost.empty()
-                                 ? ""
-                                 : options_.gvhost + " echomail receive --dir " + node.Tacboard();
-  WriteText(
-      d + "/round.sh",
-      "cd " + d + "\n" + Crashmail() + " SETTINGS " + node.CrashmailConfig() +
-          " TOSS >>round.out 2>&1\n"
-          "for f in " +
-          node.Outbound() + "/*.pkt " + node.PointQueue() +
-          "/*.?ut; do\n"
-          "  [ -f \"$f\" ] && /bin/sh keep.sh \"$f\"\n"
-          "done\n" +
-          (takeIn.empty() ? "" : takeIn + " >>round.out 2>&1\n") +
-          (options_.pollAfterToss ? Binkd() + " -pq " + node.BinkdConfig() + " >>round.out 2>&1\n"
-                                  : "") +
-          "echo ended >>rounds\n");
+            Fill("cp \"$1\" \"{seen}/$(date +%s%N)-$$-$(basename \"$1\")\"\n", fields));
+  // One round after packets came in, as binkd's exec line runs it: the toss, a copy of
+  // what waits for the point, the point's take-in, then the next hop called. One toss at
+  // a time under a lock that wakes the next at once: crashmail, finding its settings in
+  // use, would wait 10 s before it looks again. The call is made without the lock, as
+  // the packets it brings start a round of their own.
+  const std::string takeIn =
+      hub || options_.gvhost.empty() ? "" : options_.gvhost + " echomail receive --dir {tacboard}";
+  const std::string poll = options_.pollAfterToss ? "{binkd} -pq {dir}/binkd.cfg" : "";
+  WriteText(d + "/round.sh",
+            Fill(R"(cd {dir}
+(
+  flock 9
+  {crashmail} SETTINGS {dir}/crashmail.prefs TOSS >>round.out 2>&1
+  for f in {outbound}/*.pkt {queue}/*.?ut; do
+    [ -f "$f" ] && /bin/sh keep.sh "$f"
+  done
+)" + (takeIn.empty() ? "" : "  " + takeIn + " >>round.out 2>&1\n") +
+                     ") 9>>round.lock\n" + (poll.empty() ? "" : poll + " >>round.out 2>&1\n") +
+                     "echo ended >>rounds\n",
+                 fields));
+  if (hub) return;
+  fs::create_directories(node.Tacboard());
+  WriteText(node.Tacboard() + "/gvtacbrd.ftn", Fill(R"(# This BBS, a point of its node
+address = {point}
+boss = {address}
+password = {pointPassword}
+area = TACBOARD
+bbs_name = {bbs}
+inbound = {inbound}
+outbound = {outbound}
+send = yes
+receive = yes
+)",
+                                                    fields));
 }
 
 void EchoNetwork::Start(int n) {

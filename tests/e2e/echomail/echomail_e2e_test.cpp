@@ -416,8 +416,8 @@ TEST_F(EchomailE2e, TwoSavesAtOnceLeaveTheSameMessageOnBoth) {
   ASSERT_TRUE(EchoNetwork::WaitUntil(bothSeen, kArrival))
       << e2e::Printable(Text(Leaf(101))) << " / " << e2e::Printable(Text(Leaf(102))) << "\n"
       << net->Logs();
-  ASSERT_TRUE(net->WaitForRounds(101, 2, kArrival));
-  ASSERT_TRUE(net->WaitForRounds(102, 2, kArrival));
+  ASSERT_TRUE(net->WaitForRounds(101, 2, kArrival)) << net->Logs();
+  ASSERT_TRUE(net->WaitForRounds(102, 2, kArrival)) << net->Logs();
   EXPECT_EQ(Text(Leaf(101)), Text(Leaf(102)));
   const board::HistoryEntry annSave = Saves(Leaf(101)).front();
   const board::HistoryEntry bobSave = Saves(Leaf(102)).front();
