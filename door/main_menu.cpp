@@ -23,8 +23,8 @@ constexpr int16_t kNoticeRow = 19;
 constexpr int16_t kNoticeCol = 17;
 constexpr int16_t kMenuCol = 20;
 constexpr char kBell[] = "\a";
-// Beside the heading, for a message from another BBS; its name cut so that the row ends
-// before the screen's last column.
+// Beside the heading (which ends at column 21), for a message from another BBS; its name
+// cut so that the row ends before the screen's last column.
 constexpr std::string_view kOriginText = "  from another BBS: ";
 constexpr size_t kOriginNameWidth = 79 - 21 - kOriginText.size();
 

@@ -68,12 +68,13 @@ class NetworkMessageTest : public ::testing::Test {
 };
 
 TEST_F(NetworkMessageTest, TheHighestKeyStandsWhateverTheOrderOfArrival) {
-  // B beats A on the origin compared number by number (1/100 after 1/99, though "99" sorts
-  // after "100" as text) despite its lower serial; C beats both on its time alone.
+  // Of one time: B beats A on the origin compared number by number (1/100 after 1/99,
+  // though "99" sorts after "100" as text) despite its lower serial; C beats B on its
+  // serial alone. (The time comes first: see the local save's test below.)
   const std::vector<NetworkMessage> messages = {
       Message(now - 60, "21:1/99", 900, {"from A"}),
       Message(now - 60, "21:1/100", 1, {"from B"}),
-      Message(now - 59, "21:1/1", 0, {"from C"}),
+      Message(now - 60, "21:1/100", 2, {"from C"}),
   };
   std::array<size_t, 3> order = {0, 1, 2};
   do {
@@ -91,7 +92,7 @@ TEST_F(NetworkMessageTest, TheHighestKeyStandsWhateverTheOrderOfArrival) {
     EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), "from C\r\n");
     const std::optional<HistoryEntry> standing = StandingSave("gvtacbrd.his");
     ASSERT_TRUE(standing && standing->Origin);
-    EXPECT_EQ(standing->Origin->Address, Address("21:1/1"));
+    EXPECT_EQ(*standing->Origin, (NetworkOrigin{Address("21:1/100"), 2, "Far Away BBS"}));
     EXPECT_EQ(SaveKey(*standing, kOwn), messages[2].key);
   } while (std::next_permutation(order.begin(), order.end()));
 }
@@ -111,7 +112,8 @@ TEST_F(NetworkMessageTest, ALocalSaveIsDatedPastANewerNetworkMessageAndStands) {
   EXPECT_EQ(LocalSerial(history.Entries[2]), static_cast<uint32_t>(now + 3602));
   EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), "mine again\r\n");
 
-  // Newer than the clock, older than the local save: nothing changes.
+  // Newer than the clock, older than the local save (though from a higher origin, 1/102
+  // after 1/101.9: the time comes first): nothing changes.
   const auto before = Disk();
   EXPECT_EQ(TakeInNetworkMessage(Message(now + 3601, "21:1/102", 8, {"late"}), kOwn, now).outcome,
             TakeInOutcome::kOlder);
@@ -302,8 +304,9 @@ TEST(NetworkHistoryEntry, TimesReadBackOnlyInTheShapeTheyAreWritten) {
        {std::time_t{0}, std::time_t{1799017200}, std::time_t{4102444799}}) {
     EXPECT_EQ(ParseUtcTimestamp(UtcTimestamp(when)), when);
   }
-  for (const char* text : {"2027-01-03T23:00:00", "2027-13-03T23:00:00Z", "2027-02-30T23:00:00Z",
-                           "2027-01-03 23:00:00Z", "2027-01-03T23:00:0xZ", "1969-12-31T23:59:59Z", ""}) {
+  for (const char* text :
+       {"2027-01-03T23:00:00", "2027-13-03T23:00:00Z", "2027-02-30T23:00:00Z",
+        "2027-01-03 23:00:00Z", "2027-01-03T23:00:0xZ", "1969-12-31T23:59:59Z", ""}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(ParseUtcTimestamp(text));
   }
