@@ -1,8 +1,9 @@
 // A caller's save on one BBS to the message on the far BBS, across the loopback network
 // of tests/e2e/echomail/echo_network.h set up as the sysop's guide ships it: binkd
 // daemons with `rescan-delay 1` and no poll after a toss, so each hop waits for the next
-// rescan. The save's path unit runs `gvhost echomail send` and the tosser; every node's
-// exec line tosses what came, and a leaf's then runs `gvhost echomail receive`.
+// rescan. The save's path unit runs `gvhost echomail send`, the inbound's path unit the
+// round of the tosser and `gvhost echomail receive`, as every node's exec line does after
+// a session that brought packets.
 //   echomail_bench BIN_DIR [ROUNDS]
 #include <stdlib.h>
 #include <unistd.h>
@@ -45,7 +46,7 @@ double OneRound(tac::e2e::EchoNetwork& net, int round) {
   const auto start = Clock::now();
   std::filesystem::current_path(net.Node(101).Tacboard());
   tac::board::SavePublic(tac::StatusRecord{}, "Ann Caller", true, {line});
-  // What the save's path unit runs: the pass of gvhost echomail send, then the tosser.
+  // What the path units run: the pass of gvhost echomail send, then the tosser's round.
   if (!net.Send(101)) return -1;
   if (!tac::e2e::EchoNetwork::WaitUntil(
           [&] { return ReadAll(far).find(line + "\r\n") != std::string::npos; }, 10s)) {

@@ -114,6 +114,11 @@ QueuedFiles PointOutbound::List() const {
 }
 
 std::optional<TreeFile> PointOutbound::Find(std::string_view path, std::string* why) const {
+  // A NUL would end the name the system is given early: "..\0x" would open "..".
+  if (path.find('\0') != std::string_view::npos) {
+    *why = "holds a NUL byte";
+    return std::nullopt;
+  }
   std::string_view rest;
   bool inside = false;
   for (const std::string& root : {root_, realRoot_}) {

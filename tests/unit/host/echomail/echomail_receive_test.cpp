@@ -124,7 +124,8 @@ TEST_F(EchomailReceive, WhatIsNoMessageForThisPointChangesNothing) {
 
 TEST_F(EchomailReceive, LinksFifosAndPathsOutsideTheOutboundAreRefusedNeverFollowed) {
   // A good packet outside the outbound, and ways to it: a flow file line naming it, one
-  // climbing out with "..", a link in the queue; and a FIFO in the queue.
+  // climbing out with "..", one through a link, one whose ".." a NUL would end early, a
+  // link in the queue; and a FIFO in the queue.
   const std::string outside = dir.path() + "/elsewhere.pkt";
   const std::string bytes = PacketFor({FarMessage(now - 5, 9, "planted")});
   WriteFileBytes(outside, bytes);
@@ -136,11 +137,12 @@ TEST_F(EchomailReceive, LinksFifosAndPathsOutsideTheOutboundAreRefusedNeverFollo
   WriteFileBytes(std::string(kQueue) + "/00000009.flo",
                  "^" + outside + "\n^" + outbound + "/sub/../../elsewhere.pkt\n^" + outbound +
                      "/00010065.pnt/link.pkt\n^" + outbound + "/linkdir/elsewhere.pkt\n" +
-                     "^elsewhere.pkt\n^" + outbound + "/00010065.pnt/00000009.cut\n");
+                     "^elsewhere.pkt\n^" + outbound + "/00010065.pnt/00000009.cut\n^" + outbound +
+                     "/" + std::string("..\0x", 4) + "/elsewhere.pkt\n");
   const std::string shown = Shown();
   const ReceiveOutcome outcome = TakeInQueued(settings, now);
   EXPECT_EQ(outcome.packets, 0u);
-  EXPECT_EQ(outcome.refused, 8u);
+  EXPECT_EQ(outcome.refused, 9u);
   EXPECT_EQ(Shown(), shown);
   EXPECT_EQ(ReadFileBytes(outside), bytes);
   // Every line was handled, so the flow file is gone; what a stranger planted stays.
