@@ -9,15 +9,16 @@
 //
 // binkd's exec line runs one round after every session that brought packets: crashmail
 // TOSS, a copy of each packet queued for the point (so a test can read every packet it
-// saw), the point's take-in command, and a one-shot `binkd -p` so the next hop need not
-// wait for a rescan. Every packet crashmail tosses is copied too (BEFORETOSS).
+// saw) and, on a leaf, `gvhost echomail receive`, one round at a time; then a one-shot
+// `binkd -p` so the next hop need not wait for a rescan. Every packet crashmail tosses
+// is copied too (BEFORETOSS).
 //
 //   tac::e2e::EchoNetworkOptions options;
 //   options.root = dir.path();
 //   tac::e2e::EchoNetwork net(options);
 //   net.StartAll();
 //   ... a packet in net.Node(101).Inbound() ...
-//   net.Toss(101);                     // as a save's send is followed by a toss
+//   net.Toss(101);                     // a round, as after a session or a send
 //   net.WaitUntil([&] { ... }, 5s);    // the far point's queue, a board's files
 #include <chrono>
 #include <functional>
@@ -47,7 +48,7 @@ struct EchoNode {
   // Where crashmail queues the point's mail: Outbound()/0001006x.pnt.
   std::string PointQueue() const;
   std::string Seen() const;           // copies of every packet tossed here or queued for the point
-  std::string LinkPassword() const;   // the session and packet password with the hub
+  std::string LinkPassword() const;   // a leaf's session and packet password with the hub
   std::string PointPassword() const;  // the point's packet password
   std::string BinkdConfig() const;
   std::string CrashmailConfig() const;
