@@ -321,6 +321,7 @@ ReceiveOutcome TakeInQueued(const EchomailSettings& settings, std::time_t now) {
   }
   pass.Finish();
   outbound.DropBusyFlag();
+  if (queued.packets.empty() && queued.flowFiles.empty()) return std::move(outcome);
   std::string summary = "echomail: " + std::to_string(outcome.packets) + " packets taken from " +
                         outbound.pointPath() + ", " + std::to_string(outcome.messages) +
                         " messages, " + std::to_string(outcome.refused) + " refused";
