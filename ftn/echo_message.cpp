@@ -67,9 +67,16 @@ std::string CutUtf8(std::string_view utf8, size_t most) {
   return std::string(utf8.substr(0, end));
 }
 
+constexpr std::string_view kBlanks(" \0", 2);  // what pads a name in its record
+
 std::string TrimEnd(std::string_view text) {
-  const size_t end = text.find_last_not_of(std::string_view(" \0", 2));
+  const size_t end = text.find_last_not_of(kBlanks);
   return std::string(text.substr(0, end == std::string_view::npos ? 0 : end + 1));
+}
+
+std::string Trim(std::string_view text) {
+  const size_t start = text.find_first_not_of(kBlanks);
+  return start == std::string_view::npos ? std::string() : TrimEnd(text.substr(start));
 }
 
 std::string SerialText(uint32_t serial) {
@@ -281,7 +288,7 @@ PackedMessage EncodeEchoMessage(const EchoMessage& message, const FtnAddress& bo
   packed.dateTime = PackedDateTime(message.utcTime);
   packed.to = kToAll;
   packed.from = message.anonymous ? std::string(kAnonymousName)
-                                  : CutUtf8(Cp437ToUtf8(TrimEnd(message.author)), kLongestName);
+                                  : CutUtf8(Cp437ToUtf8(Trim(message.author)), kLongestName);
   packed.subject = kSubject;
   packed.text = std::move(text);
   return packed;
@@ -371,12 +378,12 @@ std::optional<EchoMessage> DecodeEchoMessage(const PackedMessage& packed, std::s
   }
 
   if (!message.anonymous) {
-    message.author = ToCp437(packed.from, charset);
+    message.author = Trim(ToCp437(packed.from, charset));
     if (message.author.empty()) return refuse("a named message without its author");
   }
   if (originLine) {
-    message.bbsName = ToCp437(OriginName(*originLine), charset);
-    message.bbsName.resize(std::min(message.bbsName.size(), kLongestBbsName));
+    const std::string name = ToCp437(OriginName(*originLine), charset);
+    message.bbsName = TrimEnd(std::string_view(name).substr(0, kLongestBbsName));
   }
   for (std::string_view wire : body) {
     std::string line = ToCp437(wire, charset);

@@ -21,7 +21,7 @@ inline constexpr int kEchoFormatVersion = 1;
 // What a message taken in may hold: more is refused, not cut (the board applies its own,
 // smaller, limits of line length and count after these).
 inline constexpr size_t kMostEchoLines = 100;
-inline constexpr size_t kLongestEchoLine = 255;  // CP437 bytes
+inline constexpr size_t kLongestEchoLine = 200;  // CP437 bytes
 inline constexpr size_t kLongestAreaTag = 60;
 // The longest BBS name kept from an origin line (as the configuration holds it); a
 // longer one is cut.
@@ -41,8 +41,15 @@ struct EchoMessage {
   std::vector<std::string> lines;  // the message's lines, CP437 as the board stores them
 };
 
+// A message within these bounds fits one packed message's text whatever its characters
+// (each at most 3 bytes of UTF-8, a line's mark and CR, the kludges and origin line).
+static_assert(kMostEchoLines * (2 + 3 * kLongestEchoLine + 1) + 1024 <= kLargestMessageText);
+
 // The packed message that carries `message` from its origin to `boss`: From the author's
 // name or "anonymous" (cut to 35 bytes on a whole character), To "All", the text in UTF-8.
+// Blanks and NULs around the author's name and after the BBS's name (as their records pad
+// them) are not written. A message beyond the bounds above is written, but refused where it
+// arrives.
 PackedMessage EncodeEchoMessage(const EchoMessage& message, const FtnAddress& boss);
 
 // The Tacboard message a packed message carries; nothing, with the reason in `why`, for a

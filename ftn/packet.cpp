@@ -276,8 +276,8 @@ std::string PackedDateTime(std::time_t when) {
   }
   char text[32];
   std::snprintf(text, sizeof text, "%02d %s %02d  %02d:%02d:%02d", tm.tm_mday,
-                kMonths[static_cast<size_t>(tm.tm_mon)], tm.tm_year % 100, tm.tm_hour, tm.tm_min,
-                tm.tm_sec);
+                kMonths[static_cast<size_t>(tm.tm_mon)], (tm.tm_year % 100 + 100) % 100, tm.tm_hour,
+                tm.tm_min, tm.tm_sec);
   return text;
 }
 

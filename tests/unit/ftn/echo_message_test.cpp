@@ -170,7 +170,7 @@ TEST(EchoMessage, FromIsCutTo35BytesOnAWholeCharacter) {
   EXPECT_EQ(EncodeEchoMessage(message, kBoss).from.size(), 34u);
   message.author = std::string(40, 'a');
   EXPECT_EQ(EncodeEchoMessage(message, kBoss).from, std::string(35, 'a'));
-  message.author = "Bob   ";  // the record's blanks are not the name
+  message.author = "  Bob   ";  // blanks around are not the name
   EXPECT_EQ(EncodeEchoMessage(message, kBoss).from, "Bob");
 }
 
@@ -293,7 +293,7 @@ TEST(EchoMessage, RefusesWhatIsNotATacboardMessage) {
        "a MSGID other than the Tacboard line's"},
       {"too many lines", manyLines, "more than 100 lines"},
       {"line too long", replaced("Hello", std::string(kLongestEchoLine + 1, 'h')),
-       "a line longer than 255 characters"},
+       "a line longer than 200 characters"},
   };
   for (const Case& c : cases) {
     PackedMessage packed = EncodeEchoMessage(Sample(), kBoss);

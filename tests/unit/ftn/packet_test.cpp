@@ -253,6 +253,7 @@ TEST(Packet, PackedDateTimeIsTheFixedForm) {
   EXPECT_EQ(PackedDateTime(kCreated), "03 Jan 27  21:04:05");
   EXPECT_EQ(PackedDateTime(0), "01 Jan 70  00:00:00");
   EXPECT_EQ(PackedDateTime(951782400), "29 Feb 00  00:00:00");
+  EXPECT_EQ(PackedDateTime(-2240524800), "01 Jan 99  00:00:00");
 }
 
 }  // namespace
