@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "bench/bench_board.h"
 #include "board/history_entry.h"
+#include "board/network_message.h"
 #include "board/operations.h"
 #include "records/byte_fields.h"
 #include "records/shared_files_lock.h"
@@ -109,6 +111,27 @@ int main(int argc, char** argv) {
     atBound.push_back(one.front());
   }
   Report("door save, history at its bound", atBound);
+
+  // A message from another BBS beside the history of 10 000: one that stands (each
+  // newer than the last), and one older than the standing one, which changes nothing.
+  // Both read the configuration, which lets it have the message's lines.
+  tac::bench::WriteBenchBoard("../shared", 3);
+  tac::bench::WriteBenchFile("../shared/gvtacbrd.his",
+                             history.substr(0, history.rfind('\n', history.size() / 2) + 1));
+  tac::board::NetworkMessage message;
+  message.key = {std::time(nullptr) - 3600, {21, 1, 102, 0}, 1};
+  message.bbsName = "Far Away BBS";
+  message.author = "Zoe Far";
+  message.lines = lines;
+  const tac::ftn::FtnAddress own{21, 1, 101, 9};
+  Report("network message taken in", Time(rounds, [&](int) {
+           ++message.key.serial;
+           tac::board::TakeInNetworkMessage(message, own, std::time(nullptr));
+         }));
+  message.key.serial = 0;
+  Report("network message older, no change", Time(rounds, [&](int) {
+           tac::board::TakeInNetworkMessage(message, own, std::time(nullptr));
+         }));
 
   std::filesystem::current_path(base);
   std::filesystem::remove_all(root);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "records/byte_fields.h"
 #include "records/cp437_text.h"
 #include "records/failure.h"
 #include "records/json_text.h"
@@ -218,6 +219,8 @@ std::optional<std::time_t> ParseUtcTimestamp(std::string_view text) {
   parts.tm_hour = number(11, 2);
   parts.tm_min = number(14, 2);
   parts.tm_sec = number(17, 2);
+  // Before 1970 no entry was written.
+  if (parts.tm_year < 70) return std::nullopt;
   const std::tm given = parts;
   const std::time_t when = timegm(&parts);
   // A field out of its range (a 13th month, a 61st second) is no time UtcTimestamp wrote.
@@ -227,6 +230,12 @@ std::optional<std::time_t> ParseUtcTimestamp(std::string_view text) {
     return std::nullopt;
   }
   return when;
+}
+
+std::string OriginBbsName(const NetworkOrigin& origin, size_t width) {
+  const std::string name =
+      origin.BbsName.empty() ? ftn::FormatFtnAddress(origin.Address) : origin.BbsName;
+  return TrimTrailingBlanks(std::string_view(name).substr(0, width));
 }
 
 std::string MessageId(const NetworkOrigin& origin) {

@@ -64,8 +64,12 @@ int64_t NextHistoryId(int64_t last);
 // `when` as UTC in ISO 8601, to the second.
 std::string UtcTimestamp(std::time_t when);
 
-// The time UtcTimestamp wrote as `text`; nothing for any other text.
+// The time UtcTimestamp wrote as `text` (from 1970 on); nothing for any other text.
 std::optional<std::time_t> ParseUtcTimestamp(std::string_view text);
+
+// The origin BBS's name as callers are shown it: its address where it gave no name, at
+// most `width` characters of it, without the blanks a cut leaves at its end.
+std::string OriginBbsName(const NetworkOrigin& origin, size_t width = std::string::npos);
 
 // "21:1/101.9 0000002a": the MSGID an origin gives its message.
 std::string MessageId(const NetworkOrigin& origin);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include "board/board_lock.h"
+#include "board/history_file.h"
 #include "board/message_rules.h"
 #include "records/cp437_text.h"
 #include "records/dos_path.h"
@@ -38,6 +39,25 @@ BoardLock Hold(Access access) {
   return BoardLock::Reader();
 }
 
+// The origin of `text`, from the last entry of the history at `path` that put a text in
+// place (a save, taken in or not, or a restore). The history is appended in the same
+// change as the text, under the lock held, so the two agree unless the history was cut
+// or edited: then the lines differ and the message is taken as this BBS's own.
+std::optional<NetworkOrigin> TextOrigin(const std::string& path,
+                                        const std::vector<std::string>& text) {
+  HistoryTail tail;
+  try {
+    tail = ReadHistoryTail(path, 1, [](const HistoryEntry& entry) {
+      return entry.Change == MessageChange::kSave || entry.Change == MessageChange::kRestore;
+    });
+  } catch (const std::exception&) {
+    // Only a note beside the message: a history that cannot be read shows none.
+    return std::nullopt;
+  }
+  if (tail.Entries.empty() || tail.Entries.back().Lines != text) return std::nullopt;
+  return tail.Entries.back().Origin;
+}
+
 }  // namespace
 
 bool HoldsCurrentMessage(const StatusRecord& status) {
@@ -65,6 +85,9 @@ Snapshot TakeSnapshot(const SnapshotRequest& request) {
       snapshot.text = ReadDosTextFile(kMessageFileName);
     } catch (const std::exception&) {
       snapshot.textFailure = std::current_exception();
+    }
+    if (request.origin && !snapshot.textFailure) {
+      snapshot.origin = TextOrigin(lock.files().history, snapshot.text);
     }
   }
   if (request.defaultMessage && FileExists(kDefaultMessageFileName)) {

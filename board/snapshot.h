@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "board/history_entry.h"
 #include "records/config_record.h"
 #include "records/record_file.h"
 #include "records/status_record.h"
@@ -47,6 +48,8 @@ struct SnapshotRequest {
   TextWanted text = TextWanted::kPresent;
   // The default message is read too (never made or removed).
   bool defaultMessage = false;
+  // Where the text came from is read too, for a screen that shows it.
+  bool origin = false;
 };
 
 struct Snapshot {
@@ -62,6 +65,11 @@ struct Snapshot {
   bool statusMissing = false;
   // Read-only only: a change was left half done; the files are as it left them.
   bool unfinishedChange = false;
+  // With `origin` asked for: the BBS the text came from, when it came from another one.
+  // Read from the history's last entry that put a text in place, kept only when that
+  // entry's lines are the text read; none for this BBS's own message, and none when the
+  // history cannot tell.
+  std::optional<NetworkOrigin> origin;
 };
 
 // Whether the status holds a message that is still shown at logon.

@@ -25,6 +25,7 @@ void Door::ShowMessageScreen(const std::vector<std::string>& lines, int16_t leve
   tac::ShowMessageScreen(
       t_, {.status = session.Status,
            .lines = lines,
+           .origin = session.CurrentOrigin,
            .authorToCaller = level == session.Config.SysopLevel && session.CallerLevelFits,
            .telegramsOffered = TelegramsOffered(session.Config),
            .telegramMode = session.TelegramMode});

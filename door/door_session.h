@@ -2,9 +2,11 @@
 // The door's session state: one instance for the whole run, read by every part of the
 // door.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "board/history_entry.h"
 #include "door/message.h"
 #include "records/config_record.h"
 #include "records/status_record.h"
@@ -25,6 +27,8 @@ struct DoorSession {
   // The current public message (element 0 unused): as many lines as CurrentMessageLines
   // takes.
   std::vector<std::string> CurrentMessage;
+  // Where it came from, when another BBS wrote it.
+  std::optional<board::NetworkOrigin> CurrentOrigin;
   // The message being written: its lines and their count.
   Message MessageLines;
   ConfigRecord Config;

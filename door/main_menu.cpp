@@ -3,6 +3,7 @@
 #include "door/main_menu.h"
 
 #include <exception>
+#include <string_view>
 
 #include "board/message_rules.h"
 #include "board/snapshot.h"
@@ -22,6 +23,10 @@ constexpr int16_t kNoticeRow = 19;
 constexpr int16_t kNoticeCol = 17;
 constexpr int16_t kMenuCol = 20;
 constexpr char kBell[] = "\a";
+// Beside the heading (which ends at column 21), for a message from another BBS; its name
+// cut so that the row ends before the screen's last column.
+constexpr std::string_view kOriginText = "  from another BBS: ";
+constexpr size_t kOriginNameWidth = 79 - 21 - kOriginText.size();
 
 }  // namespace
 
@@ -32,6 +37,11 @@ void ShowMessageScreen(Terminal& t, const MessageScreen& screen) {
   t.PutText("", OutputMode::kNewLineFirst);
   t.PutText("Previous Message:", OutputMode::kNewLineFirst, Position{3, 5});
   t.SetColour(PcColour::kCyan, PcColour::kBlack);
+  if (board::HoldsMessage(status) && screen.origin) {
+    t.PutText(std::string(kOriginText) +
+                  ShownName(board::OriginBbsName(*screen.origin, kOriginNameWidth)),
+              OutputMode::kPlain);
+  }
   if (board::HoldsMessage(status)) {
     for (int i = 1; i <= status.LineCount && static_cast<size_t>(i) < lines.size(); ++i) {
       t.PutText(lines[static_cast<size_t>(i)], OutputMode::kNewLineFirst);
@@ -80,9 +90,11 @@ void Door::ReloadCurrentMessage() {
   // are: a save writes that record to a new file.
   board::Snapshot snapshot = board::TakeSnapshot({.access = board::Access::kWriteIfAble,
                                                   .statusMayBeMissing = true,
-                                                  .text = board::TextWanted::kPresent});
+                                                  .text = board::TextWanted::kPresent,
+                                                  .origin = true});
   if (snapshot.statusMissing) return;
   session.Status = snapshot.status;
+  session.CurrentOrigin = snapshot.origin;
   if (!board::HoldsMessage(session.Status)) return;
   if (snapshot.textFailure) std::rethrow_exception(snapshot.textFailure);
   session.CurrentMessage =

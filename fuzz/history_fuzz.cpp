@@ -1,6 +1,7 @@
 // The message's history as a file may hold it after a crash, a hand edit or a disk that
 // lost blocks: every line that reads is an entry whose JSON line reads back the same, a
-// broken line is only counted, and the entries written back read as the same entries.
+// broken line is only counted, and the entries written back read as the same entries; a
+// time that reads is written again as it stood.
 // The readers that stream, from the start and from the end, at a few read blocks, give
 // what the whole file's reading gives: the same entries, the same broken lines.
 // Every run of digits in the input is also read as a JSON number and checked against the
@@ -9,7 +10,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <ctime>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,6 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(entry.Id >= 1 && entry.Id <= tac::board::kLargestHistoryId);
     const std::string line = tac::board::EncodeHistoryLine(entry);
     FUZZ_CHECK(line.find('\n') == line.size() - 1);
+    // A time that reads is the one it was read from, written again.
+    if (const std::optional<std::time_t> time = tac::board::ParseUtcTimestamp(entry.Time)) {
+      FUZZ_CHECK(tac::board::UtcTimestamp(*time) == entry.Time);
+    }
     again += line;
   }
   const tac::board::HistoryContents reread = tac::board::ParseHistory(again);

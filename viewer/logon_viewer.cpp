@@ -55,7 +55,16 @@ void ShowCurrentMessage(Terminal& t, ViewerState& state) {
   } else {
     t.PutText(kSecretAuthorText);
   }
-  t.PutText("", OutputMode::kNewLineFirst);
+  if (state.origin) {
+    // On the row left blank above the lines, cut to end before the screen's last column.
+    constexpr size_t kNameWidth = 79 - std::char_traits<char>::length(kOriginText);
+    t.SetColour(PcColour::kCyan, PcColour::kBlack);
+    t.PutText(kOriginText, OutputMode::kNewLineFirst);
+    t.SetColour(PcColour::kLightBlue, PcColour::kBlack);
+    t.PutText(ShownName(board::OriginBbsName(*state.origin, kNameWidth)));
+  } else {
+    t.PutText("", OutputMode::kNewLineFirst);
+  }
   t.SetColour(PcColour::kGreen, PcColour::kBlack);
   if (state.textFailure) std::rethrow_exception(state.textFailure);
   ShowLines(t, state.text);
@@ -112,12 +121,14 @@ ViewerState StartViewer(Terminal& t) {
   // writing it.
   board::Snapshot snapshot = board::TakeSnapshot({.configBytes = ConfigRecord::kViewerPrefix,
                                                   .status = WhenMissing::kCreate,
-                                                  .text = board::TextWanted::kCurrent});
+                                                  .text = board::TextWanted::kCurrent,
+                                                  .origin = true});
   ViewerState state;
   state.config = snapshot.config;
   state.status = snapshot.status;
   state.text = std::move(snapshot.text);
   state.textFailure = snapshot.textFailure;
+  state.origin = std::move(snapshot.origin);
   const char* counting = std::getenv(kNoCountVariable);
   state.counts = counting == nullptr || std::string_view(counting) != "no";
 

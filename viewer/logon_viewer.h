@@ -3,9 +3,11 @@
 // the sysop's default one), counts the showing, writes the status back and waits for a
 // key before handing the line back to the BBS.
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "board/history_entry.h"
 #include "records/config_record.h"
 #include "records/status_record.h"
 #include "tools/terminal.h"
@@ -14,6 +16,8 @@ namespace tac {
 
 inline constexpr const char* kFirstViewerText = "You are the first to see this message! ";
 inline constexpr const char* kSecretAuthorText = "??????????";
+// Below the author, for a message from another BBS: that BBS's name follows.
+inline constexpr const char* kOriginText = "It came from another BBS: ";
 inline constexpr const char* kPressAnyKeyText = "Press any key to continue...";
 inline constexpr const char* kClosingText = "This message was sent by TACBOARD for GAVELIN BBS!";
 inline constexpr const char* kNoMessageText = "Sorry, no messages... why don't you leave one?";
@@ -26,6 +30,8 @@ struct ViewerState {
   // (reported only where the lines would have been shown).
   std::vector<std::string> text;
   std::exception_ptr textFailure;
+  // Where it came from, when another BBS wrote it.
+  std::optional<board::NetworkOrigin> origin;
   bool shown = false;    // the current message was shown: this logon counts
   bool counted = false;  // the status has been written for this logon
   // Whether this logon counts its showing at all: not for a caller of a trial server

@@ -57,18 +57,36 @@ bool SameName(std::string_view a, std::string_view b) {
          UpperCase(TrimTrailingBlanks(TrimLeadingBlanks(b)));
 }
 
-// The history's columns, and one entry's cells under them (UTF-8).
-const std::vector<std::string> kHistoryHeader = {"ID",   "TIME",   "NODE",      "AUTHOR",
-                                                 "NAME", "CHANGE", "FIRST LINE"};
+// The history's columns, and one entry's cells under them (UTF-8). A listing that holds a
+// message from another BBS has two more columns before the first line: that BBS and the
+// message's MSGID ("-" for this BBS's own).
+constexpr ptrdiff_t kOriginColumn = 6;
 
-std::vector<std::string> HistoryCells(const HistoryEntry& entry) {
-  return {std::to_string(entry.Id),
-          entry.Time,
-          entry.Node ? std::to_string(*entry.Node) : "-",
-          Cp437GlyphsToUtf8(entry.Author.empty() ? std::string("(none)") : entry.Author),
-          entry.NameShown ? "shown" : "secret",
-          std::string(board::ChangeName(entry.Change)),
-          entry.Lines.empty() ? std::string() : Cp437GlyphsToUtf8(entry.Lines.front())};
+std::vector<std::string> HistoryHeader(bool origins) {
+  std::vector<std::string> header = {"ID", "TIME", "NODE", "AUTHOR", "NAME", "CHANGE"};
+  if (origins) header.insert(header.end(), {"ORIGIN BBS", "MSGID"});
+  header.push_back("FIRST LINE");
+  return header;
+}
+
+std::vector<std::string> HistoryCells(const HistoryEntry& entry, bool origins) {
+  std::vector<std::string> cells = {
+      std::to_string(entry.Id),
+      entry.Time,
+      entry.Node ? std::to_string(*entry.Node) : "-",
+      Cp437GlyphsToUtf8(entry.Author.empty() ? std::string("(none)") : entry.Author),
+      entry.NameShown ? "shown" : "secret",
+      std::string(board::ChangeName(entry.Change))};
+  if (origins) {
+    cells.push_back(entry.Origin ? Cp437GlyphsToUtf8(board::OriginBbsName(*entry.Origin)) : "-");
+    cells.push_back(entry.Origin ? board::MessageId(*entry.Origin) : "-");
+  }
+  cells.push_back(entry.Lines.empty() ? std::string() : Cp437GlyphsToUtf8(entry.Lines.front()));
+  return cells;
+}
+
+bool FromElsewhere(const HistoryEntry& entry) {
+  return entry.Origin.has_value();
 }
 
 // Characters in UTF-8 text: its bytes that start one.
@@ -137,15 +155,18 @@ int History(const Arguments& args) {
     const board::HistoryTail tail =
         board::ReadMessageHistoryTail(static_cast<size_t>(last), wanted);
     if (tail.Tally.BrokenLines > 0) TellBrokenLines(board::BrokenHistoryNote(tail.Tally));
-    std::vector<std::vector<std::string>> rows = {kHistoryHeader};
-    for (const HistoryEntry& entry : tail.Entries) rows.push_back(HistoryCells(entry));
+    const bool origins = std::any_of(tail.Entries.begin(), tail.Entries.end(), FromElsewhere);
+    std::vector<std::vector<std::string>> rows = {HistoryHeader(origins)};
+    for (const HistoryEntry& entry : tail.Entries) rows.push_back(HistoryCells(entry, origins));
     std::cout << AlignedRows(rows);
     return 0;
   }
-  // The whole history streams in two passes, the columns' widths taken in the first, so
-  // memory stays flat however long it is.
+  // The whole history streams in two passes, the columns' widths taken in the first
+  // (the origins' columns among them, dropped when no entry has one), so memory stays
+  // flat however long it is.
   std::vector<size_t> widths;
-  Widen(widths, kHistoryHeader);
+  Widen(widths, HistoryHeader(true));
+  bool origins = false;
   std::string out;
   auto flush = [&] {
     std::cout.write(out.data(), static_cast<std::streamsize>(out.size()));
@@ -153,15 +174,20 @@ int History(const Arguments& args) {
   };
   board::StreamMessageHistoryTwice(
       [&](const HistoryEntry& e) {
-        if (wanted(e)) Widen(widths, HistoryCells(e));
+        if (!wanted(e)) return;
+        origins = origins || FromElsewhere(e);
+        Widen(widths, HistoryCells(e, true));
       },
       [&](const board::HistoryTally& tally) {
         if (tally.BrokenLines > 0) TellBrokenLines(board::BrokenHistoryNote(tally));
-        AppendAlignedRow(out, widths, kHistoryHeader);
+        if (!origins) {
+          widths.erase(widths.begin() + kOriginColumn, widths.begin() + kOriginColumn + 2);
+        }
+        AppendAlignedRow(out, widths, HistoryHeader(origins));
       },
       [&](const HistoryEntry& e) {
         if (!wanted(e)) return;
-        AppendAlignedRow(out, widths, HistoryCells(e));
+        AppendAlignedRow(out, widths, HistoryCells(e, origins));
         if (out.size() >= 64 * 1024) flush();
       });
   flush();

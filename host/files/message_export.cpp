@@ -162,6 +162,7 @@ PublicMessage ReadPublicMessage(const std::string& tacboardDir) {
   board::SnapshotRequest request;
   request.access = board::Access::kWriteIfAble;
   request.defaultMessage = true;
+  request.origin = true;
   const board::Snapshot snapshot = board::TakeSnapshot(request);
   if (snapshot.unfinishedChange) {
     throw HostError("a change of the message in " + tacboardDir +
@@ -171,7 +172,9 @@ PublicMessage ReadPublicMessage(const std::string& tacboardDir) {
   // The viewer shows the built-in text for an empty default message as for none.
   std::optional<std::vector<std::string>> dft = snapshot.defaultMessage;
   if (dft && dft->empty()) dft.reset();
-  return ViewMessage(snapshot.config, snapshot.status, snapshot.text, dft);
+  PublicMessage message = ViewMessage(snapshot.config, snapshot.status, snapshot.text, dft);
+  message.origin = snapshot.origin;
+  return message;
 }
 
 void WriteFileAtomically(const std::string& path, const std::string& bytes) {

@@ -15,6 +15,8 @@ namespace {
 constexpr const char* kSecretMark = "??????????";
 constexpr const char* kBuiltInHeader = "This message was sent by me:";
 constexpr const char* kBuiltInLine = "Sorry, no messages... why don't you leave one?";
+// The logon viewer's words for a message from another BBS.
+constexpr const char* kOriginWords = "It came from another BBS: ";
 
 // The lines a caller is shown at logon.
 const std::vector<std::string>& ShownLines(const PublicMessage& message) {
@@ -116,6 +118,10 @@ std::string MessageText(const PublicMessage& message) {
          (message.secret ? std::string(kSecretMark) + " (secret)"
                          : Cp437GlyphsToUtf8(message.author)) +
          "\n";
+  if (message.origin) {
+    out += "from another BBS: " + Cp437GlyphsToUtf8(board::OriginBbsName(*message.origin)) +
+           ", MSGID " + board::MessageId(*message.origin) + "\n";
+  }
   out += indented(message.lines);
   if (message.state == MessageState::kExpired && message.defaultShown) {
     out += "default message:\n" + indented(defaultLines);
@@ -135,6 +141,11 @@ std::string MessageJson(const PublicMessage& message) {
          std::to_string(message.state == MessageState::kNone ? 0 : message.timesShown);
   out += ",\"show_limit\":" + std::to_string(message.showLimit);
   out += ",\"bbs\":" + JsonString(Cp437ToUtf8(message.bbsName));
+  if (current && message.origin) {
+    out += ",\"origin\":" + JsonString(ftn::FormatFtnAddress(message.origin->Address));
+    out += ",\"origin_bbs\":" + JsonString(Cp437ToUtf8(message.origin->BbsName));
+    out += ",\"msgid\":" + JsonString(board::MessageId(*message.origin));
+  }
   out += "}\n";
   return out;
 }
@@ -156,6 +167,11 @@ std::string MessageHtml(const PublicMessage& message) {
   if (current) {
     out += "<p class=\"by\">This message was sent by: <span class=\"author\">" +
            (message.secret ? std::string(kSecretMark) : HtmlText(message.author)) + "</span></p>\n";
+    if (message.origin) {
+      out += std::string("<p class=\"by\">") + kOriginWords + "<span class=\"author\">" +
+             HtmlText(board::OriginBbsName(*message.origin)) + "</span> <span class=\"msgid\">(" +
+             board::MessageId(*message.origin) + ")</span></p>\n";
+    }
   } else if (message.builtInDefault) {
     out += std::string("<p class=\"by\">") + kBuiltInHeader + "</p>\n";
   }

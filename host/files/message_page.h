@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "board/history_entry.h"
 #include "records/config_record.h"
 #include "records/status_record.h"
 
@@ -28,6 +29,8 @@ struct PublicMessage {
   bool defaultShown = false;    // the configuration shows a default message
   int16_t timesShown = 0;
   int16_t showLimit = 0;
+  // Where a present message came from, when another BBS wrote it.
+  std::optional<board::NetworkOrigin> origin;
 };
 
 // The message from what the files hold: `text` read for a present message, `dft` the
@@ -36,15 +39,18 @@ PublicMessage ViewMessage(const ConfigRecord& config, const StatusRecord& status
                           const std::vector<std::string>& text,
                           const std::optional<std::vector<std::string>>& dft);
 
-// For the sysop's shell: the state, the author (or the secret mark), the showings and the
-// lines; "none: the default message is shown" and the default message's lines when there
-// is none, and the default message's lines after an expired one's.
+// For the sysop's shell: the state, the author (or the secret mark), the showings, the
+// BBS and MSGID of a message from another BBS, and the lines; "none: the default message is shown"
+// and the default message's lines when there is none, and the default message's lines after an
+// expired one's.
 std::string MessageText(const PublicMessage& message);
 
-// One JSON object: state, author, secret, lines, default, showings, show_limit, bbs.
+// One JSON object: state, author, secret, lines, default, showings, show_limit, bbs; and
+// for a current message from another BBS origin, origin_bbs and msgid.
 std::string MessageJson(const PublicMessage& message);
 
-// The HTML page: what a caller sees at logon, every character of the text escaped.
+// The HTML page: what a caller sees at logon, every character of the text escaped; a
+// current message from another BBS names it, with its MSGID.
 std::string MessageHtml(const PublicMessage& message);
 
 }  // namespace tac::host

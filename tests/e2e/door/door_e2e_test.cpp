@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "board/network_message.h"
+#include "board/operations.h"
 #include "records/byte_fields.h"
 #include "records/config_record.h"
 #include "records/status_record.h"
@@ -439,6 +441,62 @@ TEST(GvtacbrdE2e, ASmallLocalTerminalGetsOneLineAndTheCallerTheWholeDoor) {
   EXPECT_TRUE(e2e::ExitedWith(s.WaitExit(), 0)) << s.Dump();
   EXPECT_EQ(s.LocalRaw(), "Tacboard needs a terminal of 80 x 25; this one is 70 x 20.\r\n")
       << s.Dump();
+}
+
+// A message from another BBS names it beside the heading; one of this BBS, or one whose
+// text no longer matches its entry, shows the heading alone, the screen otherwise alike.
+TEST(GvtacbrdE2e, AMessageFromAnotherBbsIsNamedBesideTheHeading) {
+  enum class Kind { kLocalSave, kNetwork, kNetworkTextChanged };
+  struct Case {
+    const char* name;
+    Kind kind;
+    std::string row3;
+  };
+  const Case cases[] = {
+      {"this BBS's own save", Kind::kLocalSave, "    Previous Message:"},
+      {"from another BBS", Kind::kNetwork, "    Previous Message:  from another BBS: Far Away BBS"},
+      {"its text changed since", Kind::kNetworkTextChanged, "    Previous Message:"},
+  };
+  const std::time_t now = std::time(nullptr);
+  std::string localRemote;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    WriteSetup();
+    WriteDoorInfo(50, "30", "TRUE");
+    const std::vector<std::string> lines = {"Welcome to the board!", "Second line."};
+    if (c.kind == Kind::kLocalSave) {
+      board::SavePublic(testing::ReadStatusFile(), "ANN LEE", true, lines);
+    } else {
+      board::NetworkMessage message;
+      message.key = {now, *ftn::ParseFtnAddress("21:1/102"), 1};
+      message.bbsName = "Far Away BBS";
+      message.author = "ANN LEE";
+      message.lines = lines;
+      ASSERT_EQ(board::TakeInNetworkMessage(message, {21, 1, 101, 9}, now).outcome,
+                board::TakeInOutcome::kStands);
+      if (c.kind == Kind::kNetworkTextChanged) {
+        WriteFileBytes("gvtacbrd.txt", "Welcome to the board!\r\nSecond line!\r\n");
+      }
+    }
+    e2e::E2eSession s(DoorOptions(dir, true));
+    ASSERT_TRUE(s.WaitForRemote(kPublic) && s.WaitForRemote("TL:30")) << s.Dump();
+    ASSERT_TRUE(s.WaitForLocal("TL:30")) << s.Dump();
+    for (const e2e::VtScreen* screen : {&s.RemoteScreen(), &s.LocalScreen()}) {
+      EXPECT_EQ(screen->RowText(3), c.row3) << s.Dump();
+      EXPECT_EQ(screen->RowText(4), "Welcome to the board!") << s.Dump();
+    }
+    // Every other row as this BBS's own message shows it.
+    std::string remote = s.RemoteScreen().Text();
+    remote.replace(remote.find(c.row3), c.row3.size(), "    Previous Message:");
+    if (c.kind == Kind::kLocalSave) localRemote = remote;
+    if (c.kind == Kind::kNetwork) {
+      EXPECT_EQ(remote, localRemote);
+    }
+    EXPECT_TRUE(PressUntil(s, "q", [&] { return s.RemoteScreen().Contains(kClosing); }))
+        << s.Dump();
+    EXPECT_TRUE(e2e::ExitedWith(s.WaitExit(), 0)) << s.Dump();
+  }
 }
 
 }  // namespace

@@ -173,5 +173,70 @@ TEST(MessageHistoryText, AHeaderAndColumnsAsWideAsTheirWidestValue) {
   EXPECT_EQ(none.out, "ID  TIME  NODE  AUTHOR  NAME  CHANGE  FIRST LINE\n");
 }
 
+// A message from another BBS: `show` names that BBS and the MSGID in every form, and the
+// history gives the two columns of origin only where an entry listed has one.
+TEST(MessageHistoryText, AMessageFromAnotherBbsShowsItsBbsAndMsgid) {
+  testing::TempDir dir;
+  ConfigRecord config;
+  config.BbsName = "Night Owl BBS";
+  config.ShowLimit = 10;
+  config.UseDefault = 'Y';
+  testing::BoardFiles()
+      .Config(config)
+      .Status(testing::PresentMessage("Zoe Far", true, 1))
+      .Text({"Hello from afar"});
+  HistoryEntry taken =
+      Entry(2, std::nullopt, "Zoe Far", true, MessageChange::kSave, {"Hello from afar"});
+  taken.By = "Far Away BBS";
+  taken.Origin = board::NetworkOrigin{{21, 1, 102, 0}, 0x2A, "Far Away BBS"};
+  WriteFileBytes("gvtacbrd.his",
+                 EncodeHistoryLine(Entry(1, 1, "Ann", true, MessageChange::kSave, {"first"})) +
+                     EncodeHistoryLine(taken));
+
+  const e2e::Outcome shown = RunGvhost({"message", "show"});
+  EXPECT_TRUE(e2e::ExitedWith(shown.status, 0)) << shown.err;
+  EXPECT_EQ(shown.out,
+            "current, shown 0 of 11 times\n"
+            "sent by: Zoe Far\n"
+            "from another BBS: Far Away BBS, MSGID 21:1/102 0000002a\n"
+            "  Hello from afar\n");
+  const e2e::Outcome json = RunGvhost({"message", "show", "--format", "json"});
+  EXPECT_NE(json.out.find(",\"bbs\":\"Night Owl BBS\",\"origin\":\"21:1/102\","
+                          "\"origin_bbs\":\"Far Away BBS\",\"msgid\":\"21:1/102 0000002a\"}\n"),
+            std::string::npos)
+      << json.out;
+  const e2e::Outcome html = RunGvhost({"message", "show", "--format", "html"});
+  EXPECT_NE(html.out.find("It came from another BBS: <span class=\"author\">Far Away BBS</span>"),
+            std::string::npos)
+      << html.out;
+
+  const e2e::Outcome all = RunGvhost({"message", "history"});
+  EXPECT_EQ(
+      all.out,
+      "ID  TIME                  NODE  AUTHOR   NAME   CHANGE  ORIGIN BBS    MSGID            "
+      "  FIRST LINE\n"
+      "1   2027-01-01T21:04:00Z  1     Ann      shown  save    -             -                "
+      "  first\n"
+      "2   2027-01-02T21:04:00Z  -     Zoe Far  shown  save    Far Away BBS  21:1/102 0000002a"
+      "  Hello from afar\n");
+  EXPECT_EQ(
+      RunGvhost({"message", "history", "--last", "1"}).out,
+      "ID  TIME                  NODE  AUTHOR   NAME   CHANGE  ORIGIN BBS    MSGID            "
+      "  FIRST LINE\n"
+      "2   2027-01-02T21:04:00Z  -     Zoe Far  shown  save    Far Away BBS  21:1/102 0000002a"
+      "  Hello from afar\n");
+  // A listing of this BBS's own entries alone is as it always was.
+  EXPECT_EQ(RunGvhost({"message", "history", "--author", "ann"}).out,
+            "ID  TIME                  NODE  AUTHOR  NAME   CHANGE  FIRST LINE\n"
+            "1   2027-01-01T21:04:00Z  1     Ann     shown  save    first\n");
+
+  // Its text changed by hand, it is no longer the message that came.
+  WriteFileBytes("gvtacbrd.txt", "Hello from here\r\n");
+  EXPECT_EQ(RunGvhost({"message", "show"}).out,
+            "current, shown 0 of 11 times\n"
+            "sent by: Zoe Far\n"
+            "  Hello from here\n");
+}
+
 }  // namespace
 }  // namespace tac

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "board/network_message.h"
+#include "board/operations.h"
 #include "records/config_record.h"
 #include "records/status_record.h"
 #include "tests/e2e/harness/e2e_session.h"
@@ -23,9 +25,11 @@ const std::string kPrompt = "Press any key to continue...";
 const std::string kClosing = "This message was sent by TACBOARD for GAVELIN BBS!";
 const std::string kFirst = "You are the first to see this message!";
 
-void WriteConfig(int16_t showLimit, char useDefault, char localDisplay = 'Y') {
+void WriteConfig(int16_t showLimit, char useDefault, char localDisplay = 'Y',
+                 int16_t maxLines = 0) {
   ConfigRecord r;
   r.ShowLimit = showLimit;
+  r.MaxLines = maxLines;
   r.ComPort = 1;
   r.UseDefault = useDefault;
   r.LocalDisplay = localDisplay;
@@ -349,6 +353,78 @@ TEST(TacshowrE2e, TwoMinuteLimitEndsTheWait) {
   e2e::E2eSession s(options);
   ASSERT_TRUE(s.WaitForRemote(kPrompt)) << s.Dump();
   ExpectEndWithoutClosingLine(s);
+}
+
+// A message from another BBS names it on the row below the author, which a message of
+// this BBS leaves blank: the rest of the screen is the same, row for row.
+TEST(TacshowrE2e, AMessageFromAnotherBbsNamesItBelowTheAuthor) {
+  const std::time_t now = std::time(nullptr);
+  const std::vector<std::string> lines = {"Meeting on Friday", "Bring snacks"};
+  struct Case {
+    const char* name;
+    bool network;
+    bool nameShown;
+    const char* bbsName;
+    std::string row3;
+    std::string row4;
+  };
+  const Case cases[] = {
+      {"this BBS's own", false, true, "", "This message was sent by: Ann Example", ""},
+      {"from another BBS", true, true, "Far Away BBS", "This message was sent by: Ann Example",
+       "It came from another BBS: Far Away BBS"},
+      {"anonymous, from a BBS that gave no name", true, false, "",
+       "This message was sent by: ??????????", "It came from another BBS: 21:1/102.7"},
+      {"from a BBS of a long name, cut before the last column", true, true,
+       "The Very Long Named Bulletin Board System Of The Far North Coast",
+       "This message was sent by: Ann Example",
+       "It came from another BBS: The Very Long Named Bulletin Board System Of The Far"},
+  };
+  std::string localScreen;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    WriteConfig(5, 'Y', 'Y', 4);
+    WriteMessage("Ann Example", 1);
+    WriteFileBytes("callers.tmp", "ANSI\r\n");
+    if (c.network) {
+      board::NetworkMessage message;
+      message.key = {now, *ftn::ParseFtnAddress("21:1/102.7"), 1};
+      message.bbsName = c.bbsName;
+      message.author = c.nameShown ? "Ann Example" : "";
+      message.nameShown = c.nameShown;
+      message.lines = lines;
+      ASSERT_EQ(board::TakeInNetworkMessage(message, {21, 1, 101, 9}, now).outcome,
+                board::TakeInOutcome::kStands);
+    } else {
+      board::SavePublic(ReadStatus(), "Ann Example", true, lines);
+    }
+    const Logon logon = RunLogon(dir);
+    EXPECT_TRUE(logon.exitedWith0) << logon.dump;
+    for (const std::string* screen : {&logon.remote, &logon.local}) {
+      EXPECT_TRUE(
+          Has(*screen, "---\n" + c.row3 + "\n" + c.row4 + "\nMeeting on Friday\nBring snacks\n"))
+          << *screen;
+    }
+    if (!c.network) {
+      localScreen = logon.remote;
+      // Byte for byte the screen of a board that keeps no history.
+      testing::TempDir plain;
+      WriteConfig(5, 'Y', 'Y', 4);
+      WriteMessage("Ann Example", 1);
+      WriteFileBytes("callers.tmp", "ANSI\r\n");
+      const Logon before = RunLogon(plain);
+      EXPECT_EQ(logon.remoteRaw, before.remoteRaw);
+    } else {
+      // The name in the author's colour, its words in the heading's.
+      EXPECT_TRUE(Has(logon.remoteRaw, "\x1b[0;36;40m\r\nIt came from another BBS: \x1b[1;34;40m"))
+          << logon.dump;
+      std::string expected = localScreen;
+      expected.replace(expected.find(c.row3 + "\n\n") + c.row3.size() + 1, 0, c.row4);
+      if (c.nameShown) {
+        EXPECT_EQ(logon.remote, expected);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST(IncludeRules, TheTableReadsAsWritten) {
   ASSERT_TRUE(table.contains("records"));
   EXPECT_TRUE(table.at("records").allowed.empty());
   ASSERT_TRUE(table.contains("board"));
-  EXPECT_EQ(table.at("board").allowed, std::set<std::string>{"records"});
+  EXPECT_EQ(table.at("board").allowed, (std::set<std::string>{"ftn", "records"}));
   ASSERT_TRUE(table.contains("door"));
   EXPECT_TRUE(layers::AllowedFolders(table, "door").contains("records"));
   EXPECT_FALSE(layers::AllowedFolders(table, "door").contains("host"));

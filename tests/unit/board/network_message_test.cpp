@@ -12,6 +12,7 @@
 #include "board/history_file.h"
 #include "board/network_message.h"
 #include "board/operations.h"
+#include "board/snapshot.h"
 #include "tests/support/board_files.h"
 #include "tests/support/temp_dir.h"
 
@@ -67,12 +68,13 @@ class NetworkMessageTest : public ::testing::Test {
 };
 
 TEST_F(NetworkMessageTest, TheHighestKeyStandsWhateverTheOrderOfArrival) {
-  // B beats A on the origin compared number by number (1/100 after 1/99, though "99" sorts
-  // after "100" as text) despite its lower serial; C beats both on its time alone.
+  // Of one time: B beats A on the origin compared number by number (1/100 after 1/99,
+  // though "99" sorts after "100" as text) despite its lower serial; C beats B on its
+  // serial alone. (The time comes first: see the local save's test below.)
   const std::vector<NetworkMessage> messages = {
       Message(now - 60, "21:1/99", 900, {"from A"}),
       Message(now - 60, "21:1/100", 1, {"from B"}),
-      Message(now - 59, "21:1/1", 0, {"from C"}),
+      Message(now - 60, "21:1/100", 2, {"from C"}),
   };
   std::array<size_t, 3> order = {0, 1, 2};
   do {
@@ -90,7 +92,7 @@ TEST_F(NetworkMessageTest, TheHighestKeyStandsWhateverTheOrderOfArrival) {
     EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), "from C\r\n");
     const std::optional<HistoryEntry> standing = StandingSave("gvtacbrd.his");
     ASSERT_TRUE(standing && standing->Origin);
-    EXPECT_EQ(standing->Origin->Address, Address("21:1/1"));
+    EXPECT_EQ(*standing->Origin, (NetworkOrigin{Address("21:1/100"), 2, "Far Away BBS"}));
     EXPECT_EQ(SaveKey(*standing, kOwn), messages[2].key);
   } while (std::next_permutation(order.begin(), order.end()));
 }
@@ -110,7 +112,8 @@ TEST_F(NetworkMessageTest, ALocalSaveIsDatedPastANewerNetworkMessageAndStands) {
   EXPECT_EQ(LocalSerial(history.Entries[2]), static_cast<uint32_t>(now + 3602));
   EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), "mine again\r\n");
 
-  // Newer than the clock, older than the local save: nothing changes.
+  // Newer than the clock, older than the local save (though from a higher origin, 1/102
+  // after 1/101.9: the time comes first): nothing changes.
   const auto before = Disk();
   EXPECT_EQ(TakeInNetworkMessage(Message(now + 3601, "21:1/102", 8, {"late"}), kOwn, now).outcome,
             TakeInOutcome::kOlder);
@@ -220,6 +223,29 @@ TEST_F(NetworkMessageTest, AMessageTakenInStartsUnseenUnderTheLocalLimitWithItsO
   EXPECT_NE(line.find("\"time\":\"" + UtcTimestamp(now) + "\""), std::string::npos);
 }
 
+TEST_F(NetworkMessageTest, TheSnapshotTellsWhereTheTextItReadCameFrom) {
+  auto origin = [] { return TakeSnapshot({.origin = true}).origin; };
+  EXPECT_FALSE(origin());  // a board whose history has no entry
+  ASSERT_EQ(TakeInNetworkMessage(Message(now, "21:1/102", 5, {"far"}), kOwn, now).outcome,
+            TakeInOutcome::kStands);
+  const NetworkOrigin far{Address("21:1/102"), 5, "Far Away BBS"};
+  EXPECT_EQ(origin(), far);
+  EXPECT_FALSE(TakeSnapshot().origin);  // only when asked for
+  Revive();
+  EXPECT_EQ(origin(), far);  // the same text, shown again
+  SavePublic(ReadStatusFile(), "BOB", true, {"near"});
+  EXPECT_FALSE(origin());
+  // Put back, it still shows where it came from, and its restore's entry says so.
+  ASSERT_EQ(Restore(1).refused, "");
+  EXPECT_EQ(origin(), far);
+  EXPECT_EQ(ReadMessageHistory().Entries.back().Origin, far);
+  // The standing message is still the local save: a restore changes no key.
+  EXPECT_FALSE(StandingSave("gvtacbrd.his")->Origin);
+  // A text changed by hand is no longer the one that came.
+  WriteFileBytes("gvtacbrd.txt", "changed\r\n");
+  EXPECT_FALSE(origin());
+}
+
 TEST(NetworkHistoryEntry, TheOriginsMembersAreWrittenOnlyForANetworkMessageAndReadBack) {
   HistoryEntry local;
   local.Id = 3;
@@ -278,8 +304,9 @@ TEST(NetworkHistoryEntry, TimesReadBackOnlyInTheShapeTheyAreWritten) {
        {std::time_t{0}, std::time_t{1799017200}, std::time_t{4102444799}}) {
     EXPECT_EQ(ParseUtcTimestamp(UtcTimestamp(when)), when);
   }
-  for (const char* text : {"2027-01-03T23:00:00", "2027-13-03T23:00:00Z", "2027-02-30T23:00:00Z",
-                           "2027-01-03 23:00:00Z", "2027-01-03T23:00:0xZ", ""}) {
+  for (const char* text :
+       {"2027-01-03T23:00:00", "2027-13-03T23:00:00Z", "2027-02-30T23:00:00Z",
+        "2027-01-03 23:00:00Z", "2027-01-03T23:00:0xZ", "1969-12-31T23:59:59Z", ""}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(ParseUtcTimestamp(text));
   }

@@ -87,5 +87,32 @@ TEST(MessagePage, EveryColourStandsOutFromTheBlackAndDrawingsKeepTheirColumns) {
   EXPECT_EQ(page.find("pre-wrap"), std::string::npos) << page;
 }
 
+// A current message from another BBS names it on the page and in the JSON, with its
+// MSGID, escaped like the callers' text; this BBS's own, or an expired one, does not.
+TEST(MessagePage, AMessageFromAnotherBbsNamesItAndItsMsgid) {
+  PublicMessage message = Message(MessageState::kCurrent, true, false);
+  message.author = "Zoe";
+  const std::string localPage = MessageHtml(message);
+  const std::string localJson = MessageJson(message);
+  message.origin = board::NetworkOrigin{{21, 1, 102, 0}, 0x2A, "<b>Far</b> \x82t\xE9"};
+  const std::string page = MessageHtml(message);
+  const std::string origin =
+      "<p class=\"by\">It came from another BBS: <span "
+      "class=\"author\">&#x3C;b&#x3E;Far&#x3C;&#x2F;b&#x3E; "
+      "&#xE9;t&#x398;</span> <span class=\"msgid\">(21:1/102 0000002a)</span></p>\n";
+  EXPECT_NE(page.find("Zoe</span></p>\n" + origin + "<pre"), std::string::npos) << page;
+  std::string withoutOrigin = page;
+  withoutOrigin.erase(withoutOrigin.find(origin), origin.size());
+  EXPECT_EQ(withoutOrigin, localPage);
+  EXPECT_EQ(MessageJson(message), localJson.substr(0, localJson.size() - 2) +
+                                      ",\"origin\":\"21:1/102\",\"origin_bbs\":"
+                                      "\"\\u003cb\\u003eFar\\u003c/b\\u003e \u00e9t\u0398\","
+                                      "\"msgid\":\"21:1/102 0000002a\"}\n");
+
+  message.state = MessageState::kExpired;
+  EXPECT_EQ(MessageHtml(message).find("another BBS"), std::string::npos);
+  EXPECT_EQ(MessageJson(message).find("origin"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tac::host
