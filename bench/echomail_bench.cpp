@@ -1,117 +1,197 @@
-// A caller's save on one BBS to the message on the far BBS, across the loopback network
-// of tests/e2e/echomail/echo_network.h set up as the sysop's guide ships it: binkd
-// daemons with `rescan-delay 1` and no poll after a toss, so each hop waits for the next
-// rescan. The save's path unit runs `gvhost echomail send`, the inbound's path unit the
-// round of the tosser and `gvhost echomail receive`, as every node's exec line does after
-// a session that brought packets.
-//   echomail_bench BIN_DIR [ROUNDS]
-#include <stdlib.h>
+// What sharing the message over echomail costs, on real files:
+//  - a door's save with sending on (gvhost echomail send run after each save, as the path
+//    unit does) beside the same saves with sending off, in turns on two boards so that the
+//    disk's moods fall on both alike; and a save made while such a pass still runs, the
+//    worst case of two callers saving one just after the other;
+//  - gvhost echomail receive taking in 10 000 queued packets after a long outage in one
+//    pass, its time and peak memory beside a pass over 100.
+//   echomail_bench BIN_DIR [DIRECTORY] [SAVES] [PACKETS]   (DIRECTORY default /tmp)
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/bench_board.h"
 #include "board/change_source.h"
 #include "board/operations.h"
-#include "records/status_record.h"
-#include "tests/e2e/echomail/echo_network.h"
+#include "ftn/echo_message.h"
+#include "ftn/packet.h"
 
 namespace {
 
-using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
 
-constexpr double kGoalSeconds = 3.0;
+const char* kSettings =
+    "address = 21:1/101.9\nboss = 21:1/101\npassword = BENCH\narea = TACBOARD\n"
+    "inbound = in\noutbound = out\n";
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+double Median(std::vector<double> ms) {
+  std::sort(ms.begin(), ms.end());
+  return ms[ms.size() / 2];
 }
 
-// The seconds from a save on 101 to its text in 102's board; negative when it never came.
-double OneRound(tac::e2e::EchoNetwork& net, int round) {
-  const std::string line = "Round " + std::to_string(round) + " of the bench";
-  const std::string far = net.Node(102).Tacboard() + "/gvtacbrd.txt";
-  const auto start = Clock::now();
-  std::filesystem::current_path(net.Node(101).Tacboard());
-  tac::board::SavePublic(tac::StatusRecord{}, "Ann Caller", true, {line});
-  // What the path units run: the pass of gvhost echomail send, then the tosser's round.
-  if (!net.Send(101)) return -1;
-  if (!tac::e2e::EchoNetwork::WaitUntil(
-          [&] { return ReadAll(far).find(line + "\r\n") != std::string::npos; }, 10s)) {
-    return -1;
+double Percentile(std::vector<double> ms, double q) {
+  std::sort(ms.begin(), ms.end());
+  return ms[static_cast<size_t>(q * static_cast<double>(ms.size() - 1))];
+}
+
+pid_t Start(const std::string& gvhost, const std::vector<std::string>& args) {
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> argv = {const_cast<char*>(gvhost.c_str())};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    if (freopen("/dev/null", "w", stdout) == nullptr ||
+        freopen("/dev/null", "w", stderr) == nullptr) {
+      _exit(126);
+    }
+    execv(gvhost.c_str(), argv.data());
+    _exit(127);
   }
-  return std::chrono::duration<double>(Clock::now() - start).count();
+  return pid;
+}
+
+// Waits for `pid`; its peak memory in MB.
+double Reap(pid_t pid) {
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "gvhost ended with status %d\n", status);
+  }
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void Board(const fs::path& dir, bool sharing) {
+  tac::bench::WriteBenchBoard(dir.string(), 5);
+  if (!sharing) return;
+  tac::bench::WriteBenchFile((dir / "gvtacbrd.ftn").string(), kSettings);
+  fs::create_directories(dir / "in");
+  fs::create_directories(dir / "out/00010065.pnt");
+}
+
+void Saves(const std::string& gvhost, const fs::path& root, int rounds) {
+  const fs::path off = root / "off";
+  const fs::path on = root / "on";
+  Board(off, false);
+  Board(on, true);
+  const std::vector<std::string> lines = tac::bench::BenchMessageLines();
+  const tac::StatusRecord status = tac::bench::BenchMessageStatus();
+  tac::board::SetChangeSource({"gvtacbrd", 1, "Ann Caller"});
+  std::vector<double> offMs;
+  std::vector<double> onMs;
+  auto timedSave = [&](std::vector<double>& into) {
+    const auto start = Clock::now();
+    tac::board::SavePublic(status, "Ann Caller", true, lines);
+    into.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  };
+  std::vector<double> besideMs;
+  for (int i = 0; i < rounds; ++i) {
+    // In turns, which board goes first, so neither gains by its place.
+    for (const bool sharing : {i % 2 == 0, i % 2 != 0}) {
+      if (!sharing) {
+        fs::current_path(off);
+        timedSave(offMs);
+        continue;
+      }
+      // As the path unit does: the pass starts after the save; the next save finds it done.
+      fs::current_path(on);
+      timedSave(onMs);
+      Reap(Start(gvhost, {"echomail", "send", "--dir", on.string()}));
+    }
+    // The worst case, a caller saving while the pass of the save before still runs.
+    fs::current_path(on);
+    const pid_t sender = Start(gvhost, {"echomail", "send", "--dir", on.string()});
+    timedSave(besideMs);
+    Reap(sender);
+  }
+  Reap(Start(gvhost, {"echomail", "send", "--dir", on.string()}));
+  size_t packets = 0;
+  for (const auto& entry : fs::directory_iterator(on / "in")) {
+    packets += entry.path().extension() == ".pkt" ? 1 : 0;
+  }
+  std::printf("door save, sending off (baseline)      median %7.3f ms  p90 %7.3f ms  (%d saves)\n",
+              Median(offMs), Percentile(offMs, 0.9), rounds);
+  std::printf(
+      "door save, sending on                 median %7.3f ms  p90 %7.3f ms  (%zu packets)\n",
+      Median(onMs), Percentile(onMs, 0.9), packets);
+  std::printf("door save, beside a pass that runs    median %7.3f ms  p90 %7.3f ms\n",
+              Median(besideMs), Percentile(besideMs, 0.9));
+  std::printf("  on / off: %.2f times the median (aim: within 1.2); beside a pass: %.2f\n",
+              Median(onMs) / Median(offMs), Median(besideMs) / Median(offMs));
+}
+
+// A board whose point queue holds `count` packets of one message each, named in a flow
+// file as a tosser names them; the time and peak memory of one receive pass.
+void Receive(const std::string& gvhost, const fs::path& dir, int count, double& seconds,
+             double& peakMb) {
+  Board(dir, true);
+  const fs::path queue = dir / "out/00010065.pnt";
+  const std::time_t now = std::time(nullptr);
+  std::string flow;
+  for (int i = 0; i < count; ++i) {
+    tac::ftn::EchoMessage message;
+    message.area = "TACBOARD";
+    message.origin = {21, 1, 102, 9};
+    message.serial = static_cast<uint32_t>(i + 1);
+    message.utcTime = now - 86400 + i;
+    message.author = "Zoe Far";
+    message.bbsName = "Far Away BBS";
+    message.lines = {"Message number " + std::to_string(i) + " from the far BBS", "second line"};
+    tac::ftn::Packet packet;
+    packet.header = {{21, 1, 101, 0}, {21, 1, 101, 9}, "BENCH", now};
+    packet.messages.push_back(tac::ftn::EncodeEchoMessage(message, {21, 1, 101, 9}));
+    char name[16];
+    std::snprintf(name, sizeof name, "%08x.pkt", i);
+    tac::bench::WriteBenchFile((queue / name).string(), tac::ftn::EncodePacket(packet));
+    flow += "^" + fs::absolute(queue / name).string() + "\n";
+  }
+  tac::bench::WriteBenchFile((queue / "00000009.flo").string(), flow);
+  const auto start = Clock::now();
+  peakMb = Reap(Start(gvhost, {"echomail", "receive", "--dir", dir.string()}));
+  seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (!fs::is_empty(queue)) std::fprintf(stderr, "the queue in %s is not empty\n", dir.c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s BIN_DIR [ROUNDS]\n", argv[0]);
+    std::fprintf(stderr, "usage: echomail_bench BIN_DIR [DIRECTORY] [SAVES] [PACKETS]\n");
     return 2;
   }
-  const std::string missing = tac::e2e::MissingPeers();
-  if (!missing.empty()) {
-    std::fprintf(stderr, "%s not installed: apt-get install binkd crashmail\n", missing.c_str());
-    return 2;
-  }
-  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
-  std::string root = "/tmp/echomail_bench.XXXXXX";
-  if (!mkdtemp(root.data())) {
+  const std::string gvhost = fs::absolute(fs::path(argv[1]) / "gvhost").string();
+  const std::string base = argc > 2 ? argv[2] : "/tmp";
+  const int saves = argc > 3 ? std::atoi(argv[3]) : 200;
+  const int packets = argc > 4 ? std::atoi(argv[4]) : 10000;
+  std::string pattern = base + "/echomail_bench.XXXXXX";
+  if (!mkdtemp(pattern.data())) {
     std::perror("mkdtemp");
-    return 1;
+    return 2;
   }
-  std::vector<double> seconds;
-  bool lost = false;
-  {
-    tac::e2e::EchoNetworkOptions options;
-    options.root = root;
-    options.gvhost = std::filesystem::absolute(argv[1]).string() + "/gvhost";
-    options.pollAfterToss = false;
-    tac::e2e::EchoNetwork net(options);
-    for (int leaf : tac::e2e::EchoNetwork::Leaves()) {
-      tac::bench::WriteBenchBoard(net.Node(leaf).Tacboard(), 3);
-    }
-    tac::board::SetChangeSource({"gvtacbrd", 1, "Ann Caller"});
-    net.StartAll();
-    // Saves fall at any moment of the daemons' rescans.
-    std::mt19937 random(12345);
-    std::uniform_int_distribution<int> pause(0, 999);
-    for (int round = 1; round <= rounds; ++round) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
-      const double taken = OneRound(net, round);
-      if (taken < 0) {
-        std::fprintf(stderr, "round %d: the save never reached 21:1/102\n%s", round,
-                     net.Logs().c_str());
-        lost = true;
-        break;
-      }
-      std::printf("round %2d: %.2f s\n", round, taken);
-      seconds.push_back(taken);
-    }
-    std::filesystem::current_path("/");
-  }
-  std::filesystem::remove_all(root);
-  if (lost || seconds.empty()) return 1;
-  std::sort(seconds.begin(), seconds.end());
-  const double median = seconds[seconds.size() / 2];
-  const double worst = seconds.back();
+  const fs::path root = pattern;
+  std::printf("working in %s\n", root.c_str());
+  Saves(gvhost, root, saves);
+
+  double fewSeconds = 0, fewMb = 0, manySeconds = 0, manyMb = 0;
+  Receive(gvhost, root / "few", 100, fewSeconds, fewMb);
+  Receive(gvhost, root / "many", packets, manySeconds, manyMb);
+  std::printf("receive, 100 packets (baseline)     %7.3f s  peak %6.1f MB\n", fewSeconds, fewMb);
   std::printf(
-      "save on 21:1/101 -> in the board of 21:1/102 (two hops, rescan-delay 1), %zu rounds:\n"
-      "  median %.2f s, best %.2f s, worst %.2f s   goal: under %.0f s   %s\n",
-      seconds.size(), median, seconds.front(), worst, kGoalSeconds,
-      worst < kGoalSeconds ? "met" : "NOT met");
-  return worst < kGoalSeconds ? 0 : 1;
+      "receive, %d packets               %7.3f s  peak %6.1f MB  (aim: under 10 s, "
+      "memory as for 100)\n",
+      packets, manySeconds, manyMb);
+  fs::current_path(base);
+  if (std::getenv("KEEP") == nullptr) fs::remove_all(root);
+  return 0;
 }

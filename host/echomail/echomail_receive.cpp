@@ -65,6 +65,15 @@ std::string MessageName(const board::MessageKey& key) {
   return "MSGID " + ftn::FormatFtnAddress(key.origin) + " " + Serial(key.serial);
 }
 
+// A file changed this recently may be a packet its tosser is still writing: one that does
+// not read is only kept aside once it has been left alone this long.
+constexpr std::time_t kSettledPacket = 60;
+
+bool StillBeingWritten(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && std::time(nullptr) - st.st_mtime < kSettledPacket;
+}
+
 enum class PacketRead {
   kTaken,    // read whole; its messages considered: delete it after
   kBad,      // a plain file that is no packet for this point: kept aside as .bad
@@ -214,6 +223,11 @@ class Pass {
     }
     const std::optional<ftn::Packet> packet = ftn::DecodePacket(bytes, &why);
     if (!packet) {
+      if (StillBeingWritten(fd.get())) {
+        LogInfo("echomail: " + file.shown + " does not read as a packet yet (" + why +
+                "): it may still be being written, and is read next time");
+        return PacketRead::kLater;
+      }
       Refuse(file.shown, "is no packet: " + why);
       return PacketRead::kBad;
     }
@@ -321,6 +335,7 @@ ReceiveOutcome TakeInQueued(const EchomailSettings& settings, std::time_t now) {
   }
   pass.Finish();
   outbound.DropBusyFlag();
+  if (queued.packets.empty() && queued.flowFiles.empty()) return std::move(outcome);
   std::string summary = "echomail: " + std::to_string(outcome.packets) + " packets taken from " +
                         outbound.pointPath() + ", " + std::to_string(outcome.messages) +
                         " messages, " + std::to_string(outcome.refused) + " refused";

@@ -15,6 +15,7 @@
 #include "host/files/board_paths.h"
 #include "host/logs/sysop_log.h"
 #include "records/byte_fields.h"
+#include "records/failure.h"
 #include "records/file_lock.h"
 
 namespace tac::host {
@@ -122,6 +123,10 @@ SendOutcome SendNewSaves(const EchomailSettings& settings, std::time_t now) {
   const Unsent unsent = SearchHistory(mark, SharingSince());
   const std::string bbsName = BbsNameOf(settings, config);
   const std::string inbound = SettingsPath(".", settings.inbound);
+  // A link in the inbound's place is another's to plant: nothing is written through it.
+  if (const std::string problem = DirectoryProblem(inbound); !problem.empty()) {
+    throw Failure(kPathFileAccessError, "echomail: the inbound " + inbound + " " + problem);
+  }
   std::optional<SentMark> sent = mark;
   uint32_t nextName = static_cast<uint32_t>(now);
   try {

@@ -207,7 +207,7 @@ void QueueForPoint(const e2e::EchoNode& leaf, const std::string& name, const std
   WriteFileBytes(leaf.PointQueue() + "/00000009.flo", "^" + packet + "\n");
 }
 
-class EchomailE2e : public ::testing::Test {
+class EchoNetworkE2e : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string missing = e2e::MissingPeers();
@@ -243,15 +243,15 @@ class EchomailE2e : public ::testing::Test {
 };
 
 // The network alone: what the tosser queues for a point stays where it put it.
-class EchomailNetworkE2e : public EchomailE2e {
+class EchoNetworkAloneE2e : public EchoNetworkE2e {
  protected:
-  EchomailNetworkE2e() { takeIn_ = false; }
+  EchoNetworkAloneE2e() { takeIn_ = false; }
 };
 
 // The harness itself: a packet of 101's point, tossed on 101, goes through the hub and
 // waits for 102's point in the outbound crashmail keeps for it, once, and never goes
 // back to the point it came from.
-TEST_F(EchomailNetworkE2e, APointPacketOn101WaitsForThePointOf102) {
+TEST_F(EchoNetworkAloneE2e, APointPacketOn101WaitsForThePointOf102) {
   const e2e::EchoNode& leaf = net->Node(101);
   const e2e::EchoNode& far = net->Node(102);
   Drop(leaf.Inbound(), "0000abcd",
@@ -284,7 +284,7 @@ TEST_F(EchomailNetworkE2e, APointPacketOn101WaitsForThePointOf102) {
 
 // A caller's save on 101 is what a caller on 102 sees at logon, by its author, through
 // the hub; it stands on 102 as it stands on 101, and nothing comes back to 101's point.
-TEST_F(EchomailE2e, ASaveOn101IsSeenAtLogonOn102) {
+TEST_F(EchoNetworkE2e, ASaveOn101IsSeenAtLogonOn102) {
   SaveThroughDoor(Leaf(101), "Ann Caller", {"Pizza night on Friday", "Bring your own disks"});
   const auto sent = std::chrono::steady_clock::now();
   ASSERT_TRUE(net->Send(101)) << net->Logs();
@@ -317,7 +317,7 @@ TEST_F(EchomailE2e, ASaveOn101IsSeenAtLogonOn102) {
 
 // A secret save leaves its BBS with no name: not in any packet the network carried, not
 // in any file of the network or the far board; only the origin board keeps it.
-TEST_F(EchomailE2e, AnAnonymousSaveCarriesNoNameAnywhere) {
+TEST_F(EchoNetworkE2e, AnAnonymousSaveCarriesNoNameAnywhere) {
   ASSERT_NO_FATAL_FAILURE(SaveOn101SeenOn102("Carol Secret", {"Guess who wrote this"}, true));
 
   const std::string screen = LogonScreen(Leaf(102));
@@ -350,7 +350,7 @@ TEST_F(EchomailE2e, AnAnonymousSaveCarriesNoNameAnywhere) {
 // The same message twice: sent again (nothing new to send), its packet tossed again on
 // 101 (the hub's dupe ring drops it) and queued again for 102's point past every dupe
 // ring. 102 takes it once: one entry, and the showings its callers counted stay.
-TEST_F(EchomailE2e, ARepeatedMessageIsTakenOnce) {
+TEST_F(EchoNetworkE2e, ARepeatedMessageIsTakenOnce) {
   ASSERT_NO_FATAL_FAILURE(SaveOn101SeenOn102("Bob Smith", {"Only once, please"}));
   LogonScreen(Leaf(102));
   const testing::DirectorySnapshot counted = BoardFiles(Leaf(102));
@@ -379,7 +379,7 @@ TEST_F(EchomailE2e, ARepeatedMessageIsTakenOnce) {
 
 // 102 down while 101's caller saves: the hub keeps the message for it, and 102, back up
 // and polling its hub at start, catches up.
-TEST_F(EchomailE2e, ANodeDownAndBackCatchesUp) {
+TEST_F(EchoNetworkE2e, ANodeDownAndBackCatchesUp) {
   net->Stop(102);
   SaveThroughDoor(Leaf(101), "Ann Caller", {"Are you there, 102?"});
   ASSERT_TRUE(net->Send(101)) << net->Logs();
@@ -397,7 +397,7 @@ TEST_F(EchomailE2e, ANodeDownAndBackCatchesUp) {
 // Two callers on two BBSes save at the same moment; each message crosses the other on
 // the way. Both boards end with the same message: the one of the higher (time, origin,
 // serial), whatever order the packets came in.
-TEST_F(EchomailE2e, TwoSavesAtOnceLeaveTheSameMessageOnBoth) {
+TEST_F(EchoNetworkE2e, TwoSavesAtOnceLeaveTheSameMessageOnBoth) {
   DoorCaller ann(Leaf(101).Tacboard(), "Ann Caller", {"Ann was here"});
   DoorCaller bob(Leaf(102).Tacboard(), "Bob Smith", {"Bob was here"});
   ann.Confirm(false);
@@ -432,8 +432,8 @@ TEST_F(EchomailE2e, TwoSavesAtOnceLeaveTheSameMessageOnBoth) {
 
 // What a stranger or a broken tosser may put in the point's queue: a packet without the
 // point's password, a message of another area, one dated two days ahead, bytes that are
-// no packet, a packet cut short. None changes the board; each is taken from the queue.
-TEST_F(EchomailE2e, ABadPacketChangesNothing) {
+// no packet, a packet cut short. None changes the board.
+TEST_F(EchoNetworkE2e, ABadPacketChangesNothing) {
   ASSERT_NO_FATAL_FAILURE(SaveOn101SeenOn102("Ann Caller", {"The standing message"}));
   const testing::DirectorySnapshot standing = BoardFiles(Leaf(102));
 
@@ -453,21 +453,24 @@ TEST_F(EchomailE2e, ABadPacketChangesNothing) {
   struct Case {
     const char* what;
     std::string bytes;
+    bool reads;  // a whole packet: taken from the queue; else left for a pass to come,
+                 // as one its tosser may still be writing
   };
   const Case cases[] = {
-      {"wrong password", fromHub("TACBOARD", now + 60, "WRONG")},
-      {"foreign area", fromHub("OTHERS", now + 60, Leaf(102).PointPassword())},
-      {"two days ahead", fromHub("TACBOARD", now + 2 * 86400, Leaf(102).PointPassword())},
-      {"garbage", std::string(200, '\x5a')},
-      {"cut short", fromHub("TACBOARD", now + 60, Leaf(102).PointPassword()).substr(0, 90)},
+      {"wrong password", fromHub("TACBOARD", now + 60, "WRONG"), true},
+      {"foreign area", fromHub("OTHERS", now + 60, Leaf(102).PointPassword()), true},
+      {"two days ahead", fromHub("TACBOARD", now + 2 * 86400, Leaf(102).PointPassword()), true},
+      {"garbage", std::string(200, '\x5a'), false},
+      {"cut short", fromHub("TACBOARD", now + 60, Leaf(102).PointPassword()).substr(0, 90), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     QueueForPoint(Leaf(102), "bad", c.bytes);
     ASSERT_TRUE(net->Toss(102)) << net->Logs();
-    EXPECT_TRUE(net->PointQueueFiles(102).empty()) << net->Logs();
+    EXPECT_EQ(net->PointQueueFiles(102).empty(), c.reads) << net->Logs();
     EXPECT_EQ(BoardFiles(Leaf(102)), standing)
         << testing::DescribeChanges(standing, BoardFiles(Leaf(102)));
+    std::filesystem::remove_all(Leaf(102).PointQueue());
   }
   // The same way in, with a packet that is good, does change it.
   QueueForPoint(Leaf(102), "good", fromHub("TACBOARD", now + 60, Leaf(102).PointPassword()));
@@ -476,9 +479,9 @@ TEST_F(EchomailE2e, ABadPacketChangesNothing) {
 }
 
 // Bad packets at the network's own door: a packet of 101's point without its password
-// stays in 101's inbound, renamed .pkt.bad, and one dated two days ahead, which tossers pass on, is
-// refused by 102's board. Neither reaches a caller on 102.
-TEST_F(EchomailE2e, APacketOfTheNetworkThatIsBadChangesNoBoard) {
+// stays in 101's inbound, renamed .pkt.bad, and one dated two days ahead, which tossers
+// pass on, is refused by 102's board. Neither reaches a caller on 102.
+TEST_F(EchoNetworkE2e, APacketOfTheNetworkThatIsBadChangesNoBoard) {
   const e2e::EchoNode& leaf = Leaf(101);
   const std::time_t now = std::time(nullptr);
   ftn::EchoMessage ahead = Message(leaf, 0x00c0ffee, {"From the future"});

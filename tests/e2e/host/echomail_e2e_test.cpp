@@ -103,6 +103,7 @@ TEST_F(EchomailE2e, ASaveOnOneBbsIsShownAtLogonOnTheOther) {
   const std::string shown = LogonOnB();
   EXPECT_NE(shown.find("hello from Alpha"), std::string::npos) << shown;
   EXPECT_NE(shown.find("Ann Caller"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("It came from another BBS: Alpha BBS"), std::string::npos) << shown;
 }
 
 TEST_F(EchomailE2e, AnAnonymousSaveLeavesItsBbsWithoutTheAuthorsName) {

@@ -108,9 +108,12 @@ TEST_F(EchomailReceive, WhatIsNoMessageForThisPointChangesNothing) {
   };
   const std::string shown = Shown();
   const std::string history = ReadFileBytes("gvtacbrd.his");
+  const std::string packet = std::string(kQueue) + "/00000009.out";
+  const utimbuf settled{now - 120, now - 120};
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteFileBytes(std::string(kQueue) + "/00000009.out", c.bytes);
+    WriteFileBytes(packet, c.bytes);
+    ASSERT_EQ(utime(packet.c_str(), &settled), 0);
     const ReceiveOutcome outcome = TakeInQueued(settings, now);
     EXPECT_GE(outcome.refused, 1u);
     EXPECT_FALSE(outcome.best);
@@ -120,6 +123,16 @@ TEST_F(EchomailReceive, WhatIsNoMessageForThisPointChangesNothing) {
                                    : std::vector<std::string>{});
     unlink((std::string(kQueue) + "/00000009.out.bad").c_str());
   }
+  // A packet cut short that its tosser wrote a moment ago may still be being written: it
+  // is left for the next pass, which takes it once whole.
+  const std::string whole = PacketFor({FarMessage(now - 5, 7, "written in two goes")});
+  WriteFileBytes(packet, whole.substr(0, whole.size() / 2));
+  const ReceiveOutcome early = TakeInQueued(settings, now);
+  EXPECT_EQ(early.refused, 0u);
+  EXPECT_EQ(Queue(), std::vector<std::string>{"00000009.out"});
+  WriteFileBytes(packet, whole);
+  EXPECT_EQ(TakeInQueued(settings, now).takenIn->outcome, board::TakeInOutcome::kStands);
+  EXPECT_EQ(Shown(), "written in two goes\r\n");
 }
 
 TEST_F(EchomailReceive, LinksFifosAndPathsOutsideTheOutboundAreRefusedNeverFollowed) {

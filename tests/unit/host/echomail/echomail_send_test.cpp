@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,20 @@ TEST_F(EchomailSend, AFirstPassSendsTheSavesMadeSinceTheSettingsWereWritten) {
   const utimbuf earlier{now - 3600, now - 3600};
   ASSERT_EQ(utime(kEchomailSettingsName, &earlier), 0);
   EXPECT_EQ(SendNewSaves(settings, now).sent, 1u);
+}
+
+TEST_F(EchomailSend, NothingIsWrittenThroughALinkInTheInboundsPlace) {
+  ASSERT_EQ(rmdir("in"), 0);
+  ASSERT_EQ(mkdir("elsewhere", 0755), 0);
+  ASSERT_EQ(symlink("elsewhere", "in"), 0);
+  CallerSaves("ANN LEE", true, {"mine"});
+  EXPECT_THROW(SendNewSaves(settings, now), Failure);
+  EXPECT_TRUE(ListDirectory("elsewhere").empty());
+  // Nothing was sent, so nothing is marked: the save goes once the inbound is right.
+  EXPECT_FALSE(std::filesystem::exists(kSentMarkName));
+  ASSERT_EQ(unlink("in"), 0);
+  ASSERT_EQ(mkdir("in", 0755), 0);
+  EXPECT_EQ(SentLines(SendNewSaves(settings, now)), SentTexts{{"mine"}});
 }
 
 TEST_F(EchomailSend, APacketNeverReplacesAFileInTheInbound) {
