@@ -94,9 +94,6 @@ cat >"$root/etc/systemd/system/tacboard-telnet.socket.d/override.conf" <<'UNIT'
 ListenStream=
 ListenStream=0.0.0.0:23
 UNIT
-# The tosser the sysop installed, for the echomail service's drop-in.
-printf '#!/bin/sh\n' >"$root/usr/bin/crashmail"
-chmod 755 "$root/usr/bin/crashmail"
 mkdir -p "$root/etc/systemd/system/tacboard-echomail.service.d" \
   "$root/etc/systemd/system/tacboard-echomail.path.d"
 cat >"$root/etc/systemd/system/tacboard-echomail.service.d/override.conf" <<'UNIT'
@@ -106,7 +103,6 @@ Environment=TACBOARD_DIR=/home/sysop/tacboard
 ReadWritePaths=
 ReadWritePaths=/home/sysop/tacboard /home/sysop/ftn/inbound
 ProtectHome=no
-ExecStartPost=/usr/bin/crashmail SETTINGS /home/sysop/ftn/crashmail.prefs TOSS
 UNIT
 cat >"$root/etc/systemd/system/tacboard-echomail.path.d/override.conf" <<'UNIT'
 [Path]

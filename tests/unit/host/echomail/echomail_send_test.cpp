@@ -2,9 +2,11 @@
 // nothing while sharing or saving is off, and a history started afresh still sent.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -165,6 +167,32 @@ TEST_F(EchomailSend, AFirstPassSendsTheSavesMadeSinceTheSettingsWereWritten) {
   const utimbuf earlier{now - 3600, now - 3600};
   ASSERT_EQ(utime(kEchomailSettingsName, &earlier), 0);
   EXPECT_EQ(SendNewSaves(settings, now).sent, 1u);
+}
+
+TEST_F(EchomailSend, TwoPassesAtOnceSendEachSaveOnce) {
+  for (int i = 0; i < 20; ++i) CallerSaves("ANN LEE", true, {"save " + std::to_string(i)});
+  // The path unit runs one pass at a time, but the sysop may start one by hand beside it.
+  const pid_t other = fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    int status = 0;
+    try {
+      SendNewSaves(settings, now);
+    } catch (...) {
+      status = 1;
+    }
+    _exit(status);
+  }
+  const SendOutcome mine = SendNewSaves(settings, now);
+  int status = -1;
+  ASSERT_EQ(waitpid(other, &status, 0), other);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Packets().size(), 20u);
+  SentTexts texts;
+  for (const std::string& packet : Packets()) texts.push_back(SentMessage(packet).lines);
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(std::unique(texts.begin(), texts.end()), texts.end());
+  EXPECT_LE(mine.sent, 20u);
 }
 
 TEST_F(EchomailSend, NothingIsWrittenThroughALinkInTheInboundsPlace) {

@@ -5,7 +5,7 @@
 //    worst case of two callers saving one just after the other;
 //  - gvhost echomail receive taking in 10 000 queued packets after a long outage in one
 //    pass, its time and peak memory beside a pass over 100.
-//   echomail_bench BIN_DIR [DIRECTORY] [SAVES] [PACKETS]   (DIRECTORY default /tmp)
+//   echomail_pass_bench BIN_DIR [DIRECTORY] [SAVES] [PACKETS]   (DIRECTORY default /tmp)
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -167,14 +167,14 @@ void Receive(const std::string& gvhost, const fs::path& dir, int count, double& 
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: echomail_bench BIN_DIR [DIRECTORY] [SAVES] [PACKETS]\n");
+    std::fprintf(stderr, "usage: echomail_pass_bench BIN_DIR [DIRECTORY] [SAVES] [PACKETS]\n");
     return 2;
   }
   const std::string gvhost = fs::absolute(fs::path(argv[1]) / "gvhost").string();
   const std::string base = argc > 2 ? argv[2] : "/tmp";
   const int saves = argc > 3 ? std::atoi(argv[3]) : 200;
   const int packets = argc > 4 ? std::atoi(argv[4]) : 10000;
-  std::string pattern = base + "/echomail_bench.XXXXXX";
+  std::string pattern = base + "/echomail_pass_bench.XXXXXX";
   if (!mkdtemp(pattern.data())) {
     std::perror("mkdtemp");
     return 2;
