@@ -46,6 +46,10 @@ endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/systemd/tacboard-web.path
               ${CMAKE_SOURCE_DIR}/packaging/systemd/tacboard-web.service
         DESTINATION lib/systemd/system)
+# Each save sent over echomail as soon as it is made, disabled until enabled too.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/systemd/tacboard-echomail.path
+              ${CMAKE_SOURCE_DIR}/packaging/systemd/tacboard-echomail.service
+        DESTINATION lib/systemd/system)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/sysusers/tacboard.conf DESTINATION lib/sysusers.d)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/tmpfiles/tacboard.conf DESTINATION lib/tmpfiles.d)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/inetd/tacboard.inetd

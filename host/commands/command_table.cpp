@@ -19,9 +19,9 @@ std::string Choices(std::span<const Command> commands) {
 }  // namespace
 
 std::span<const Command> Commands() {
-  static const std::array kCommands = {kUsersCommand,  kDoorInfoCommand, kCallersCommand,
-                                       kLogonCommand,  kDoorCommand,     kTelnetCommand,
-                                       kMessageCommand};
+  static const std::array kCommands = {kUsersCommand,   kDoorInfoCommand, kCallersCommand,
+                                       kLogonCommand,   kDoorCommand,     kTelnetCommand,
+                                       kMessageCommand, kEchomailCommand};
   return kCommands;
 }
 

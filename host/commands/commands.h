@@ -47,5 +47,6 @@ extern const Command kLogonCommand;
 extern const Command kDoorCommand;
 extern const Command kTelnetCommand;
 extern const Command kMessageCommand;
+extern const Command kEchomailCommand;
 
 }  // namespace tac::host

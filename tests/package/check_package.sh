@@ -29,7 +29,8 @@ for p in "${programs[@]}"; do
   test -f "$root/usr/share/man/man1/$p.1.gz" || fail "package lacks $p.1.gz"
 done
 for unit in tacboard-telnet.socket tacboard-telnet.service tacboard-telnet-call.socket \
-  tacboard-telnet-call@.service tacboard-sweep.service tacboard-sweep.timer; do
+  tacboard-telnet-call@.service tacboard-sweep.service tacboard-sweep.timer \
+  tacboard-echomail.path tacboard-echomail.service; do
   test -f "$root/usr/lib/systemd/system/$unit" || fail "package lacks usr/lib/systemd/system/$unit"
 done
 # The services' user and directories, made by the maintainer script from the package's

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What the hardened units allow, against what the programs do: telnet calls (a save, a
-# telegram, a caller asked for a name, both socket unit modes) and sweeps run under
-# strace, and every system call and socket family that gvhost, the viewer, the door and
+# telegram, a caller asked for a name, both socket unit modes), sweeps and echomail passes
+# run under strace, and every system call and socket family that gvhost, the viewer, the door and
 # the sweeper use is one their unit's SystemCallFilter= and RestrictAddressFamilies= let
 # through. Without a running systemd this is the nearest to a call under the units.
 set -euo pipefail
@@ -125,5 +125,12 @@ strace -f -qq -o "$scratch/sweep.log" "$build/bin/sweeper_e2e_test" >"$scratch/s
   fail "the sweeps failed under strace"
 }
 check tacboard-sweep.service "$scratch/sweep.log" tgrsweep
+
+strace -f -qq -o "$scratch/echomail.log" "$build/bin/host_e2e_test" --gtest_filter='EchomailE2e.*' \
+  >"$scratch/echomail.out" 2>&1 || {
+  cat "$scratch/echomail.out"
+  fail "the echomail passes failed under strace"
+}
+check tacboard-echomail.service "$scratch/echomail.log" gvhost
 
 [ "$failures" = 0 ] || exit 1

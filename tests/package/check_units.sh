@@ -8,8 +8,10 @@
 set -euo pipefail
 build=$1
 units=(tacboard-telnet.socket tacboard-telnet.service tacboard-telnet-call.socket
-  tacboard-telnet-call@.service tacboard-sweep.service tacboard-sweep.timer)
-services=(tacboard-telnet.service tacboard-telnet-call@1.service tacboard-sweep.service)
+  tacboard-telnet-call@.service tacboard-sweep.service tacboard-sweep.timer
+  tacboard-echomail.path tacboard-echomail.service)
+services=(tacboard-telnet.service tacboard-telnet-call@1.service tacboard-sweep.service
+  tacboard-echomail.service)
 # shellcheck source=tests/package/unit_root.sh
 source "$(dirname "$0")/unit_root.sh"
 
@@ -49,10 +51,26 @@ for unit in tacboard-telnet.service tacboard-telnet-call@.service; do
   grep -q '^ExecStart=.* --ask-name' "$unit_dir/$unit" || fail "$unit does not ask callers' names"
 done
 
-for unit in tacboard-telnet.socket tacboard-telnet-call.socket tacboard-sweep.timer; do
+for unit in tacboard-telnet.socket tacboard-telnet-call.socket tacboard-sweep.timer \
+  tacboard-echomail.path; do
   state=$(systemctl --root="$root" is-enabled "$unit" 2>&1 || true)
   [ "$state" = disabled ] || fail "$unit is $state after the install, not disabled"
 done
+
+# Echomail: the path unit watches the history of the service's Tacboard directory and
+# starts the service, which sends the new saves from there; on a board that shares
+# nothing (no gvtacbrd.ftn) its command ends at once with status 0.
+echomail="$unit_dir/tacboard-echomail.service"
+dir=$(sed -n 's/^Environment=TACBOARD_DIR=//p' "$echomail")
+grep -qx "PathChanged=$dir/gvtacbrd.his" "$unit_dir/tacboard-echomail.path" ||
+  fail "tacboard-echomail.path does not watch $dir/gvtacbrd.his"
+grep -qx 'Unit=tacboard-echomail.service' "$unit_dir/tacboard-echomail.path" ||
+  fail "tacboard-echomail.path starts no tacboard-echomail.service"
+grep -qx 'ExecStart=/usr/bin/gvhost echomail send --dir ${TACBOARD_DIR}' "$echomail" ||
+  fail "tacboard-echomail.service does not run gvhost echomail send"
+mkdir -p "$scratch/board"
+"$root/usr/bin/gvhost" echomail send --dir "$scratch/board" >/dev/null 2>&1 ||
+  fail "gvhost echomail send fails on a board that shares nothing"
 
 # The guide's drop-ins: another user, Tacboard directory, port and display directory.
 mkdir -p "$root/etc/systemd/system/tacboard-telnet.service.d" \
@@ -75,6 +93,21 @@ cat >"$root/etc/systemd/system/tacboard-telnet.socket.d/override.conf" <<'UNIT'
 [Socket]
 ListenStream=
 ListenStream=0.0.0.0:23
+UNIT
+mkdir -p "$root/etc/systemd/system/tacboard-echomail.service.d" \
+  "$root/etc/systemd/system/tacboard-echomail.path.d"
+cat >"$root/etc/systemd/system/tacboard-echomail.service.d/override.conf" <<'UNIT'
+[Service]
+User=sysop
+Environment=TACBOARD_DIR=/home/sysop/tacboard
+ReadWritePaths=
+ReadWritePaths=/home/sysop/tacboard /home/sysop/ftn/inbound
+ProtectHome=no
+UNIT
+cat >"$root/etc/systemd/system/tacboard-echomail.path.d/override.conf" <<'UNIT'
+[Path]
+PathChanged=
+PathChanged=/home/sysop/tacboard/gvtacbrd.his
 UNIT
 cat >"$root/etc/systemd/system/tacboard-sweep.service.d/override.conf" <<'UNIT'
 [Service]

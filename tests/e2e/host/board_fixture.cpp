@@ -1,8 +1,10 @@
 #include "tests/e2e/host/board_fixture.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +20,57 @@
 #include "tests/support/temp_dir.h"
 
 namespace tac::e2e {
+
+void SaveThroughDoor(const std::string& nodeDir, int node, const std::string& caller,
+                     const std::string& line, bool secret) {
+  const std::string kMenu = "Q]  Abort and quit back to BBS";
+  std::vector<std::string> info(21, "x");
+  info[0] = std::to_string(node);
+  info[1] = caller;
+  info[4] = "0";  // a local session: the keys come from the console
+  info[5] = "0";
+  info[6] = "30";
+  info[9] = "TRUE";
+  info[10] = "10";
+  info[20] = "FALSE";
+  std::string bytes;
+  for (const std::string& text : info) bytes += text + "\r\n";
+  testing::WriteFileBytes(nodeDir + "/GVDOORS.DAT", bytes);
+
+  e2e::E2eOptions options;
+  options.program = "gvtacbrd";
+  options.args = {"GVDOORS.DAT"};
+  options.work_dir = nodeDir;
+  e2e::E2eSession s(options);
+  ASSERT_TRUE(s.WaitForLocal(kMenu)) << s.Dump();
+  s.TypeLocal("e");
+  ASSERT_TRUE(s.WaitForLocal("Line 1:")) << s.Dump();
+  s.TypeLocal(line + "\r");
+  ASSERT_TRUE(s.WaitForLocal("Line 2:")) << s.Dump();
+  s.TypeLocal("/M\r");
+  ASSERT_TRUE(s.WaitForLocal(kMenu)) << s.Dump();
+  s.TypeLocal("s");
+  ASSERT_TRUE(s.WaitForLocal("Do you want to save this message? (Y/N)")) << s.Dump();
+  s.TypeLocal("y");
+  ASSERT_TRUE(s.WaitForLocal("post secretly")) << s.Dump();
+  s.TypeLocal(secret ? "y" : "n");
+  ASSERT_TRUE(s.WaitForLocal("Message saved")) << s.Dump();
+  ASSERT_TRUE(s.WaitForLocal(kMenu)) << s.Dump();
+  s.Kill(SIGTERM);
+  ASSERT_TRUE(s.WaitExit().has_value());
+}
+
+std::string LogonScreen(const std::string& nodeDir) {
+  E2eOptions options;
+  options.program = "tacshowr";
+  options.work_dir = nodeDir;
+  E2eSession viewer(options);
+  EXPECT_TRUE(viewer.WaitForLocal("Press any key to continue...")) << viewer.Dump();
+  const std::string shown = viewer.LocalScreen().Text();
+  viewer.TypeLocal("x");
+  EXPECT_TRUE(ExitedWith(viewer.WaitExit(), 0)) << viewer.Dump();
+  return shown;
+}
 
 Outcome RunGvhost(const std::vector<std::string>& args, const std::string& asUser) {
   int out = open("gvhost.out", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

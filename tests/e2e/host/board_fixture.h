@@ -23,6 +23,14 @@ void WriteBoard(const std::string& dir, const BoardSetup& setup = {});
 void WriteMessage(const std::string& dir, const std::string& line,
                   const std::string& author = "Sysop");
 
+// A caller at the BBS machine's keyboard on node `node` (its directory `nodeDir`) saves a
+// one-line message through the real door, shown or secret.
+void SaveThroughDoor(const std::string& nodeDir, int node, const std::string& caller,
+                     const std::string& line, bool secret);
+
+// What a logon's viewer in the node directory `nodeDir` shows, once it waits for a key.
+std::string LogonScreen(const std::string& nodeDir);
+
 // DOOR32.SYS as the format's table gives it, for the caller "annie" (real name Ann Lee)
 // on `node`, 45 minutes left, ANSI, on the connection of `commType` with `handle`; or
 // as a BBS writes it, with its name `bbs` on line 4, `timeLeft` on line 9 and lines

@@ -36,7 +36,6 @@ using e2e::RunGvhost;
 using testing::ReadFileBytes;
 using testing::WriteFileBytes;
 
-const std::string kMenu = "Q]  Abort and quit back to BBS";
 const std::string kDefault = "Welcome from the sysop!";
 
 class MessageCommandE2e : public ::testing::Test {
@@ -60,54 +59,11 @@ class MessageCommandE2e : public ::testing::Test {
 
   // A caller on node `node`, at the BBS machine's keyboard, saves a one-line message.
   void Save(int node, const std::string& caller, const std::string& line, bool secret) {
-    std::vector<std::string> info(21, "x");
-    info[0] = std::to_string(node);
-    info[1] = caller;
-    info[4] = "0";  // a local session: the keys come from the console
-    info[5] = "0";
-    info[6] = "30";
-    info[9] = "TRUE";
-    info[10] = "10";
-    info[20] = "FALSE";
-    std::string bytes;
-    for (const std::string& text : info) bytes += text + "\r\n";
-    WriteFileBytes(Node(node) + "/GVDOORS.DAT", bytes);
-
-    e2e::E2eOptions options;
-    options.program = "gvtacbrd";
-    options.args = {"GVDOORS.DAT"};
-    options.work_dir = Node(node);
-    e2e::E2eSession s(options);
-    ASSERT_TRUE(s.WaitForLocal(kMenu)) << s.Dump();
-    s.TypeLocal("e");
-    ASSERT_TRUE(s.WaitForLocal("Line 1:")) << s.Dump();
-    s.TypeLocal(line + "\r");
-    ASSERT_TRUE(s.WaitForLocal("Line 2:")) << s.Dump();
-    s.TypeLocal("/M\r");
-    ASSERT_TRUE(s.WaitForLocal(kMenu)) << s.Dump();
-    s.TypeLocal("s");
-    ASSERT_TRUE(s.WaitForLocal("Do you want to save this message? (Y/N)")) << s.Dump();
-    s.TypeLocal("y");
-    ASSERT_TRUE(s.WaitForLocal("post secretly")) << s.Dump();
-    s.TypeLocal(secret ? "y" : "n");
-    ASSERT_TRUE(s.WaitForLocal("Message saved")) << s.Dump();
-    ASSERT_TRUE(s.WaitForLocal(kMenu)) << s.Dump();
-    s.Kill(SIGTERM);
-    ASSERT_TRUE(s.WaitExit().has_value());
+    e2e::SaveThroughDoor(Node(node), node, caller, line, secret);
   }
 
   // A logon's viewer on node 1: the screen it shows.
-  std::string Logon() {
-    e2e::E2eOptions options;
-    options.program = "tacshowr";
-    options.work_dir = Node(1);
-    e2e::E2eSession viewer(options);
-    EXPECT_TRUE(viewer.WaitForLocal("Press any key to continue...")) << viewer.Dump();
-    const std::string shown = viewer.LocalScreen().Text();
-    viewer.TypeLocal("x");
-    EXPECT_TRUE(e2e::ExitedWith(viewer.WaitExit(), 0)) << viewer.Dump();
-    return shown;
-  }
+  std::string Logon() { return e2e::LogonScreen(Node(1)); }
 
   std::string Pair() const {
     return ReadFileBytes("shared/gvtacbrd.dat") + "|" + ReadFileBytes("shared/gvtacbrd.txt");

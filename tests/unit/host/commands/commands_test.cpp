@@ -183,7 +183,7 @@ std::set<std::string> OptionsOf(const Command& command) {
 TEST(CommandTable, EachFormInHelpNamesOnlyOptionsItsParserTakes) {
   std::vector<std::pair<std::string, const Command*>> commands;
   for (const Command& command : Commands()) EachRunnable(command, "", commands);
-  ASSERT_EQ(commands.size(), 12u);  // users and message have two and five
+  ASSERT_EQ(commands.size(), 15u);  // users, message and echomail have two, five and three
   static const std::regex option("--[a-z][a-z0-9-]*");
   for (const auto& [name, command] : commands) {
     EXPECT_FALSE(command->Usages.empty()) << name << " has no usage";
