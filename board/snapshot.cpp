@@ -97,7 +97,10 @@ Snapshot TakeSnapshot(const SnapshotRequest& request) {
 }
 
 std::optional<std::vector<std::string>> ReadDefaultMessage() {
-  if (FileLength(kDefaultMessageFileName, WhenMissing::kCreate) == 0) {
+  // A missing file reads as an empty one without being made: made through a node's link,
+  // the empty file would stay in the Tacboard directory and the link be what is deleted.
+  if (!FileExists(kDefaultMessageFileName)) return std::nullopt;
+  if (FileLength(kDefaultMessageFileName, WhenMissing::kFail) == 0) {
     DeleteFile(kDefaultMessageFileName);
     return std::nullopt;
   }

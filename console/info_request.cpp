@@ -55,7 +55,7 @@ bool AnswerInfoRequest(int argc, const char* const* argv, std::string_view name,
   const std::string_view arg = argv[1];
   if (arg == "--help") {
     WriteAll(std::string(usage), stdout);
-  } else if (arg == "--version") {
+  } else if (arg == "--version" || arg == "-V") {
     WriteAll(VersionLine(name), stdout);
   } else {
     return false;

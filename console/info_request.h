@@ -10,8 +10,8 @@ namespace tac {
 // "1.5.0": the version of the build.
 std::string_view TacboardVersion();
 
-// When the command line is exactly one "--help" or "--version", writes the usage (or
-// "NAME VERSION") to standard output and returns true; otherwise does nothing.
+// When the command line is exactly one "--help", or "--version" or "-V", writes the usage
+// (or "NAME VERSION") to standard output and returns true; otherwise does nothing.
 bool AnswerInfoRequest(int argc, const char* const* argv, std::string_view name,
                        std::string_view usage);
 

@@ -1,7 +1,9 @@
 #include "records/scratch_file.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,6 +59,25 @@ void DeleteDeadWritersScratch(const std::string& target) {
   const size_t pidAt = BaseName(target).size() + kScratchInfix.size();
   for (const std::string& scratch : ScratchFilesOf(target)) {
     if (WriterGone(std::string_view(BaseName(scratch)).substr(pidAt))) unlink(scratch.c_str());
+  }
+}
+
+void DeleteDeadWritersScratchAt(int dirFd, const std::string& name) {
+  const std::string prefix = name + std::string(kScratchInfix);
+  const int listing = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(listing), closedir);
+  if (!dir) {
+    close(listing);
+    return;
+  }
+  while (dirent* entry = readdir(dir.get())) {
+    const std::string_view found = entry->d_name;
+    if (!found.starts_with(prefix) || !AllDigits(found.substr(prefix.size()))) continue;
+    struct stat info {};
+    if (fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(info.st_mode) || info.st_uid != geteuid()) continue;
+    if (WriterGone(found.substr(prefix.size()))) unlinkat(dirFd, entry->d_name, 0);
   }
 }
 

@@ -25,4 +25,9 @@ std::vector<std::string> ScratchFilesOf(const std::string& target);
 // running (even one of another user) keeps its own.
 void DeleteDeadWritersScratch(const std::string& target);
 
+// The same for the file `name` of the open directory `dirFd`, a directory others may
+// write too: only plain files this user made are deleted, through the directory and
+// never through a link; a file of another user's, by whatever name, is theirs.
+void DeleteDeadWritersScratchAt(int dirFd, const std::string& name);
+
 }  // namespace tac

@@ -25,8 +25,6 @@
 namespace tac::host {
 namespace {
 
-constexpr const char* kSecretMark = "??????????";
-
 using board::HistoryEntry;
 
 // The history's broken lines told once, when there are any.

@@ -13,6 +13,7 @@
 #include "records/failure.h"
 #include "records/file_descriptor.h"
 #include "records/file_lock.h"
+#include "records/scratch_file.h"
 #include "records/whole_file.h"
 
 namespace tac::host {
@@ -80,7 +81,10 @@ class ExportTarget {
   // file, a Failure when the writing fails.
   void Replace(const std::string& bytes) const {
     Exists();
-    const std::string scratch = "." + name_ + ".new-" + std::to_string(getpid());
+    // A writer killed before its rename left its new file here; no one else cleans a web
+    // site's directory.
+    DeleteDeadWritersScratchAt(dir_.get(), "." + name_);
+    const std::string scratch = ScratchOf("." + name_, std::to_string(getpid()));
     FileDescriptor fd = CreateScratch(scratch);
     try {
       fchmod(fd.get(), 0644);

@@ -4,8 +4,10 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -325,6 +327,39 @@ TEST_F(MessageCommandE2e, ShowWritesItsOutputOnlyAsAPlainFileOfItsName) {
                     fs::perms::others_read);
     }
   }
+}
+
+// A writer killed between its new file and the rename leaves `.NAME.new-PID` in a web
+// site's directory; the next export there deletes it, while a writer still running keeps
+// its own, and a file of another user's by that name stays theirs.
+TEST_F(MessageCommandE2e, AnExportDeletesTheNewFileAKilledWriterLeftAndNothingElse) {
+  namespace fs = std::filesystem;
+  const std::string www = dir.path() + "/www";
+  fs::create_directories(www);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  const std::string dead = ".message.json.new-" + std::to_string(child);
+  const std::string alive = ".message.json.new-" + std::to_string(getpid());
+  const std::string others = ".message.json.new-" + std::to_string(child + 1000000);
+  WriteFileBytes(www + "/" + dead, "half a page");
+  WriteFileBytes(www + "/" + alive, "being written");
+  WriteFileBytes(www + "/" + others, "another user's");
+  std::vector<std::string> after = {".message.json.new-" + std::to_string(getpid()),
+                                    "message.json"};
+  const passwd* planter = getuid() == 0 ? getpwnam("nobody") : nullptr;
+  if (planter != nullptr) {
+    ASSERT_EQ(chown((www + "/" + others).c_str(), planter->pw_uid, planter->pw_gid), 0);
+    after.push_back(others);
+  }
+  std::sort(after.begin(), after.end());
+
+  const e2e::Outcome shown = RunGvhost({"message", "show", "--dir", "shared", "--format", "json",
+                                        "--output", www + "/message.json"});
+  EXPECT_TRUE(e2e::ExitedWith(shown.status, 0)) << shown.err;
+  EXPECT_EQ(testing::ListDirectory(www), after);
+  EXPECT_EQ(ReadFileBytes(www + "/" + alive), "being written");
 }
 
 // The numbers of a history that others of the BBS's group may write, and of the sysop's

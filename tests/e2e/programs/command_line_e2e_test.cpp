@@ -191,6 +191,10 @@ std::vector<Row> Rows() {
     // The first word that starts with '-' decides, wherever it stands.
     rows.push_back({program, {"ON", "-V"}, 0, version, "", {}, {}});
   }
+  // gvhost answers its version to the same words as the programs do.
+  const std::string hostVersion = std::string("gvhost ") + TACBOARD_VERSION + "\n";
+  rows.push_back({"gvhost", {"-V"}, 0, hostVersion, "", {}, {}});
+  rows.push_back({"gvhost", {"--version"}, 0, hostVersion, "", {}, {}});
   // An option beside the BBS's own words is still refused.
   rows.push_back({"gvtacbrd", {"GVDOORS.DAT", "-x"}, 2, "", "gvtacbrd: unknown option -x", {}, {}});
   rows.push_back(

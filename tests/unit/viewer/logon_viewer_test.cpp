@@ -259,6 +259,23 @@ TEST_F(ViewerTest, EmptyDefaultMessageIsDeletedAndTheBuiltInTextShown) {
   }
 }
 
+// A node's link to a default message the sysop has not written yet: the logon shows the
+// built-in text and leaves both the link and the Tacboard directory as they were.
+TEST_F(ViewerTest, AMissingDefaultMessageBehindANodesLinkIsNeitherMadeNorUnlinked) {
+  WriteConfig({});
+  WriteFileBytes("callers.tmp", "ANSI\r\n");
+  ASSERT_EQ(mkdir("board", 0755), 0);
+  ASSERT_EQ(symlink("board/gvtacbrd.dft", "gvtacbrd.dft"), 0);
+  Logon logon;
+  logon.KeyAt(kAfterPause);
+  logon.Run();
+  EXPECT_EQ(logon.localBeforeKey.RowText(4), kNoMessageText);
+  struct stat link;
+  ASSERT_EQ(lstat("gvtacbrd.dft", &link), 0) << "the node's link was deleted";
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+  EXPECT_EQ(testing::ListDirectory(dir.path() + "/board"), std::vector<std::string>{});
+}
+
 TEST_F(ViewerTest, DefaultMessageIsShownLineByLineInTheHeaderColour) {
   WriteConfig({});
   WriteFileBytes("callers.tmp", "ANSI\r\n");
