@@ -2,6 +2,7 @@
 
 #include "board/history_file.h"
 #include "board/message_rules.h"
+#include "ftn/echo_message.h"
 
 namespace tac::board {
 namespace {
@@ -65,7 +66,7 @@ std::string NetworkRefusal(const NetworkMessage& message, const ConfigRecord& co
     refused = NameRefusal("its author's name", message.author, kLongestNetworkAuthor);
     if (!refused.empty()) return refused;
   }
-  return NameRefusal("its BBS's name", message.bbsName, kLongestBbsName);
+  return NameRefusal("its BBS's name", message.bbsName, ftn::kLongestBbsName);
 }
 
 }  // namespace tac::board

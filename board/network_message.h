@@ -49,9 +49,9 @@ std::optional<MessageKey> SaveKey(const HistoryEntry& entry, const ftn::FtnAddre
 // restore or revive here leaves as it was. None when the history holds no save.
 std::optional<HistoryEntry> StandingSave(const std::string& historyPath);
 
-// The most bytes of an author's name (the packet's From field) and of a BBS's name.
+// The most bytes of an author's name (the packet's From field); a BBS's name is held to
+// the bound its origin line has on the wire (ftn::kLongestBbsName).
 inline constexpr size_t kLongestNetworkAuthor = 35;
-inline constexpr size_t kLongestBbsName = 70;
 
 // Why `message` may not stand on this BBS (empty: it may), for the sysop's log: dated
 // more than a day ahead of `now`, not a message a caller could have written under
