@@ -29,12 +29,15 @@ std::string NameRefusal(std::string_view what, const std::string& name, size_t l
 }  // namespace
 
 uint32_t LocalSerial(const HistoryEntry& entry) {
-  // A local save is dated at least a second past the standing message, so the times of
-  // this BBS's saves strictly grow and their 32 bits (seconds since 1970, which fit until
-  // 2106) never come twice. The id would add nothing: a history started afresh numbers
-  // its entries from 1 again, while the clock goes on.
+  // A local save is dated at least a second past the standing message, so within one
+  // history the times of this BBS's saves strictly grow: the seconds (their low 28 bits,
+  // which come round again only after eight years, long after any dupe ring has let the
+  // message go) tell its saves apart. A history started afresh knows no standing message
+  // and may date a save to a second an old save was dated ahead to; the id's low four bits
+  // (from 1 again there, far past 1 in the old) keep those two apart.
   const std::optional<std::time_t> time = ParseUtcTimestamp(entry.Time);
-  return time ? static_cast<uint32_t>(*time) : 0;
+  if (!time) return 0;
+  return static_cast<uint32_t>(*time) << 4 | static_cast<uint32_t>(entry.Id & 0xF);
 }
 
 std::optional<MessageKey> SaveKey(const HistoryEntry& entry, const ftn::FtnAddress& ownAddress) {

@@ -375,7 +375,7 @@ TEST(TacshowrE2e, AMessageFromAnotherBbsNamesItBelowTheAuthor) {
       {"anonymous, from a BBS that gave no name", true, false, "",
        "This message was sent by: ??????????", "It came from another BBS: 21:1/102.7"},
       {"from a BBS of a long name, cut before the last column", true, true,
-       "The Very Long Named Bulletin Board System Of The Far North Coast",
+       "The Very Long Named Bulletin Board System Of The Far North",
        "This message was sent by: Ann Example",
        "It came from another BBS: The Very Long Named Bulletin Board System Of The Far"},
   };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <ctime>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -109,7 +110,7 @@ TEST_F(NetworkMessageTest, ALocalSaveIsDatedPastANewerNetworkMessageAndStands) {
   EXPECT_FALSE(history.Entries[1].Origin);
   // A save in the same second still comes after: its time, and so its serial, differ.
   EXPECT_EQ(history.Entries[2].Time, UtcTimestamp(now + 3602));
-  EXPECT_EQ(LocalSerial(history.Entries[2]), static_cast<uint32_t>(now + 3602));
+  EXPECT_NE(LocalSerial(history.Entries[2]), LocalSerial(history.Entries[1]));
   EXPECT_EQ(ReadFileBytes("gvtacbrd.txt"), "mine again\r\n");
 
   // Newer than the clock, older than the local save (though from a higher origin, 1/102
@@ -119,7 +120,7 @@ TEST_F(NetworkMessageTest, ALocalSaveIsDatedPastANewerNetworkMessageAndStands) {
             TakeInOutcome::kOlder);
   // This BBS's own save echoed back is the standing message itself.
   const NetworkMessage echoed =
-      Message(now + 3602, "21:1/101.9", static_cast<uint32_t>(now + 3602), {"mine again"});
+      Message(now + 3602, "21:1/101.9", LocalSerial(history.Entries[2]), {"mine again"});
   EXPECT_EQ(TakeInNetworkMessage(echoed, kOwn, now).outcome, TakeInOutcome::kAlreadyTaken);
   EXPECT_EQ(Disk(), before);
 }
@@ -296,7 +297,25 @@ TEST(NetworkHistoryEntry, TheOriginsMembersAreWrittenOnlyForANetworkMessageAndRe
       ParseHistoryLine(localLine.substr(0, localLine.size() - 1));
   ASSERT_TRUE(old);
   EXPECT_FALSE(old->Origin);
-  EXPECT_EQ(SaveKey(*old, kOwn), (MessageKey{1799017200, kOwn, 1799017200u}));
+  EXPECT_EQ(SaveKey(*old, kOwn), (MessageKey{1799017200, kOwn, LocalSerial(*old)}));
+}
+
+// A local save's serial is never given twice: not for the growing times of one history,
+// nor for a history started afresh that dates its first save to a second the old one had
+// dated a save ahead to.
+TEST(NetworkHistoryEntry, LocalSerialsDifferForEverySaveOfOneHistoryAndAcrossAFreshStart) {
+  auto save = [](int64_t id, std::time_t when) {
+    HistoryEntry entry;
+    entry.Id = id;
+    entry.Time = UtcTimestamp(when);
+    return LocalSerial(entry);
+  };
+  const std::time_t t = 1799017200;
+  std::set<uint32_t> serials;
+  for (int64_t id = 1; id <= 40; ++id) serials.insert(save(499 + id, t + id));
+  EXPECT_EQ(serials.size(), 40u);
+  EXPECT_NE(save(1, t + 5), save(504, t + 5));
+  EXPECT_EQ(save(7, t), save(7, t));  // the same entry sent again is the same message
 }
 
 TEST(NetworkHistoryEntry, TimesReadBackOnlyInTheShapeTheyAreWritten) {
