@@ -305,18 +305,25 @@ AREA "TACBOARD" {address}.0
   const std::string takeIn =
       hub || options_.gvhost.empty() ? "" : options_.gvhost + " echomail receive --dir {tacboard}";
   const std::string poll = options_.pollAfterToss ? "{binkd} -pq {dir}/binkd.cfg" : "";
-  WriteText(d + "/round.sh",
-            Fill(R"(cd {dir}
-(
-  flock 9
-  {crashmail} SETTINGS {dir}/crashmail.prefs TOSS >>round.out 2>&1
-  for f in {outbound}/*.pkt {queue}/*.?ut; do
-    [ -f "$f" ] && /bin/sh keep.sh "$f"
-  done
-)" + (takeIn.empty() ? "" : "  " + takeIn + " >>round.out 2>&1\n") +
-                     ") 9>>round.lock\n" + (poll.empty() ? "" : poll + " >>round.out 2>&1\n") +
-                     "echo ended >>rounds\n",
-                 fields));
+  // A node in a session when the toss would queue for it is busy: crashmail keeps the
+  // packet back (a .newpkt in its own directory) and adds it at its next run, so the
+  // round tosses again, a second later, until nothing is kept back (at most ten times).
+  WriteText(d + "/round.sh", Fill(R"(cd {dir}
+for try in 1 2 3 4 5 6 7 8 9 10; do
+  (
+    flock 9
+    {crashmail} SETTINGS {dir}/crashmail.prefs TOSS >>round.out 2>&1
+    for f in {outbound}/*.pkt {queue}/*.?ut; do
+      [ -f "$f" ] && /bin/sh keep.sh "$f"
+    done
+)" + (takeIn.empty() ? "" : "    " + takeIn + " >>round.out 2>&1\n") +
+                                      R"(  ) 9>>round.lock
+  ls {dir}/tmp/*.newpkt >/dev/null 2>&1 || break
+  sleep 1
+done
+)" + (poll.empty() ? "" : poll + " >>round.out 2>&1\n") +
+                                      "echo ended >>rounds\n",
+                                  fields));
   if (hub) return;
   fs::create_directories(node.Tacboard());
   WriteText(node.Tacboard() + "/gvtacbrd.ftn", Fill(R"(# This BBS, a point of its node
