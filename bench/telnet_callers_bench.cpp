@@ -492,7 +492,13 @@ void Line(const char* what, double ours, double theirs, const char* unit = "ms")
 
 void Tenths(const char* what, const std::vector<std::vector<double>>& tenths) {
   std::printf("  %-14s", what);
-  for (const std::vector<double>& tenth : tenths) std::printf(" %6.2f", Quantile(tenth, 0.5));
+  for (const std::vector<double>& tenth : tenths) {
+    if (tenth.empty()) {
+      std::printf(" %6s", "-");
+    } else {
+      std::printf(" %6.2f", Quantile(tenth, 0.5));
+    }
+  }
   const double first = Quantile(tenths.front(), 0.5);
   std::printf("   last/first %.2fx\n", first > 0 ? Quantile(tenths.back(), 0.5) / first : 0);
 }
