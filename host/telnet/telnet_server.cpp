@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -157,13 +158,11 @@ std::optional<CallNode> ChooseNode(const TelnetServerOptions& options, const Con
 
 }  // namespace
 
-int ServeTelnetCall(const TelnetServerOptions& options, FileDescriptor socket,
-                    std::optional<GivenNode> given) {
-  transport::TelnetTransport caller(std::move(socket));
-  // The opening negotiation goes out at once, before the call is set up: the caller hears
-  // the server answer whatever the node and the user index take. What the socket does not
-  // take now goes with the first screen.
-  caller.Flush();
+namespace {
+
+// A call on a connection whose opening negotiation has gone out.
+int ServeTelnetCaller(const TelnetServerOptions& options, transport::TelnetTransport& caller,
+                      std::optional<GivenNode> given) {
   CallerDetails details = options.Caller;
   if (options.AskName) {
     std::optional<std::string> name = AskCallerName(caller);
@@ -188,6 +187,18 @@ int ServeTelnetCall(const TelnetServerOptions& options, FileDescriptor socket,
   call.Connection = &caller;
   call.LocalScreenLog = InDir(node->Dir.Reach(), "node-local.log");
   return RunRemoteCall(call, config, *node);
+}
+
+}  // namespace
+
+int ServeTelnetCall(const TelnetServerOptions& options, FileDescriptor socket,
+                    std::optional<GivenNode> given) {
+  transport::TelnetTransport caller(std::move(socket));
+  // The opening negotiation goes out at once, before the call is set up: the caller hears
+  // the server answer whatever the node and the user index take. What the socket does not
+  // take now goes with the first screen.
+  caller.Flush();
+  return ServeTelnetCaller(options, caller, given);
 }
 
 namespace {
@@ -223,6 +234,17 @@ class SpareDescriptor {
 void StartCall(const TelnetServerOptions& options, FileDescriptor socket, std::string address,
                std::vector<FileDescriptor>& listeners, SpareDescriptor& spare, RunningCalls& calls,
                NodeTable& nodes) {
+  // The server itself answers: the opening negotiation goes out before the call's
+  // process starts, so the caller hears it at once even while the machine is busy
+  // starting other calls' programs. The call's process goes on with the same telnet state.
+  std::unique_ptr<transport::TelnetTransport> caller;
+  try {
+    caller = std::make_unique<transport::TelnetTransport>(std::move(socket));
+  } catch (const std::exception& error) {
+    LogError("cannot answer a call from " + address + ": " + error.what());
+    return;
+  }
+  caller->Flush();
   const GivenNode given = nodes.Take();
   std::fflush(nullptr);
   pid_t pid = fork();
@@ -239,13 +261,14 @@ void StartCall(const TelnetServerOptions& options, FileDescriptor socket, std::s
     RenewHangUpSignalsAfterFork();
     int status = 1;
     try {
-      status = ServeTelnetCall(options, std::move(socket), given);
+      status = ServeTelnetCaller(options, *caller, given);
     } catch (const std::exception& error) {
       LogError(error.what());
     }
     std::fflush(nullptr);
     _exit(status);
   }
+  caller.reset();  // the call's process has the connection now
   calls.Add(pid, {std::move(address), given.Number});
 }
 
