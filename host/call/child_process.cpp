@@ -101,9 +101,9 @@ struct ChildStart {
   StartFailure* failure;
 };
 
-// Runs in the child until its exec, in the parent's memory and on a stack of its own
-// while the parent waits: only async-signal-safe calls, and nothing written but the
-// failure. Every signal is blocked on entry.
+// Runs in the child until its exec, in the parent's memory and below its stack while the
+// parent waits: only async-signal-safe calls, and nothing written but the failure and
+// the child's own frames. Every signal is blocked on entry.
 [[noreturn]] void RunChild(const ChildStart& start) {
   auto fail = [&start](int step) {
     start.failure->error = errno;
@@ -157,13 +157,6 @@ struct ChildStart {
   _exit(127);
 }
 
-int ChildMain(void* start) {
-  RunChild(*static_cast<const ChildStart*>(start));
-}
-
-// The child's own stack until its exec: RunChild's few frames.
-constexpr size_t kChildStack = 64 * 1024;
-
 const char* StepName(int step) {
   switch (step) {
     case 1:
@@ -214,22 +207,18 @@ ChildProcess::ChildProcess(const ChildSpec& spec) {
                          {fds[0], fds[1], fds[2]},
                          spec.inherit_fd,
                          &failure};
-  // The child runs in this process's memory until its exec, while this process waits
-  // (CLONE_VM | CLONE_VFORK): no copy of the caller's pages and page tables for a program
-  // that throws them away at once. Signals stay blocked until the child has reset their
+  // The child runs in this process's memory and on its stack until its exec, while this
+  // process waits (vfork): no copy of the call's pages and page tables for a program that
+  // throws them away at once. Signals stay blocked until the child has reset their
   // handlers.
-  void* stack = mmap(nullptr, kChildStack, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-  if (stack == MAP_FAILED) ThrowErrno(errno, "mmap");
   sigset_t all, old;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &old);
-  const pid_t pid = clone(ChildMain, static_cast<char*>(stack) + kChildStack,
-                          CLONE_VM | CLONE_VFORK | SIGCHLD, const_cast<ChildStart*>(&start));
-  const int cloneError = errno;
+  const pid_t pid = vfork();
+  if (pid == 0) RunChild(start);
+  const int forkError = errno;
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  munmap(stack, kChildStack);
-  if (pid < 0) ThrowErrno(cloneError, "clone");
+  if (pid < 0) ThrowErrno(forkError, "vfork");
   pid_ = pid;
   if (failure.step != 0) {
     // The exec did not happen: reap the child and say why.
