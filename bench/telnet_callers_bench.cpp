@@ -499,8 +499,12 @@ void Tenths(const char* what, const std::vector<std::vector<double>>& tenths) {
       std::printf(" %6.2f", Quantile(tenth, 0.5));
     }
   }
-  const double first = Quantile(tenths.front(), 0.5);
-  std::printf("   last/first %.2fx\n", first > 0 ? Quantile(tenths.back(), 0.5) / first : 0);
+  if (tenths.back().empty() || tenths.front().empty()) {
+    std::printf("\n");  // fewer callers than tenths
+    return;
+  }
+  std::printf("   last/first %.2fx\n",
+              Quantile(tenths.back(), 0.5) / std::max(Quantile(tenths.front(), 0.5), 1e-9));
 }
 
 void Report(int n, int rounds, const Figures& ours, const Figures& socat, long treeKb,
