@@ -3,9 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
-#include <sched.h>
 #include <sys/ioctl.h>
-#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -111,7 +109,8 @@ struct ChildStart {
     _exit(127);
   };
   // The parent's handlers would run here on its memory: every caught signal goes back
-  // to its default before any is let through. Ignored ones stay ignored, but these.
+  // to its default before any is let through. Ignored ones stay ignored, but for those
+  // below, which every program gets at their defaults.
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   for (int sig = 1; sig < NSIG; ++sig) {
