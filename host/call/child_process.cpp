@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -78,36 +79,63 @@ void CloseFrom(int first, int keepA, int keepB) {
   close_range_of(static_cast<unsigned>(lo), ~0U);
 }
 
-// Runs in the child after fork: only async-signal-safe calls from here on.
-[[noreturn]] void RunChild(const char* path, char* const* argv, char* const* envp, const char* cwd,
-                           int cwd_fd, const char* terminal, const int (&fds)[3], int inherit_fd,
-                           int report_fd) {
-  auto fail = [report_fd](int step) {
-    int data[2] = {step, errno};
-    ssize_t ignored = write(report_fd, data, sizeof data);
-    (void)ignored;
+// Where a start that failed before its exec says so: the step and its errno. The child
+// shares the parent's memory until its exec, so it writes here directly.
+struct StartFailure {
+  int step = 0;
+  int error = 0;
+};
+
+// Everything the child needs, built before it starts: after that only raw system calls.
+struct ChildStart {
+  const char* path;
+  char* const* argv;
+  char* const* envp;
+  const char* cwd;
+  int cwd_fd;
+  const char* terminal;
+  int fds[3];
+  int inherit_fd;
+  StartFailure* failure;
+};
+
+// Runs in the child until its exec, in the parent's memory and below its stack while the
+// parent waits: only async-signal-safe calls, and nothing written but the failure and
+// the child's own frames. Every signal is blocked on entry.
+[[noreturn]] void RunChild(const ChildStart& start) {
+  auto fail = [&start](int step) {
+    start.failure->error = errno;
+    start.failure->step = step;
     _exit(127);
   };
+  // The parent's handlers would run here on its memory: every caught signal goes back
+  // to its default before any is let through. Ignored ones stay ignored, but for those
+  // below, which every program gets at their defaults.
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) {
+    struct sigaction now {};
+    if (sigaction(sig, nullptr, &now) != 0) continue;
+    if (now.sa_handler != SIG_DFL && now.sa_handler != SIG_IGN) sigaction(sig, &dfl, nullptr);
+  }
+  for (int sig : {SIGPIPE, SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGCHLD, SIGTTOU, SIGTTIN})
+    sigaction(sig, &dfl, nullptr);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  for (int sig : {SIGPIPE, SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGCHLD, SIGTTOU, SIGTTIN})
-    sigaction(sig, &dfl, nullptr);
 
   if (setsid() < 0) fail(1);
   // Before the standard streams are put in place, which could take the descriptor's number.
-  if (cwd_fd >= 0 && fchdir(cwd_fd) != 0) fail(7);
+  if (start.cwd_fd >= 0 && fchdir(start.cwd_fd) != 0) fail(7);
   // Move the given fds above 2 first, so putting one on 0-2 cannot clobber another.
   int moved[3];
   for (int i = 0; i < 3; ++i) {
     moved[i] = -1;
-    if (fds[i] >= 0 && (moved[i] = fcntl(fds[i], F_DUPFD_CLOEXEC, 10)) < 0) fail(2);
+    if (start.fds[i] >= 0 && (moved[i] = fcntl(start.fds[i], F_DUPFD_CLOEXEC, 10)) < 0) fail(2);
   }
   int tty = -1;
-  if (terminal != nullptr) {
-    tty = open(terminal, O_RDWR);
+  if (start.terminal != nullptr) {
+    tty = open(start.terminal, O_RDWR);
     if (tty < 0) fail(3);
     if (ioctl(tty, TIOCSCTTY, 0) != 0) fail(4);
   }
@@ -120,10 +148,10 @@ void CloseFrom(int first, int keepA, int keepB) {
     }
     if (dup2(source, i) < 0) fail(6);
   }
-  if (cwd_fd < 0 && cwd != nullptr && chdir(cwd) != 0) fail(7);
-  if (inherit_fd >= 3 && fcntl(inherit_fd, F_SETFD, 0) != 0) fail(9);
-  CloseFrom(3, report_fd, inherit_fd >= 3 ? inherit_fd : -1);
-  execve(path, argv, envp);
+  if (start.cwd_fd < 0 && start.cwd != nullptr && chdir(start.cwd) != 0) fail(7);
+  if (start.inherit_fd >= 3 && fcntl(start.inherit_fd, F_SETFD, 0) != 0) fail(9);
+  CloseFrom(3, start.inherit_fd >= 3 ? start.inherit_fd : -1, -1);
+  execve(start.path, start.argv, start.envp);
   fail(8);
   _exit(127);
 }
@@ -168,32 +196,35 @@ ChildProcess::ChildProcess(const ChildSpec& spec) {
   const char* cwd = spec.cwd.empty() ? nullptr : spec.cwd.c_str();
   const char* terminal = spec.terminal.empty() ? nullptr : spec.terminal.c_str();
 
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) ThrowErrno(errno, "pipe2");
-  pid_t pid = fork();
-  if (pid < 0) {
-    int error = errno;
-    close(report[0]);
-    close(report[1]);
-    ThrowErrno(error, "fork");
-  }
-  if (pid == 0)
-    RunChild(path.c_str(), argv.data(), envp.data(), cwd, spec.cwd_fd, terminal, fds,
-             spec.inherit_fd, report[1]);
-  close(report[1]);
+  StartFailure failure;
+  const ChildStart start{path.c_str(),
+                         argv.data(),
+                         envp.data(),
+                         cwd,
+                         spec.cwd_fd,
+                         terminal,
+                         {fds[0], fds[1], fds[2]},
+                         spec.inherit_fd,
+                         &failure};
+  // The child runs in this process's memory and on its stack until its exec, while this
+  // process waits (vfork): no copy of the call's pages and page tables for a program that
+  // throws them away at once. Signals stay blocked until the child has reset their
+  // handlers.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  const pid_t pid = vfork();
+  if (pid == 0) RunChild(start);
+  const int forkError = errno;
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  if (pid < 0) ThrowErrno(forkError, "vfork");
   pid_ = pid;
-  int data[2] = {0, 0};
-  ssize_t got;
-  do {
-    got = read(report[0], data, sizeof data);
-  } while (got < 0 && errno == EINTR);
-  close(report[0]);
-  if (got == static_cast<ssize_t>(sizeof data)) {
+  if (failure.step != 0) {
     // The exec did not happen: reap the child and say why.
     int ignored;
     waitpid(pid_, &ignored, 0);
     pid_ = -1;
-    ThrowErrno(data[1], std::string(StepName(data[0])) + " for " + spec.argv[0]);
+    ThrowErrno(failure.error, std::string(StepName(failure.step)) + " for " + spec.argv[0]);
   }
 }
 

@@ -40,8 +40,9 @@ struct ExitStatus {
 
 class ChildProcess {
  public:
-  // Forks and execs; throws std::system_error when the program cannot be started
-  // (no such file, no permission, bad working directory).
+  // Starts the program with vfork and exec (the child shares this process's memory
+  // until its exec, so a start copies no pages); throws std::system_error when the
+  // program cannot be started (no such file, no permission, bad working directory).
   explicit ChildProcess(const ChildSpec& spec);
   // Kills a child that still runs (its whole process group) and reaps it.
   ~ChildProcess();

@@ -7,16 +7,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
-#include "host/call/child_process.h"
 #include "host/call/com_link.h"
 #include "host/call/hangup_signals.h"
 #include "host/call/logon.h"
@@ -26,6 +28,7 @@
 #include "host/files/board_paths.h"
 #include "host/files/dir_path.h"
 #include "host/logs/sysop_log.h"
+#include "host/telnet/call_exits.h"
 #include "host/telnet/name_prompt.h"
 #include "records/file_descriptor.h"
 #include "transport/listening_socket.h"
@@ -43,33 +46,70 @@ constexpr std::chrono::milliseconds kOutOfDescriptorsPause{100};
 using Clock = std::chrono::steady_clock;
 
 struct RunningCall {
-  pid_t pid;
-  FileDescriptor exited;  // readable once it has ended
-  std::string address;    // where the caller calls from
-  int node;               // the node the server gave it (0: none was free)
+  std::string address;  // where the caller calls from
+  int node;             // the node the server gave it (0: none was free)
 };
 
-// The nodes of the server's calls: which are busy, so a new call takes the lowest free
-// node without touching the others.
-class NodeTable {
+// The server's calls by process, and how many come from each address: a call starts and
+// ends, and a caller is weighed against the caps, in the same few steps however many
+// calls run.
+class RunningCalls {
  public:
-  explicit NodeTable(int nodes) : busy_(static_cast<size_t>(nodes) + 1) {}
-  // The lowest free node, now busy. The call prepares its directory (in the call's own
-  // process, so a burst of calls is not served one after another here).
-  GivenNode Take() {
-    for (size_t n = 1; n < busy_.size(); ++n) {
-      if (busy_[n]) continue;
-      busy_[n] = true;
-      return GivenNode{static_cast<int>(n)};
-    }
-    return {};
+  size_t size() const { return calls_.size(); }
+  bool empty() const { return calls_.empty(); }
+  long From(const std::string& address) const {
+    auto found = perAddress_.find(address);
+    return found == perAddress_.end() ? 0 : found->second;
   }
-  void Free(int node) {
-    if (node > 0) busy_[static_cast<size_t>(node)] = false;
+  void Add(pid_t pid, RunningCall call) {
+    ++perAddress_[call.address];
+    calls_.emplace(pid, std::move(call));
+  }
+  // The call of `pid`, now ended, taken out; nothing when it was none of the server's.
+  std::optional<RunningCall> Remove(pid_t pid) {
+    auto found = calls_.find(pid);
+    if (found == calls_.end()) return std::nullopt;
+    RunningCall call = std::move(found->second);
+    calls_.erase(found);
+    auto from = perAddress_.find(call.address);
+    if (--from->second == 0) perAddress_.erase(from);
+    return call;
+  }
+  void SignalAll(int sig) const {
+    for (const auto& [pid, call] : calls_) kill(pid, sig);
+  }
+  void ReapAll() {
+    for (const auto& [pid, call] : calls_) waitpid(pid, nullptr, 0);
+    calls_.clear();
+    perAddress_.clear();
   }
 
  private:
-  std::vector<char> busy_;
+  std::unordered_map<pid_t, RunningCall> calls_;
+  std::unordered_map<std::string, long> perAddress_;
+};
+
+// The nodes of the server's calls: which are free, so a new call takes the lowest free
+// node without looking at the others.
+class NodeTable {
+ public:
+  explicit NodeTable(int nodes) {
+    for (int n = 1; n <= nodes; ++n) free_.insert(free_.end(), n);
+  }
+  // The lowest free node, now busy. The call prepares its directory (in the call's own
+  // process, so a burst of calls is not served one after another here).
+  GivenNode Take() {
+    if (free_.empty()) return {};
+    const int node = *free_.begin();
+    free_.erase(free_.begin());
+    return GivenNode{node};
+  }
+  void Free(int node) {
+    if (node > 0) free_.insert(node);
+  }
+
+ private:
+  std::set<int> free_;
 };
 
 // Node `n`, locked, checked and prepared; nothing when another logon holds it or it is
@@ -118,13 +158,11 @@ std::optional<CallNode> ChooseNode(const TelnetServerOptions& options, const Con
 
 }  // namespace
 
-int ServeTelnetCall(const TelnetServerOptions& options, FileDescriptor socket,
-                    std::optional<GivenNode> given) {
-  transport::TelnetTransport caller(std::move(socket));
-  // The opening negotiation goes out at once, before the call is set up: the caller hears
-  // the server answer whatever the node and the user index take. What the socket does not
-  // take now goes with the first screen.
-  caller.Flush();
+namespace {
+
+// A call on a connection whose opening negotiation has gone out.
+int ServeTelnetCaller(const TelnetServerOptions& options, transport::TelnetTransport& caller,
+                      std::optional<GivenNode> given) {
   CallerDetails details = options.Caller;
   if (options.AskName) {
     std::optional<std::string> name = AskCallerName(caller);
@@ -151,6 +189,18 @@ int ServeTelnetCall(const TelnetServerOptions& options, FileDescriptor socket,
   return RunRemoteCall(call, config, *node);
 }
 
+}  // namespace
+
+int ServeTelnetCall(const TelnetServerOptions& options, FileDescriptor socket,
+                    std::optional<GivenNode> given) {
+  transport::TelnetTransport caller(std::move(socket));
+  // The opening negotiation goes out at once, before the call is set up: the caller hears
+  // the server answer whatever the node and the user index take. What the socket does not
+  // take now goes with the first screen.
+  caller.Flush();
+  return ServeTelnetCaller(options, caller, given);
+}
+
 namespace {
 
 // A caller who cannot be served now: the busy line, sent without waiting (it fits the
@@ -160,12 +210,10 @@ void TurnAway(FileDescriptor socket) {
 }
 
 // Whether a caller from `address` would be one too many, on the server or from there.
-bool OverCap(const TelnetServerOptions& options, const std::vector<RunningCall>& calls,
+bool OverCap(const TelnetServerOptions& options, const RunningCalls& calls,
              const std::string& address) {
   if (static_cast<int>(calls.size()) >= options.MaxCallers) return true;
-  long same = std::count_if(calls.begin(), calls.end(),
-                            [&](const RunningCall& call) { return call.address == address; });
-  return same >= options.MaxPerAddress;
+  return calls.From(address) >= options.MaxPerAddress;
 }
 
 // One descriptor held back, so that a caller can still be taken and told the line is
@@ -184,8 +232,19 @@ class SpareDescriptor {
 };
 
 void StartCall(const TelnetServerOptions& options, FileDescriptor socket, std::string address,
-               std::vector<FileDescriptor>& listeners, SpareDescriptor& spare,
-               std::vector<RunningCall>& calls, NodeTable& nodes) {
+               std::vector<FileDescriptor>& listeners, SpareDescriptor& spare, RunningCalls& calls,
+               NodeTable& nodes) {
+  // The server itself answers: the opening negotiation goes out before the call's
+  // process starts, so the caller hears it at once even while the machine is busy
+  // starting other calls' programs. The call's process goes on with the same telnet state.
+  std::unique_ptr<transport::TelnetTransport> caller;
+  try {
+    caller = std::make_unique<transport::TelnetTransport>(std::move(socket));
+  } catch (const std::exception& error) {
+    LogError("cannot answer a call from " + address + ": " + error.what());
+    return;
+  }
+  caller->Flush();
   const GivenNode given = nodes.Take();
   std::fflush(nullptr);
   pid_t pid = fork();
@@ -198,49 +257,46 @@ void StartCall(const TelnetServerOptions& options, FileDescriptor socket, std::s
   if (pid == 0) {
     for (FileDescriptor& listener : listeners) listener.close();
     spare.CloseInCall();
-    for (RunningCall& call : calls) call.exited.close();
+    ForgetCallExitsAfterFork();
     RenewHangUpSignalsAfterFork();
     int status = 1;
     try {
-      status = ServeTelnetCall(options, std::move(socket), given);
+      status = ServeTelnetCaller(options, *caller, given);
     } catch (const std::exception& error) {
       LogError(error.what());
     }
     std::fflush(nullptr);
     _exit(status);
   }
-  calls.push_back({pid, ExitNotice(pid), std::move(address), given.Number});
+  caller.reset();  // the call's process has the connection now
+  calls.Add(pid, {std::move(address), given.Number});
 }
 
-// Reaps the calls that have ended, freeing their nodes: each asked after once, however
-// many calls are running.
-void Reap(std::vector<RunningCall>& calls, NodeTable* nodes) {
+// Reaps the calls that have ended, freeing their nodes; returns how many ended.
+size_t Reap(RunningCalls& calls, NodeTable* nodes) {
+  size_t ended = 0;
   for (;;) {
-    const pid_t ended = waitpid(-1, nullptr, WNOHANG);
-    if (ended <= 0) return;
-    auto call = std::find_if(calls.begin(), calls.end(),
-                             [ended](const RunningCall& each) { return each.pid == ended; });
-    if (call == calls.end()) continue;
+    const pid_t pid = waitpid(-1, nullptr, WNOHANG);
+    if (pid <= 0) return ended;
+    std::optional<RunningCall> call = calls.Remove(pid);
+    if (!call) continue;
+    ++ended;
     if (nodes != nullptr) nodes->Free(call->node);
-    *call = std::move(calls.back());
-    calls.pop_back();
   }
 }
 
 // Every call still running hangs up; each ends its programs within its own limits.
-void EndCalls(std::vector<RunningCall>& calls) {
-  for (const RunningCall& call : calls) kill(call.pid, SIGTERM);
+void EndCalls(RunningCalls& calls) {
+  calls.SignalAll(SIGTERM);
   auto end = std::chrono::steady_clock::now() + kCallsEndLimit;
-  while (!calls.empty() && std::chrono::steady_clock::now() < end) {
-    std::vector<pollfd> fds;
-    for (const RunningCall& call : calls) {
-      if (call.exited.valid()) fds.push_back({call.exited.get(), POLLIN, 0});
-    }
-    poll(fds.data(), fds.size(), 1000);
+  while (!calls.empty()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+    if (left <= 0) break;
+    WaitOrCallExit(nullptr, 0, static_cast<int>(left));
     Reap(calls, nullptr);
   }
-  for (const RunningCall& call : calls) kill(call.pid, SIGKILL);
-  for (const RunningCall& call : calls) waitpid(call.pid, nullptr, 0);
+  calls.SignalAll(SIGKILL);
+  calls.ReapAll();
 }
 
 }  // namespace
@@ -262,7 +318,8 @@ int RunTelnetServer(const TelnetServerOptions& options, std::vector<FileDescript
   }
   std::fflush(stdout);
 
-  std::vector<RunningCall> calls;
+  InstallCallExits();
+  RunningCalls calls;
   NodeTable nodes(options.Nodes);
   SpareDescriptor spare;
   Clock::time_point pausedUntil{};  // callers wait till then: no descriptor was left for one
@@ -270,31 +327,22 @@ int RunTelnetServer(const TelnetServerOptions& options, std::vector<FileDescript
   for (;;) {
     Clock::time_point now = Clock::now();
     const bool paused = now < pausedUntil;
+    // The same descriptors however many calls run: a call's end ends the wait.
     std::vector<pollfd> fds = {{HangUpSignalFd(), POLLIN, 0}};
     for (const FileDescriptor& listener : listeners) {
       fds.push_back({paused ? -1 : listener.get(), POLLIN, 0});
     }
-    // A call without an exit notice (none could be had with the descriptors used up) is
-    // looked for once a second; only real descriptors are polled, as poll takes no more
-    // entries than the descriptor limit.
-    bool unnoticed = false;
-    for (const RunningCall& call : calls) {
-      if (call.exited.valid()) fds.push_back({call.exited.get(), POLLIN, 0});
-      unnoticed = unnoticed || !call.exited.valid();
-    }
-    int timeout = unnoticed ? 1000 : -1;
+    int timeout = -1;
     if (paused) {
-      auto left = std::chrono::ceil<std::chrono::milliseconds>(pausedUntil - now).count();
-      timeout = timeout < 0 ? static_cast<int>(left) : std::min(timeout, static_cast<int>(left));
+      timeout =
+          static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(pausedUntil - now).count());
     }
-    if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {
+    if (WaitOrCallExit(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {
       pausedUntil = Clock::now() + kOutOfDescriptorsPause;  // never a spin, whatever failed
       continue;
     }
     if (HangUpSignalled()) break;
-    size_t running = calls.size();
-    Reap(calls, &nodes);
-    if (calls.size() < running) pausedUntil = {};  // its descriptors are free again
+    if (Reap(calls, &nodes) > 0) pausedUntil = {};  // its descriptors are free again
     for (size_t i = 0; i < listeners.size(); ++i) {
       if (!(fds[1 + i].revents & POLLIN)) continue;
       std::string address;

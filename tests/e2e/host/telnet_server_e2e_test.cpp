@@ -338,6 +338,25 @@ TEST(TelnetServer, CallersAreCappedOnTheServerAndPerAddress) {
   EXPECT_TRUE(next.WaitFor(kNamePrompt)) << next.screen().Text();
 }
 
+// A call's end gives its address its place back: a caller from there, turned away while
+// the address had its one call, is served once that call has ended, and takes node 1
+// again.
+TEST(TelnetServer, AnAddressCallsAgainOnceItsCallHasEnded) {
+  Server server({"--ask-name", "--max-per-address", "1"});
+  ASSERT_NE(server.port, 0) << server.said;
+  for (int call = 0; call < 3; ++call) {
+    e2e::TelnetCaller caller(e2e::ConnectTo(server.port, "127.0.0.1"));
+    ASSERT_TRUE(caller.WaitFor(kNamePrompt)) << call << "\n" << caller.screen().Text();
+    e2e::TelnetCaller another(e2e::ConnectTo(server.port, "127.0.0.1"));
+    EXPECT_TRUE(another.WaitFor(kBusyLine)) << call << "\n" << another.screen().Text();
+    caller.Type("Dee Dot\r\n");
+    ASSERT_TRUE(caller.WaitFor("Press any key to continue...")) << caller.screen().Text();
+    EXPECT_EQ(ReadFileBytes(server.Node(1) + "/GVDOORS.DAT").substr(0, 3), "1\r\n") << call;
+    caller.HangUp();
+    ASSERT_TRUE(WaitUntil([&] { return ChildrenOf(server.gvhost->pid()).empty(); }, 20s));
+  }
+}
+
 // How much of a core a process uses over two seconds.
 double CoreShare(pid_t pid) {
   std::chrono::milliseconds before = CpuTime(pid);
