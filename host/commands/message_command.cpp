@@ -138,6 +138,34 @@ void Widen(std::vector<size_t>& widths, const std::vector<std::string>& row) {
   for (size_t i = 0; i + 1 < row.size(); ++i) widths[i] = std::max(widths[i], Characters(row[i]));
 }
 
+size_t Digits(int64_t number) {
+  size_t digits = 1;
+  for (; number >= 10; number /= 10) ++digits;
+  return digits;
+}
+
+// Widen by the cells FillHistoryCells gives the entry, but the first line, without
+// writing them where that is quick: each CP437 byte shows as one glyph.
+void WidenByEntry(std::vector<size_t>& widths, const HistoryEntry& entry,
+                  std::vector<std::string>& scratch) {
+  if (entry.Origin) {
+    FillHistoryCells(entry, true, scratch, false);
+    Widen(widths, scratch);
+    return;
+  }
+  const size_t cells[] = {
+      Digits(entry.Id),
+      Characters(entry.Time),
+      entry.Node ? Digits(*entry.Node) : 1,
+      entry.Author.empty() ? std::string_view("(none)").size() : entry.Author.size(),
+      std::string_view(entry.NameShown ? "shown" : "secret").size(),
+      board::ChangeName(entry.Change).size(),
+      1,
+      1};
+  widths.resize(std::max(widths.size(), std::size(cells)));
+  for (size_t i = 0; i < std::size(cells); ++i) widths[i] = std::max(widths[i], cells[i]);
+}
+
 void AppendAlignedRow(std::string& out, const std::vector<size_t>& widths,
                       const std::vector<std::string>& row) {
   const size_t start = out.size();
@@ -218,8 +246,7 @@ int History(const Arguments& args) {
       [&](const HistoryEntry& e) {
         if (!wanted(e)) return;
         origins = origins || FromElsewhere(e);
-        FillHistoryCells(e, true, cells, false);
-        Widen(widths, cells);
+        WidenByEntry(widths, e, cells);
       },
       [&](const board::HistoryTally& tally) {
         if (tally.BrokenLines > 0) TellBrokenLines(board::BrokenHistoryNote(tally));
