@@ -56,7 +56,8 @@ struct Field {
 // field added later reads a missing member as its default, so that older lines still
 // read, and is left out where it holds nothing, so that this BBS's own entries stay as
 // they were. A reader ignores members it does not know, so older readers read the new
-// lines too.
+// lines too. WrittenLine below reads the same members in place: a field added here is
+// added there too, where it sets the field on every line it takes (its entry is reused).
 constexpr Field kFields[] = {
     {"id", [](const HistoryEntry& e) { return std::to_string(e.Id); },
      [](const JsonValue* v, HistoryEntry& e) {
