@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "records/byte_fields.h"
 #include "records/cp437_text.h"
@@ -55,7 +56,8 @@ struct Field {
 // field added later reads a missing member as its default, so that older lines still
 // read, and is left out where it holds nothing, so that this BBS's own entries stay as
 // they were. A reader ignores members it does not know, so older readers read the new
-// lines too.
+// lines too. WrittenLine below reads the same members in place: a field added here is
+// added there too, where it sets the field on every line it takes (its entry is reused).
 constexpr Field kFields[] = {
     {"id", [](const HistoryEntry& e) { return std::to_string(e.Id); },
      [](const JsonValue* v, HistoryEntry& e) {
@@ -148,6 +150,153 @@ constexpr Field kFields[] = {
      }},
 };
 
+// A line as EncodeHistoryLine writes it, read in place: its members in the written order,
+// no blanks, numbers in their ranges, strings of plain ASCII without escapes (bytes the
+// JSON reader takes as they stand, and CP437 reads them as they stand too). Anything else
+// is left to the JSON reader.
+class WrittenLine {
+ public:
+  explicit WrittenLine(std::string_view text) : text_(text) {}
+
+  bool Read(HistoryEntry& e) {
+    if (!Take("{\"id\":") || !Whole(kLargestHistoryId, e.Id) || e.Id < 1) return false;
+    if (!Take(",\"time\":") || !Text(e.Time)) return false;
+    if (!Take(",\"change\":") || !Change(e.Change)) return false;
+    if (!Take(",\"node\":")) return false;
+    if (Take("null")) {
+      e.Node.reset();
+    } else {
+      int64_t node = 0;
+      if (!Whole(32767, node)) return false;
+      e.Node = static_cast<int>(node);
+    }
+    if (!Take(",\"program\":") || !Text(e.Program)) return false;
+    if (!Take(",\"by\":") || !Text(e.By)) return false;
+    if (!Take(",\"author\":") || !Text(e.Author)) return false;
+    if (!Take(",\"shown\":")) return false;
+    if (Take("true")) {
+      e.NameShown = true;
+    } else if (Take("false")) {
+      e.NameShown = false;
+    } else {
+      return false;
+    }
+    if (!Take(",\"lines\":[") || !Lines(e.Lines)) return false;
+    if (Take("}")) {
+      e.Origin.reset();
+      return pos_ == text_.size();
+    }
+    std::string_view address;
+    int64_t serial = 0;
+    if (!Take(",\"origin\":") || !Text(address) || !Take(",\"serial\":") ||
+        !Whole(UINT32_MAX, serial)) {
+      return false;
+    }
+    std::optional<ftn::FtnAddress> origin = ftn::ParseFtnAddress(address);
+    if (!origin) return false;
+    if (!e.Origin) e.Origin.emplace();
+    e.Origin->Address = *origin;
+    e.Origin->Serial = static_cast<uint32_t>(serial);
+    if (!Take(",\"bbs\":") || !Text(e.Origin->BbsName) || !Take("}")) return false;
+    return pos_ == text_.size();
+  }
+
+ private:
+  // A word of known length, so that the comparison is a few loads rather than a call.
+  template <size_t N>
+  bool Take(const char (&word)[N]) {
+    constexpr size_t kLength = N - 1;
+    if (text_.size() - pos_ < kLength || std::memcmp(text_.data() + pos_, word, kLength) != 0) {
+      return false;
+    }
+    pos_ += kLength;
+    return true;
+  }
+
+  // Digits as the writer gives them (no sign, no leading zero), up to `largest`.
+  bool Whole(int64_t largest, int64_t& out) {
+    const size_t start = pos_;
+    int64_t value = 0;
+    while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') {
+      if (pos_ - start >= 16) return false;  // no range here needs more
+      value = value * 10 + (text_[pos_] - '0');
+      ++pos_;
+    }
+    const size_t digits = pos_ - start;
+    if (digits == 0 || (digits > 1 && text_[start] == '0') || value > largest) return false;
+    out = value;
+    return true;
+  }
+
+  bool Text(std::string_view& out) {
+    if (!Take("\"")) return false;
+    const size_t start = pos_;
+    // Eight bytes at a time while none of them is a quote, a backslash, a control byte or
+    // beyond ASCII; the bytes from the first word that may hold one are looked at singly.
+    constexpr uint64_t kOnes = 0x0101010101010101;
+    constexpr uint64_t kHigh = 0x8080808080808080;
+    auto anyZero = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+    while (text_.size() - pos_ >= 8) {
+      uint64_t word = 0;
+      std::memcpy(&word, text_.data() + pos_, 8);
+      const uint64_t special = ((word - kOnes * 0x20) & ~word & kHigh) | (word & kHigh) |
+                               anyZero(word ^ (kOnes * '"')) | anyZero(word ^ (kOnes * '\\'));
+      if (special != 0) break;
+      pos_ += 8;
+    }
+    bool plain = true;
+    for (; pos_ < text_.size() && text_[pos_] != '"'; ++pos_) {
+      const auto c = static_cast<uint8_t>(text_[pos_]);
+      plain &= c >= 0x20 && c < 0x80 && c != '\\';
+    }
+    if (!plain || pos_ == text_.size()) return false;
+    out = text_.substr(start, pos_++ - start);
+    return true;
+  }
+
+  bool Text(std::string& out) {
+    std::string_view text;
+    if (!Text(text)) return false;
+    out.assign(text);
+    return true;
+  }
+
+  bool Change(MessageChange& out) {
+    std::string_view text;
+    if (!Text(text)) return false;
+    for (const auto& [value, name] : kChangeNames) {
+      if (name == text) {
+        out = value;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // The lines up to the closing bracket, each string kept in the room of the one before.
+  bool Lines(std::vector<std::string>& lines) {
+    size_t count = 0;
+    if (!Take("]")) {
+      do {
+        std::string_view text;
+        if (!Text(text)) return false;
+        if (count < lines.size()) {
+          lines[count].assign(text);
+        } else {
+          lines.emplace_back(text);
+        }
+        ++count;
+      } while (Take(","));
+      if (!Take("]")) return false;
+    }
+    lines.resize(count);
+    return true;
+  }
+
+  std::string_view text_;
+  size_t pos_ = 0;
+};
+
 }  // namespace
 
 std::string_view ChangeName(MessageChange change) {
@@ -172,6 +321,16 @@ std::string EncodeHistoryLine(const HistoryEntry& entry) {
 }
 
 std::optional<HistoryEntry> ParseHistoryLine(std::string_view line) {
+  HistoryEntry entry;
+  if (!ReadHistoryLine(line, entry)) return std::nullopt;
+  return entry;
+}
+
+bool ReadWrittenHistoryLine(std::string_view line, HistoryEntry& entry) {
+  return WrittenLine(line).Read(entry);
+}
+
+std::optional<HistoryEntry> ParseHistoryLineAsJson(std::string_view line) {
   std::optional<JsonObject> object = ParseJsonObject(line);
   if (!object) return std::nullopt;
   HistoryEntry entry;
@@ -180,6 +339,13 @@ std::optional<HistoryEntry> ParseHistoryLine(std::string_view line) {
     if (!field.read(found == object->end() ? nullptr : &found->second, entry)) return std::nullopt;
   }
   return entry;
+}
+
+bool ReadHistoryLine(std::string_view line, HistoryEntry& entry) {
+  if (ReadWrittenHistoryLine(line, entry)) return true;
+  std::optional<HistoryEntry> read = ParseHistoryLineAsJson(line);
+  if (read) entry = std::move(*read);
+  return read.has_value();
 }
 
 int64_t NextHistoryId(int64_t last) {

@@ -57,6 +57,20 @@ std::string EncodeHistoryLine(const HistoryEntry& entry);
 // hold, an unknown change.
 std::optional<HistoryEntry> ParseHistoryLine(std::string_view line);
 
+// The same reading into `entry`, whose strings keep their room from line to line: false,
+// `entry` left in no particular state, for a broken line. A line in the form
+// EncodeHistoryLine writes for plain ASCII text is read directly; any other goes through
+// the JSON reader.
+bool ReadHistoryLine(std::string_view line, HistoryEntry& entry);
+
+// The direct reading alone: true with the entry when `line` has the written form, false
+// (`entry` left in no particular state) for any other line, broken or not. An entry it
+// reads is the one ParseHistoryLine reads.
+bool ReadWrittenHistoryLine(std::string_view line, HistoryEntry& entry);
+
+// The JSON reader alone, which reads every line ParseHistoryLine reads.
+std::optional<HistoryEntry> ParseHistoryLineAsJson(std::string_view line);
+
 // The id of the entry after the one with id `last` (0 for none). Throws a Failure
 // (overflow) when `last` is kLargestHistoryId: a hand-made line left no id to give.
 int64_t NextHistoryId(int64_t last);

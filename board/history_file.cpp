@@ -70,18 +70,19 @@ struct HeldLine {
 };
 
 // A line ended, judged as ParseHistory judges it (a line past the cap broken unless it is
-// all blanks) and counted: its entry when it reads as one. A read from the end numbers
-// its lines from the end and keeps the number of the earliest broken one.
-std::optional<HistoryEntry> TakeLine(std::string_view line, HeldLine& held, HistoryTally& tally,
-                                     bool fromEnd) {
+// all blanks) and counted: `entry` holds its entry when it reads as one, and nothing
+// otherwise. An entry left there from the line before lends its strings' room to this
+// one. A read from the end numbers its lines from the end and keeps the number of the
+// earliest broken one.
+void TakeLine(std::string_view line, HeldLine& held, HistoryTally& tally, bool fromEnd,
+              std::optional<HistoryEntry>& entry) {
   ++tally.Lines;
-  std::optional<HistoryEntry> entry;
-  if (!held.overlong) entry = ParseHistoryLine(line);
+  if (!entry) entry.emplace();
+  if (held.overlong || !ReadHistoryLine(line, *entry)) entry.reset();
   if (!entry && (!IsBlank(line) || held.dropsText)) {
     if (tally.BrokenLines++ == 0 || fromEnd) tally.FirstBrokenLine = tally.Lines;
   }
   held.Clear();
-  return entry;
 }
 
 // Each line, as it ends, with where it starts: its entry when it reads as one. `visit`
@@ -93,8 +94,9 @@ HistoryTally StreamLines(const ReadAt& read, size_t block, const LineVisit& visi
   HeldLine held;
   int64_t heldStart = 0;
   bool going = true;
+  std::optional<HistoryEntry> entry;
   auto finish = [&](std::string_view line, int64_t start) {
-    std::optional<HistoryEntry> entry = TakeLine(line, held, tally, false);
+    TakeLine(line, held, tally, false, entry);
     going = visit(entry, start);
   };
   while (going) {
@@ -132,8 +134,9 @@ void WalkBack(int64_t size, const ReadAt& read, size_t block, HistoryTally& tall
   tally.Length = static_cast<size_t>(size);
   tally.FromStart = size == 0;
   HeldLine held;
+  std::optional<HistoryEntry> entry;
   auto finish = [&](std::string_view line, int64_t start) {
-    std::optional<HistoryEntry> entry = TakeLine(line, held, tally, true);
+    TakeLine(line, held, tally, true, entry);
     return visit(entry, start);
   };
   bool done = false;

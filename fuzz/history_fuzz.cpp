@@ -5,6 +5,8 @@
 // The readers that stream, from the start and from the end, at a few read blocks, give
 // what the whole file's reading gives: the same entries, the same broken lines; and a cut
 // of the history keeps from where the last entries asked for start.
+// Each line read directly, in the form the writer gives it, is the entry the JSON reader
+// reads, into a fresh entry and into one left from the line before.
 // Every run of digits in the input is also read as a JSON number and checked against the
 // standard library's reading: the number it spells, or nothing beyond int64_t, never
 // another number.
@@ -68,6 +70,33 @@ std::vector<std::string> Encoded(const std::vector<tac::board::HistoryEntry>& en
   return lines;
 }
 
+// The direct reading of each line (and of each entry written again) against the JSON
+// reader's: the same entry, or it leaves the line to that reader.
+void CheckDirectReading(std::string_view bytes) {
+  tac::board::HistoryEntry reused;
+  tac::board::HistoryEntry fresh;
+  auto check = [&](std::string_view line) {
+    const std::optional<tac::board::HistoryEntry> json = tac::board::ParseHistoryLineAsJson(line);
+    for (tac::board::HistoryEntry* entry : {&reused, &fresh}) {
+      if (tac::board::ReadWrittenHistoryLine(line, *entry)) {
+        FUZZ_CHECK(json.has_value());
+        FUZZ_CHECK(tac::board::EncodeHistoryLine(*entry) == tac::board::EncodeHistoryLine(*json));
+      }
+      fresh = tac::board::HistoryEntry();
+    }
+    FUZZ_CHECK(tac::board::ParseHistoryLine(line).has_value() == json.has_value());
+    return json;
+  };
+  while (!bytes.empty()) {
+    const size_t end = bytes.find('\n');
+    if (std::optional<tac::board::HistoryEntry> json = check(bytes.substr(0, end))) {
+      const std::string line = tac::board::EncodeHistoryLine(*json);
+      check(std::string_view(line).substr(0, line.size() - 1));
+    }
+    bytes = end == std::string_view::npos ? std::string_view() : bytes.substr(end + 1);
+  }
+}
+
 void CheckStreaming(std::string_view bytes, const tac::board::HistoryContents& whole) {
   const std::vector<std::string> all = Encoded(whole.Entries);
   for (const size_t block : {size_t{1}, size_t{5}, size_t{4096}}) {
@@ -127,6 +156,7 @@ void CheckCut(std::string_view bytes, const tac::board::HistoryContents& whole) 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   CheckNumbers(bytes);
+  CheckDirectReading(bytes);
   const tac::board::HistoryContents history = tac::board::ParseHistory(bytes);
   FUZZ_CHECK(history.Length == size);
   FUZZ_CHECK((history.BrokenLines == 0) == (history.FirstBrokenLine == 0));

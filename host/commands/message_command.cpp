@@ -67,19 +67,57 @@ std::vector<std::string> HistoryHeader(bool origins) {
   return header;
 }
 
-std::vector<std::string> HistoryCells(const HistoryEntry& entry, bool origins) {
-  std::vector<std::string> cells = {
-      std::to_string(entry.Id),
-      entry.Time,
-      entry.Node ? std::to_string(*entry.Node) : "-",
-      Cp437GlyphsToUtf8(entry.Author.empty() ? std::string("(none)") : entry.Author),
-      entry.NameShown ? "shown" : "secret",
-      std::string(board::ChangeName(entry.Change))};
-  if (origins) {
-    cells.push_back(entry.Origin ? Cp437GlyphsToUtf8(board::OriginBbsName(*entry.Origin)) : "-");
-    cells.push_back(entry.Origin ? board::MessageId(*entry.Origin) : "-");
+// CP437 text as its glyphs in UTF-8 at the end of `out`; a run of printable ASCII, the
+// most of any text, is its own glyphs.
+void AppendGlyphs(std::string& out, std::string_view cp437) {
+  while (!cp437.empty()) {
+    const auto* special = std::find_if(cp437.begin(), cp437.end(), [](char c) {
+      return static_cast<uint8_t>(c) < 0x20 || static_cast<uint8_t>(c) >= 0x7F;
+    });
+    const auto plain = static_cast<size_t>(special - cp437.begin());
+    out.append(cp437.substr(0, plain));
+    if (plain < cp437.size()) out += Cp437GlyphsToUtf8(cp437.substr(plain, 1));
+    cp437.remove_prefix(std::min(cp437.size(), plain + 1));
   }
-  cells.push_back(entry.Lines.empty() ? std::string() : Cp437GlyphsToUtf8(entry.Lines.front()));
+}
+
+void AppendNumber(std::string& out, int64_t number) {
+  char digits[24];
+  const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), number);
+  out.append(digits, end);
+}
+
+// One entry's cells, written into `cells` so that their room is kept from entry to entry;
+// the first line's left empty without `firstLine` (where only the widths are wanted, the
+// last column's is not).
+void FillHistoryCells(const HistoryEntry& entry, bool origins, std::vector<std::string>& cells,
+                      bool firstLine = true) {
+  cells.resize(origins ? 9 : 7);
+  for (std::string& cell : cells) cell.clear();
+  AppendNumber(cells[0], entry.Id);
+  cells[1] = entry.Time;
+  if (entry.Node) {
+    AppendNumber(cells[2], *entry.Node);
+  } else {
+    cells[2] = "-";
+  }
+  AppendGlyphs(cells[3], entry.Author.empty() ? std::string_view("(none)") : entry.Author);
+  cells[4] = entry.NameShown ? "shown" : "secret";
+  cells[5] = board::ChangeName(entry.Change);
+  if (origins) {
+    if (entry.Origin) {
+      AppendGlyphs(cells[6], board::OriginBbsName(*entry.Origin));
+      cells[7] = board::MessageId(*entry.Origin);
+    } else {
+      cells[6] = cells[7] = "-";
+    }
+  }
+  if (firstLine && !entry.Lines.empty()) AppendGlyphs(cells.back(), entry.Lines.front());
+}
+
+std::vector<std::string> HistoryCells(const HistoryEntry& entry, bool origins) {
+  std::vector<std::string> cells;
+  FillHistoryCells(entry, origins, cells);
   return cells;
 }
 
@@ -94,21 +132,54 @@ size_t Characters(std::string_view text) {
 }
 
 // Columns as wide as their widest cell, two blanks apart; no row ends in blanks.
+// The last column is never padded, so its width is not needed.
 void Widen(std::vector<size_t>& widths, const std::vector<std::string>& row) {
   widths.resize(std::max(widths.size(), row.size()));
-  for (size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], Characters(row[i]));
+  for (size_t i = 0; i + 1 < row.size(); ++i) widths[i] = std::max(widths[i], Characters(row[i]));
+}
+
+size_t Digits(int64_t number) {
+  size_t digits = 1;
+  for (; number >= 10; number /= 10) ++digits;
+  return digits;
+}
+
+// Widen by the cells FillHistoryCells gives the entry, but the first line, without
+// writing them where that is quick: each CP437 byte shows as one glyph.
+void WidenByEntry(std::vector<size_t>& widths, const HistoryEntry& entry,
+                  std::vector<std::string>& scratch) {
+  if (entry.Origin) {
+    FillHistoryCells(entry, true, scratch, false);
+    Widen(widths, scratch);
+    return;
+  }
+  const size_t cells[] = {
+      Digits(entry.Id),
+      Characters(entry.Time),
+      entry.Node ? Digits(*entry.Node) : 1,
+      entry.Author.empty() ? std::string_view("(none)").size() : entry.Author.size(),
+      std::string_view(entry.NameShown ? "shown" : "secret").size(),
+      board::ChangeName(entry.Change).size(),
+      1,
+      1};
+  widths.resize(std::max(widths.size(), std::size(cells)));
+  for (size_t i = 0; i < std::size(cells); ++i) widths[i] = std::max(widths[i], cells[i]);
 }
 
 void AppendAlignedRow(std::string& out, const std::vector<size_t>& widths,
                       const std::vector<std::string>& row) {
-  std::string line;
+  const size_t start = out.size();
   for (size_t i = 0; i < row.size(); ++i) {
-    if (i > 0) line += "  ";
-    line += row[i];
+    if (i > 0) out += "  ";
+    out += row[i];
+    if (i + 1 == row.size()) break;
     const size_t shown = Characters(row[i]);
-    if (i + 1 < row.size() && shown < widths[i]) line.append(widths[i] - shown, ' ');
+    if (shown < widths[i]) out.append(widths[i] - shown, ' ');
   }
-  out += TrimTrailingBlanks(line) + "\n";
+  size_t end = out.size();
+  while (end > start && out[end - 1] == ' ') --end;
+  out.resize(end);
+  out += '\n';
 }
 
 std::string AlignedRows(const std::vector<std::vector<std::string>>& rows) {
@@ -165,6 +236,7 @@ int History(const Arguments& args) {
   std::vector<size_t> widths;
   Widen(widths, HistoryHeader(true));
   bool origins = false;
+  std::vector<std::string> cells;
   std::string out;
   auto flush = [&] {
     std::cout.write(out.data(), static_cast<std::streamsize>(out.size()));
@@ -174,7 +246,7 @@ int History(const Arguments& args) {
       [&](const HistoryEntry& e) {
         if (!wanted(e)) return;
         origins = origins || FromElsewhere(e);
-        Widen(widths, HistoryCells(e, true));
+        WidenByEntry(widths, e, cells);
       },
       [&](const board::HistoryTally& tally) {
         if (tally.BrokenLines > 0) TellBrokenLines(board::BrokenHistoryNote(tally));
@@ -185,7 +257,8 @@ int History(const Arguments& args) {
       },
       [&](const HistoryEntry& e) {
         if (!wanted(e)) return;
-        AppendAlignedRow(out, widths, HistoryCells(e, origins));
+        FillHistoryCells(e, origins, cells);
+        AppendAlignedRow(out, widths, cells);
         if (out.size() >= 64 * 1024) flush();
       });
   flush();

@@ -55,6 +55,74 @@ TEST(HistoryEntry, OneJsonObjectALineAndBackByteForByte) {
   EXPECT_EQ(UtcTimestamp(0), "1970-01-01T00:00:00Z");
 }
 
+// A line in the form the writer gives plain ASCII text is read directly; every other
+// line is left to the JSON reader, and either way the entry is the JSON reader's (or
+// none for both).
+TEST(HistoryEntry, TheWrittenFormIsReadDirectlyAndAnyOtherByTheJsonReader) {
+  HistoryEntry far = SampleEntry();
+  far.By = far.Author = "Ann";
+  far.Lines = {"hi", ""};
+  far.Origin = NetworkOrigin{{21, 1, 102, 3}, 4294967295u, "Far BBS"};
+  const std::string farLine = EncodeHistoryLine(far);
+  const std::string own =
+      "{\"id\":8,\"time\":\"t\",\"change\":\"reset\",\"node\":null,"
+      "\"program\":\"p\",\"by\":\"b\",\"author\":\"\",\"shown\":true,"
+      "\"lines\":[]}";
+  auto with = [&](std::string_view from, std::string_view to) {
+    std::string line = own;
+    line.replace(line.find(from), from.size(), to);
+    return line;
+  };
+  struct Case {
+    std::string what;
+    std::string line;
+    bool direct;  // read directly
+    bool reads;   // read at all
+  };
+  const std::vector<Case> cases = {
+      {"this BBS's own", own, true, true},
+      {"from another BBS", farLine.substr(0, farLine.size() - 1), true, true},
+      {"the largest id and node", with("8,", "9007199254740991,"), true, true},
+      {"an id past the largest", with("8,", "9007199254740992,"), false, false},
+      {"an id with a leading zero", with("8,", "08,"), false, false},
+      {"a node past its range", with("null", "32768"), false, false},
+      {"an escape", with("\"b\"", "\"\\u0062\""), false, true},
+      {"text beyond ASCII", with("\"b\"", "\"\u00C4\""), false, true},
+      {"a blank after it", own + " ", false, true},
+      {"a blank inside", with(",\"shown\"", ", \"shown\""), false, true},
+      {"a member unknown", with("\"lines\":[]", "\"lines\":[],\"x\":1"), false, true},
+      {"a member twice", with("\"lines\":[]", "\"lines\":[],\"id\":9"), false, false},
+      {"an origin without its serial", with("\"lines\":[]", "\"lines\":[],\"origin\":\"21:1/1\""),
+       false, false},
+      {"an unknown change", with("reset", "undo"), false, false},
+      {"cut short", own.substr(0, own.size() - 1), false, false},
+  };
+  for (const Case& c : cases) {
+    HistoryEntry direct;
+    EXPECT_EQ(ReadWrittenHistoryLine(c.line, direct), c.direct) << c.what;
+    const std::optional<HistoryEntry> json = ParseHistoryLineAsJson(c.line);
+    const std::optional<HistoryEntry> read = ParseHistoryLine(c.line);
+    ASSERT_EQ(read.has_value(), c.reads) << c.what;
+    ASSERT_EQ(json.has_value(), c.reads) << c.what;
+    if (c.reads) {
+      EXPECT_EQ(EncodeHistoryLine(*read), EncodeHistoryLine(*json)) << c.what;
+    }
+    if (c.direct) {
+      EXPECT_EQ(EncodeHistoryLine(direct), EncodeHistoryLine(*json)) << c.what;
+    }
+  }
+
+  // An entry read into one that held another keeps nothing of it.
+  HistoryEntry reused;
+  ASSERT_TRUE(ReadHistoryLine(farLine.substr(0, farLine.size() - 1), reused));
+  EXPECT_EQ(reused.Origin, far.Origin);
+  ASSERT_TRUE(ReadHistoryLine(own, reused));
+  EXPECT_EQ(EncodeHistoryLine(reused), own + "\n");
+  ASSERT_TRUE(ReadHistoryLine(farLine.substr(0, farLine.size() - 1), reused));
+  ASSERT_TRUE(ReadHistoryLine(with("\"b\"", "\"\\u0062\""), reused));
+  EXPECT_EQ(EncodeHistoryLine(reused), own + "\n");
+}
+
 TEST(HistoryFile, ABrokenOrCutShortLineIsSkippedAndCountedOnce) {
   const std::string good = EncodeHistoryLine(SampleEntry());
   std::string noNode = good;
