@@ -16,7 +16,7 @@ namespace tac::host {
 
 // The niceness a call adds to the server's unless the sysop says otherwise: the most, as a
 // smaller one leaves the server waiting behind a second's doors (5 and 10 still let a
-// caller wait some 30 ms for the opening with a thousand calls on four CPUs).
+// caller wait 20 to 40 ms for the opening with a thousand calls on four CPUs).
 constexpr int kDefaultCallNiceness = 19;
 
 struct TelnetServerOptions {
