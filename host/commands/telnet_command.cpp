@@ -49,6 +49,9 @@ int Telnet(const Arguments& args) {
   int16_t perAddress = args.Number("--max-per-address", 4);
   if (perAddress < 1) throw HostError("--max-per-address needs a number from 1 up");
   options.MaxPerAddress = perAddress;
+  int16_t callNice = args.Number("--call-nice", kDefaultCallNiceness);
+  if (callNice < 0 || callNice > 19) throw HostError("--call-nice needs a number from 0 to 19");
+  options.CallNiceness = callNice;
   options.AddCaller = !args.Flag("--no-add-caller");
   options.AskName = args.Flag("--ask-name");
   options.Charset = CharsetOption(args, CallerCharset::kAuto);
@@ -84,6 +87,7 @@ constexpr Option kOwnOptions[] = {
     {"--nodes", OptionKind::kValue},
     {"--max-callers", OptionKind::kValue},
     {"--max-per-address", OptionKind::kValue},
+    {"--call-nice", OptionKind::kValue},
     {"--no-add-caller"},
     {"--ask-name"},
     {"--count-showings", OptionKind::kValue},
@@ -98,7 +102,9 @@ constexpr Usage kUsages[] = {
      "caller --name (default the index's first user), or with --ask-name the name\n"
      "each caller types. At most --max-callers connections at once (default twice\n"
      "--nodes), --max-per-address from one address (default 4); beyond, the busy\n"
-     "line. --count-showings no: a caller's showing of the message is not counted\n"
+     "line. --call-nice N: calls run N lower in priority than the server (default 19),\n"
+     "so that it answers callers at once while their programs fill the CPUs.\n"
+     "--count-showings no: a caller's showing of the message is not counted\n"
      "(callers of --ask-name always are). Ctrl-C or SIGTERM ends it. Started by a systemd "
      "socket\n"
      "unit, it takes callers from the unit's sockets instead (no --listen)."},

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -259,6 +260,8 @@ void StartCall(const TelnetServerOptions& options, FileDescriptor socket, std::s
     spare.CloseInCall();
     ForgetCallExitsAfterFork();
     RenewHangUpSignalsAfterFork();
+    // A call that cannot lower itself (a filter refusing the call) still runs, as before.
+    setpriority(PRIO_PROCESS, 0, getpriority(PRIO_PROCESS, 0) + options.CallNiceness);
     int status = 1;
     try {
       status = ServeTelnetCaller(options, *caller, given);

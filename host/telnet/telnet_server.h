@@ -14,6 +14,11 @@
 
 namespace tac::host {
 
+// The niceness a call adds to the server's unless the sysop says otherwise: the most, as a
+// smaller one leaves the server waiting behind a second's doors (5 and 10 still let a
+// caller wait 20 to 40 ms for the opening with a thousand calls on four CPUs).
+constexpr int kDefaultCallNiceness = 19;
+
 struct TelnetServerOptions {
   transport::Endpoint Address;
   std::string TacboardDir = ".";
@@ -31,6 +36,11 @@ struct TelnetServerOptions {
   // counts, as a user of their own.
   bool CountShowings = true;
   MessageExports Exports;  // rewritten after each call
+  // How much lower than the server's a call's scheduling priority is (its niceness,
+  // added), and so its viewer's and door's. Calls' programs tend to start together (their
+  // pauses end on the same whole second); while they fill every CPU the server still
+  // answers a new caller at once. Below that load the niceness changes nothing for them.
+  int CallNiceness = kDefaultCallNiceness;
 };
 
 // Listens on options.Address (or takes callers from `listeners`, the sockets systemd

@@ -36,22 +36,28 @@ expand() {
   done
 }
 
-# The calls a unit's SystemCallFilter= lines allow: the sets allowed, less those denied.
+# The calls a unit's SystemCallFilter= lines allow, taken in order as systemd does: a
+# line of sets allowed adds their calls, a line of sets denied (~) takes theirs away.
 allowed_by() {
   local unit=$1 line entry
-  : >"$scratch/allow"
-  : >"$scratch/deny"
+  : >"$scratch/allowed_so_far"
   while read -r line; do
-    local into=allow
-    [ "${line#\~}" != "$line" ] && into=deny && line=${line#\~}
+    local denied=no
+    [ "${line#\~}" != "$line" ] && denied=yes && line=${line#\~}
     for entry in $line; do
       case "$entry" in
         @*) expand "$entry" ;;
         *) echo "$entry" ;;
-      esac >>"$scratch/$into"
-    done
+      esac
+    done | sort -u >"$scratch/listed"
+    if [ "$denied" = yes ]; then
+      sort -u "$scratch/allowed_so_far" | comm -23 - "$scratch/listed" >"$scratch/next"
+    else
+      sort -u "$scratch/allowed_so_far" "$scratch/listed" >"$scratch/next"
+    fi
+    mv "$scratch/next" "$scratch/allowed_so_far"
   done < <(sed -n 's/^SystemCallFilter=//p' "$unit")
-  sort -u "$scratch/allow" | comm -23 - <(sort -u "$scratch/deny")
+  cat "$scratch/allowed_so_far"
 }
 
 # The system calls (and "socket:FAMILY" for each socket made) of the processes that ran
@@ -110,15 +116,22 @@ check() {
   echo "$1: $(grep -cv '^socket:' "$scratch/used") system calls, all allowed"
 }
 
+# The server taking calls itself (its own listener or the socket unit's), and one gvhost
+# per connection; the viewer and the door run alike under either.
 strace -f -qq -o "$scratch/telnet.log" "$build/bin/host_e2e_test" \
-  --gtest_filter='TelnetServer.TwoCallersAtOnceOnTwoNodes:TelnetServer.ACallerAskedForTheirNameBecomesAUserOfTheirOwn:SocketActivation.*' \
+  --gtest_filter='TelnetServer.TwoCallersAtOnceOnTwoNodes:TelnetServer.ACallerAskedForTheirNameBecomesAUserOfTheirOwn:SocketActivation.TheUnitsListeningSocketServesCallers' \
   >"$scratch/telnet.out" 2>&1 || {
   cat "$scratch/telnet.out"
   fail "the telnet calls failed under strace"
 }
-for unit in tacboard-telnet.service tacboard-telnet-call@.service; do
-  check "$unit" "$scratch/telnet.log" "gvhost tacshowr gvtacbrd"
-done
+strace -f -qq -o "$scratch/inetd.log" "$build/bin/host_e2e_test" \
+  --gtest_filter='SocketActivation.EachConnectionGetsAnInetdGvhost' >"$scratch/inetd.out" 2>&1 || {
+  cat "$scratch/inetd.out"
+  fail "the calls of a gvhost per connection failed under strace"
+}
+check tacboard-telnet.service "$scratch/telnet.log" "gvhost tacshowr gvtacbrd"
+check tacboard-telnet-call@.service "$scratch/inetd.log" "gvhost tacshowr gvtacbrd"
+check tacboard-telnet-call@.service "$scratch/telnet.log" "tacshowr gvtacbrd"
 
 strace -f -qq -o "$scratch/sweep.log" "$build/bin/sweeper_e2e_test" >"$scratch/sweep.out" 2>&1 || {
   cat "$scratch/sweep.out"

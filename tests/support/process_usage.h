@@ -7,6 +7,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,17 +32,29 @@ inline long PeakKb(pid_t pid) {
   return 0;
 }
 
-// The CPU time a process has used so far (user and system), 0 once it is gone.
-inline std::chrono::milliseconds CpuTime(pid_t pid) {
+// A process's fields of /proc/PID/stat from the state on (field 3 first), empty once it is gone.
+inline std::vector<std::string> StatFields(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  if (text.rfind(')') == std::string::npos) return std::chrono::milliseconds(0);
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::string field;
-  long ticks = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i >= 14) ticks += std::stol(field);  // utime, stime
-  }
+  std::vector<std::string> fields;
+  if (text.rfind(')') == std::string::npos) return fields;
+  std::istringstream words(text.substr(text.rfind(')') + 2));
+  for (std::string word; words >> word;) fields.push_back(word);
+  return fields;
+}
+
+// A process's niceness as `ps -o ni` shows it (field 19), or nothing once it is gone.
+inline std::optional<int> Niceness(pid_t pid) {
+  const std::vector<std::string> fields = StatFields(pid);
+  if (fields.size() < 17) return std::nullopt;
+  return std::stoi(fields[16]);
+}
+
+// The CPU time a process has used so far (user and system), 0 once it is gone.
+inline std::chrono::milliseconds CpuTime(pid_t pid) {
+  const std::vector<std::string> fields = StatFields(pid);
+  if (fields.size() < 13) return std::chrono::milliseconds(0);
+  const long ticks = std::stol(fields[11]) + std::stol(fields[12]);  // utime, stime
   return std::chrono::milliseconds(ticks * 1000 / sysconf(_SC_CLK_TCK));
 }
 

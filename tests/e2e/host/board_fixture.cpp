@@ -173,14 +173,20 @@ std::string ReadToEnd(int fd) {
   return seen;
 }
 
-int ProcessesIn(const std::string& dir) {
-  int count = 0;
+std::vector<pid_t> ProcessesInDir(const std::string& dir) {
+  std::vector<pid_t> found;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
     std::error_code ignored;
-    if (std::filesystem::read_symlink(entry.path() / "cwd", ignored) == dir) ++count;
+    if (std::filesystem::read_symlink(entry.path() / "cwd", ignored) != dir) continue;
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") == std::string::npos) found.push_back(std::stoi(name));
   }
-  return count;
+  return found;
+}
+
+int ProcessesIn(const std::string& dir) {
+  return static_cast<int>(ProcessesInDir(dir).size());
 }
 
 }  // namespace tac::e2e

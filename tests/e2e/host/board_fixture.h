@@ -1,6 +1,8 @@
 #pragma once
 // A small Tacboard directory for gvhost's end-to-end tests, and the drop files a BBS
 // writes for it.
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,6 +60,8 @@ bool ReadUntil(int fd, std::string& seen, const std::string& text);
 // All it gives until its end (10 seconds at most).
 std::string ReadToEnd(int fd);
 
+// The processes running in `dir` (a call's viewer or door runs in its node's directory).
+std::vector<pid_t> ProcessesInDir(const std::string& dir);
 // How many processes run in `dir`: none may be left in a directory once gvhost has ended.
 int ProcessesIn(const std::string& dir);
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -156,6 +157,49 @@ TEST(TelnetServer, TwoCallersAtOnceOnTwoNodes) {
   EXPECT_TRUE(e2e::ExitedWith(server.gvhost->WaitExit(15s), 0));
   EXPECT_EQ(e2e::ProcessesIn(server.Node(1)), 0);
   EXPECT_EQ(e2e::ProcessesIn(server.Node(2)), 0);
+}
+
+// A call's viewer and door run at a lower priority than the server (a sysop sees their
+// niceness in ps), so that while calls' programs fill every CPU the server still answers.
+TEST(TelnetServer, ACallsProgramsRunNicerThanTheServer) {
+  struct Case {
+    std::vector<std::string> options;
+    int added;
+  };
+  for (const Case& c : {Case{{}, 19}, Case{{"--call-nice", "3"}, 3}}) {
+    SCOPED_TRACE(::testing::PrintToString(c.options));
+    Server server(c.options);
+    ASSERT_NE(server.port, 0) << server.said;
+    const std::optional<int> serverNice = testing::Niceness(server.gvhost->pid());
+    ASSERT_TRUE(serverNice.has_value());
+    ASSERT_LT(*serverNice, 16) << "the test runs at too low a priority to see the change";
+    const int callNice = std::min(*serverNice + c.added, 19);
+    const auto nicenessInNode = [&] {
+      std::vector<int> seen;
+      for (pid_t pid : e2e::ProcessesInDir(server.Node(1))) {
+        if (std::optional<int> nice = testing::Niceness(pid)) seen.push_back(*nice);
+      }
+      return seen;
+    };
+
+    e2e::TelnetCaller caller(e2e::ConnectTo(server.port));
+    ASSERT_TRUE(caller.WaitFor("Press any key to continue...")) << caller.screen().Text();
+    const std::vector<int> viewer = nicenessInNode();
+    EXPECT_FALSE(viewer.empty());
+    EXPECT_TRUE(std::ranges::all_of(viewer, [&](int n) { return n == callNice; }))
+        << ::testing::PrintToString(viewer) << " beside the server's " << *serverNice;
+    for (pid_t call : ChildrenOf(server.gvhost->pid())) {
+      EXPECT_EQ(testing::Niceness(call), callNice);
+    }
+
+    caller.Type("x");
+    ASSERT_TRUE(caller.WaitFor("T]  Toggle as message or telegram")) << caller.screen().Text();
+    const std::vector<int> door = nicenessInNode();
+    EXPECT_FALSE(door.empty());
+    EXPECT_TRUE(std::ranges::all_of(door, [&](int n) { return n == callNice; }))
+        << ::testing::PrintToString(door) << " beside the server's " << *serverNice;
+    EXPECT_EQ(testing::Niceness(server.gvhost->pid()), serverNice) << "the server stays as it was";
+  }
 }
 
 // Each caller's terminal is asked what it shows: a UTF-8 one gets the message's box
