@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "records/utc_time.h"
+
 #include "ftn/ftn_address.h"
 
 namespace tac::board {
@@ -75,11 +77,9 @@ std::optional<HistoryEntry> ParseHistoryLineAsJson(std::string_view line);
 // (overflow) when `last` is kLargestHistoryId: a hand-made line left no id to give.
 int64_t NextHistoryId(int64_t last);
 
-// `when` as UTC in ISO 8601, to the second.
-std::string UtcTimestamp(std::time_t when);
-
-// The time UtcTimestamp wrote as `text` (from 1970 on); nothing for any other text.
-std::optional<std::time_t> ParseUtcTimestamp(std::string_view text);
+// The history's times, as the network's messages carry them too.
+using tac::ParseUtcTimestamp;
+using tac::UtcTimestamp;
 
 // The origin BBS's name as callers are shown it: its address where it gave no name, at
 // most `width` characters of it, without the blanks a cut leaves at its end.

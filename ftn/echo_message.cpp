@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "records/cp437_text.h"
+#include "records/utc_time.h"
 
 namespace tac::ftn {
 namespace {
@@ -82,15 +83,6 @@ std::string Trim(std::string_view text) {
 std::string SerialText(uint32_t serial) {
   char text[16];
   std::snprintf(text, sizeof text, "%08x", serial);
-  return text;
-}
-
-std::string IsoTime(std::time_t when) {
-  std::tm tm{};
-  if (!gmtime_r(&when, &tm)) return "1970-01-01T00:00:00Z";
-  char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", tm.tm_year + 1900,
-                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
   return text;
 }
 
@@ -190,36 +182,6 @@ std::vector<std::string_view> Words(std::string_view text) {
   return words;
 }
 
-// "2027-01-03T21:04:00Z" exactly; nothing for any other text or a date that is none.
-std::optional<std::time_t> ReadIsoTime(std::string_view text) {
-  constexpr std::string_view kForm = "dddd-dd-ddTdd:dd:ddZ";
-  if (text.size() != kForm.size()) return std::nullopt;
-  for (size_t i = 0; i < kForm.size(); ++i) {
-    const bool digit = text[i] >= '0' && text[i] <= '9';
-    if (kForm[i] == 'd' ? !digit : text[i] != kForm[i]) return std::nullopt;
-  }
-  const auto number = [&](size_t at, size_t count) {
-    int value = 0;
-    for (size_t i = at; i < at + count; ++i) value = value * 10 + (text[i] - '0');
-    return value;
-  };
-  std::tm tm{};
-  tm.tm_year = number(0, 4) - 1900;
-  tm.tm_mon = number(5, 2) - 1;
-  tm.tm_mday = number(8, 2);
-  tm.tm_hour = number(11, 2);
-  tm.tm_min = number(14, 2);
-  tm.tm_sec = number(17, 2);
-  if (tm.tm_year < 70 || tm.tm_mon < 0 || tm.tm_mon > 11 || tm.tm_mday < 1 || tm.tm_hour > 23 ||
-      tm.tm_min > 59 || tm.tm_sec > 59) {
-    return std::nullopt;
-  }
-  const std::tm asked = tm;
-  const std::time_t when = timegm(&tm);
-  if (tm.tm_mday != asked.tm_mday || tm.tm_mon != asked.tm_mon) return std::nullopt;  // 31 Feb
-  return when;
-}
-
 // The message's lines as a tosser hands them on: split at CR, LF dropped (a line feed
 // after each CR is common and means nothing).
 std::vector<std::string_view> TextLines(std::string_view text, std::string& withoutFeeds) {
@@ -273,7 +235,7 @@ PackedMessage EncodeEchoMessage(const EchoMessage& message, const FtnAddress& bo
   line(std::string(1, kKludge) + "CHRS: UTF-8 4");
   line(std::string(1, kKludge) + "TZUTC: 0000");
   line(std::string(1, kKludge) + "TACBOARD: " + std::to_string(kEchoFormatVersion) + " " + serial +
-       " " + IsoTime(message.utcTime) + " " + origin + " " +
+       " " + UtcTimestamp(message.utcTime) + " " + origin + " " +
        (message.anonymous ? kAnonymousName : kNamed));
   for (const std::string& cp437 : message.lines) line(WireLine(cp437));
   line(kTearLine);
@@ -359,7 +321,7 @@ std::optional<EchoMessage> DecodeEchoMessage(const PackedMessage& packed, std::s
   }
   if (fields.size() < 5 || !IsHexSerial(fields[1])) return refuse("a garbled Tacboard line");
   message.serial = HexValue(fields[1]);
-  const std::optional<std::time_t> when = ReadIsoTime(fields[2]);
+  const std::optional<std::time_t> when = ParseUtcTimestamp(fields[2]);
   const std::optional<FtnAddress> origin = ParseFtnAddress(fields[3]);
   if (!when || !origin) return refuse("a garbled Tacboard line");
   message.utcTime = *when;
