@@ -27,6 +27,7 @@ constexpr char kBell[] = "\a";
 // cut so that the row ends before the screen's last column.
 constexpr std::string_view kOriginText = "  from another BBS: ";
 constexpr size_t kOriginNameWidth = 79 - 21 - kOriginText.size();
+constexpr std::string_view kAnonymousElsewhere = "anonymous, known only at its own BBS";
 
 }  // namespace
 
@@ -47,8 +48,12 @@ void ShowMessageScreen(Terminal& t, const MessageScreen& screen) {
       t.PutText(lines[static_cast<size_t>(i)], OutputMode::kNewLineFirst);
     }
     if (board::IsExpired(status)) t.PutText("This message is EXPIRED", OutputMode::kNewLineFirst);
+    // An anonymous author of another BBS is named nowhere on the way here: only that
+    // BBS's history keeps the name.
+    const std::string name = TrimTrailingBlanks(status.Author);
     const std::string author =
-        "Sysop info: Message author is " + ShownName(TrimTrailingBlanks(status.Author));
+        "Sysop info: Message author is " +
+        (name.empty() && screen.origin ? std::string(kAnonymousElsewhere) : ShownName(name));
     // The caller's screen names the author only for the sysop; the local one always.
     if (screen.authorToCaller) {
       t.PutRemote(author, OutputMode::kNewLineFirst, Position{20, 1});

@@ -446,16 +446,22 @@ TEST(GvtacbrdE2e, ASmallLocalTerminalGetsOneLineAndTheCallerTheWholeDoor) {
 // A message from another BBS names it beside the heading; one of this BBS, or one whose
 // text no longer matches its entry, shows the heading alone, the screen otherwise alike.
 TEST(GvtacbrdE2e, AMessageFromAnotherBbsIsNamedBesideTheHeading) {
-  enum class Kind { kLocalSave, kNetwork, kNetworkTextChanged };
+  enum class Kind { kLocalSave, kNetwork, kNetworkAnonymous, kNetworkTextChanged };
   struct Case {
     const char* name;
     Kind kind;
     std::string row3;
+    std::string row20;  // the sysop's line on the local screen
   };
+  const std::string named = "Sysop info: Message author is ANN LEE";
   const Case cases[] = {
-      {"this BBS's own save", Kind::kLocalSave, "    Previous Message:"},
-      {"from another BBS", Kind::kNetwork, "    Previous Message:  from another BBS: Far Away BBS"},
-      {"its text changed since", Kind::kNetworkTextChanged, "    Previous Message:"},
+      {"this BBS's own save", Kind::kLocalSave, "    Previous Message:", named},
+      {"from another BBS", Kind::kNetwork, "    Previous Message:  from another BBS: Far Away BBS",
+       named},
+      {"anonymous, from another BBS", Kind::kNetworkAnonymous,
+       "    Previous Message:  from another BBS: Far Away BBS",
+       "Sysop info: Message author is anonymous, known only at its own BBS"},
+      {"its text changed since", Kind::kNetworkTextChanged, "    Previous Message:", named},
   };
   const std::time_t now = std::time(nullptr);
   std::string localRemote;
@@ -471,7 +477,8 @@ TEST(GvtacbrdE2e, AMessageFromAnotherBbsIsNamedBesideTheHeading) {
       board::NetworkMessage message;
       message.key = {now, *ftn::ParseFtnAddress("21:1/102"), 1};
       message.bbsName = "Far Away BBS";
-      message.author = "ANN LEE";
+      message.author = c.kind == Kind::kNetworkAnonymous ? "" : "ANN LEE";
+      message.nameShown = c.kind != Kind::kNetworkAnonymous;
       message.lines = lines;
       ASSERT_EQ(board::TakeInNetworkMessage(message, {21, 1, 101, 9}, now).outcome,
                 board::TakeInOutcome::kStands);
@@ -486,6 +493,7 @@ TEST(GvtacbrdE2e, AMessageFromAnotherBbsIsNamedBesideTheHeading) {
       EXPECT_EQ(screen->RowText(3), c.row3) << s.Dump();
       EXPECT_EQ(screen->RowText(4), "Welcome to the board!") << s.Dump();
     }
+    EXPECT_EQ(s.LocalScreen().RowText(20), c.row20) << s.Dump();
     // Every other row as this BBS's own message shows it.
     std::string remote = s.RemoteScreen().Text();
     remote.replace(remote.find(c.row3), c.row3.size(), "    Previous Message:");
