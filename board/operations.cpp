@@ -13,6 +13,7 @@
 #include "board/history_trim.h"
 #include "board/message_rules.h"
 #include "board/network_message.h"
+#include "board/snapshot.h"
 #include "records/byte_fields.h"
 #include "records/dos_text.h"
 #include "records/failure.h"
@@ -136,6 +137,7 @@ StatusRecord Revive() {
   std::optional<HistoryEntry> entry;
   if (HoldsMessage(status)) {
     entry = MessageEntry(MessageChange::kRevive, status, StoredText(lock.files()));
+    entry->Origin = TextOrigin(lock.files().history, entry->Lines);
   }
   CommitStatus(lock, std::move(entry), status, nullptr);
   return status;
@@ -177,8 +179,10 @@ std::optional<StatusRecord> Remove() {
   if (before.MsgPresent != 1) return std::nullopt;
   StatusRecord status = before;
   status.MsgPresent = 0;
-  CommitStatus(lock, MessageEntry(MessageChange::kRemove, before, StoredText(lock.files())), status,
-               nullptr);
+  HistoryEntry entry = MessageEntry(MessageChange::kRemove, before, StoredText(lock.files()));
+  // The sysop's change of a message from another BBS names where it came from too.
+  entry.Origin = TextOrigin(lock.files().history, entry.Lines);
+  CommitStatus(lock, std::move(entry), status, nullptr);
   return before;
 }
 

@@ -39,10 +39,11 @@ BoardLock Hold(Access access) {
   return BoardLock::Reader();
 }
 
-// The origin of `text`, from the last entry of the history at `path` that put a text in
-// place (a save, taken in or not, or a restore). The history is appended in the same
-// change as the text, under the lock held, so the two agree unless the history was cut
-// or edited: then the lines differ and the message is taken as this BBS's own.
+}  // namespace
+
+// The history is appended in the same change as the text, under the lock held, so the
+// two agree unless the history was cut or edited: then the lines differ and the message
+// is taken as this BBS's own.
 std::optional<NetworkOrigin> TextOrigin(const std::string& path,
                                         const std::vector<std::string>& text) {
   HistoryTail tail;
@@ -57,8 +58,6 @@ std::optional<NetworkOrigin> TextOrigin(const std::string& path,
   if (tail.Entries.empty() || tail.Entries.back().Lines != text) return std::nullopt;
   return tail.Entries.back().Origin;
 }
-
-}  // namespace
 
 bool HoldsCurrentMessage(const StatusRecord& status) {
   return HoldsMessage(status) && !IsExpired(status);

@@ -80,6 +80,12 @@ bool HoldsCurrentMessage(const StatusRecord& status);
 // LockTimeout when another program holds the lock too long.
 Snapshot TakeSnapshot(const SnapshotRequest& request = {});
 
+// The origin of `text`, from the last entry of the history at `path` that put a text in
+// place (a save, taken in or not, or a restore); none for this BBS's own message, or when
+// that entry's lines are not the text. For a reader holding the lock.
+std::optional<NetworkOrigin> TextOrigin(const std::string& path,
+                                        const std::vector<std::string>& text);
+
 // The default message as the viewer shows it: nullopt when gvtacbrd.dft is empty or
 // missing (an empty one is removed, a missing one left so). Throws a Failure when it
 // cannot be read.

@@ -128,7 +128,15 @@ TEST_F(NetworkMessageTest, ALocalSaveIsDatedPastANewerNetworkMessageAndStands) {
 TEST_F(NetworkMessageTest, AMessageTakenTwiceIsIgnoredAndARemovedOneIsReplacedOnlyByANewer) {
   const NetworkMessage first = Message(now - 10, "21:1/102", 41, {"first"});
   ASSERT_EQ(TakeInNetworkMessage(first, kOwn, now).outcome, TakeInOutcome::kStands);
+  Revive();
   ASSERT_TRUE(Remove());
+  // The sysop's revive and removal of it name where it came from, as its entry does.
+  const HistoryContents sysops = ReadMessageHistory();
+  ASSERT_EQ(sysops.Entries.size(), 3u);
+  for (const HistoryEntry& entry : sysops.Entries) {
+    EXPECT_EQ(entry.Origin, sysops.Entries[0].Origin) << ChangeName(entry.Change);
+  }
+  ASSERT_TRUE(sysops.Entries[0].Origin);
   const auto removed = Disk();
   // Passed on twice, or once more under another date: still the message taken, and the
   // sysop's removal stands.
