@@ -76,6 +76,7 @@ void Board(const fs::path& dir, bool sharing) {
   tac::bench::WriteBenchBoard(dir.string(), 5);
   if (!sharing) return;
   tac::bench::WriteBenchFile((dir / "gvtacbrd.ftn").string(), kSettings);
+  fs::permissions(dir / "gvtacbrd.ftn", fs::perms::owner_read | fs::perms::owner_write);
   fs::create_directories(dir / "in");
   fs::create_directories(dir / "out/00010065.pnt");
 }

@@ -197,7 +197,18 @@ std::optional<ParsedEchomailSettings> ReadEchomailSettings(const std::string& ta
         .problems = {"the file is larger than " + std::to_string(kLargestEchomailSettings) +
                      " bytes"}};
   }
-  return ParseEchomailSettings(bytes);
+  ParsedEchomailSettings parsed = ParseEchomailSettings(bytes);
+  // The packet password lets whoever reads it write packets as this point: like any
+  // password kept for a program, it stays with the programs' user alone.
+  struct stat info {};
+  if (parsed.settings && !parsed.settings->password.empty() && fstat(fd.get(), &info) == 0 &&
+      (info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    parsed.settings.reset();
+    parsed.problems.push_back(
+        "the file holds the packet password and its group or others may read or write it "
+        "(chmod 600 it, owned by the programs' user)");
+  }
+  return parsed;
 }
 
 std::string SettingsPath(const std::string& tacboardDir, const std::string& configured) {

@@ -338,6 +338,8 @@ send = yes
 receive = yes
 )",
                                                     fields));
+  fs::permissions(node.Tacboard() + "/gvtacbrd.ftn",
+                  fs::perms::owner_read | fs::perms::owner_write);
 }
 
 void EchoNetwork::Start(int n) {

@@ -51,6 +51,9 @@ class EchomailE2e : public ::testing::Test {
     WriteFileBytes("b/shared/gvtacbrd.ftn",
                    "address = 21:1/102.9\nboss = 21:1/102\npassword = PW102\narea = TACBOARD\n"
                    "inbound = ../../ftn102/in\noutbound = ../../ftn102/out\n");
+    // They hold the packet passwords.
+    chmod("a/shared/gvtacbrd.ftn", 0600);
+    chmod("b/shared/gvtacbrd.ftn", 0600);
   }
 
   // The tosser: every packet of the first BBS's inbound, after checking it comes from its

@@ -37,6 +37,7 @@ class EchomailBoard : public ::testing::Test {
     mkdir("in", 0755);
     mkdir("out", 0755);
     testing::WriteFileBytes(kEchomailSettingsName, kGoodSettings);
+    chmod(kEchomailSettingsName, 0600);  // it holds the packet password
     settings = *ParseEchomailSettings(kGoodSettings).settings;
   }
 

@@ -117,6 +117,27 @@ TEST_F(EchomailCheck, SaysWhatTheSettingsSetUpAndExitsZeroOnlyWhenAllIsGood) {
   checked = RunCheck();
   EXPECT_EQ(checked.status, 1);
   EXPECT_NE(checked.out.find("problem: line 8: send is neither yes nor no"), std::string::npos);
+  // The packet password where the BBS's group or others may read it; without a password
+  // the file may be read by all.
+  for (const mode_t mode : {0640, 0604, 0620}) {
+    SCOPED_TRACE(mode);
+    testing::WriteFileBytes(kEchomailSettingsName, kGoodSettings);
+    ASSERT_EQ(chmod(kEchomailSettingsName, mode), 0);
+    checked = RunCheck();
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_NE(checked.out.find("problem: the file holds the packet password and its group or "
+                               "others may read or write it"),
+              std::string::npos)
+        << checked.out;
+    EXPECT_EQ(checked.out.find("SECRET"), std::string::npos) << checked.out;
+  }
+  std::string withoutPassword = kGoodSettings;
+  withoutPassword.erase(withoutPassword.find("password = SECRET\n"), 18);
+  testing::WriteFileBytes(kEchomailSettingsName, withoutPassword);
+  ASSERT_EQ(chmod(kEchomailSettingsName, 0644), 0);
+  checked = RunCheck();
+  EXPECT_EQ(checked.out.find("the packet password"), std::string::npos) << checked.out;
+  EXPECT_NE(checked.out.find("its packets carry no password"), std::string::npos) << checked.out;
   unlink(kEchomailSettingsName);
   checked = RunCheck();
   EXPECT_EQ(checked.status, 1);
