@@ -10,20 +10,18 @@
 #include "records/dos_text.h"
 #include "records/failure.h"
 #include "records/new_file.h"
+#include "records/plain_file.h"
 #include "records/stop_point.h"
 #include "records/whole_file.h"
 
 namespace tac {
 namespace {
 
-// The history opened for writing (made when missing, never through a link or waiting on
-// a FIFO), with `st` its status, and the permissions of the status file.
+// The history opened for writing (made when missing, a plain file as every shared file),
+// with `st` its status, and the permissions of the status file.
 FileDescriptor OpenHistory(const std::string& path, struct stat& st) {
-  FileDescriptor fd(
-      open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644));
-  if (!fd.valid()) ThrowErrno("cannot open", path);
+  FileDescriptor fd = OpenPlainFile(path, O_RDWR | O_CREAT);
   if (fstat(fd.get(), &st) != 0) ThrowErrno("cannot read", path);
-  if (!S_ISREG(st.st_mode)) throw Failure(kBadFileName, "not a plain file: " + path);
   TakeMode(fd.get(), path);
   return fd;
 }
@@ -81,11 +79,14 @@ FileDescriptor WriteHistoryEntry(const std::string& path, const HistoryAppend& a
 }
 
 void CutHistoryBack(const std::string& path, int64_t length) {
-  FileDescriptor fd(open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
-  struct stat st;
-  if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= length) {
-    return;
+  FileDescriptor fd;
+  try {
+    fd = TryOpenPlainFile(path, O_RDWR);
+  } catch (const Failure&) {
+    return;  // a refused history holds no entry of this change (the sysop's log says why)
   }
+  struct stat st;
+  if (!fd.valid() || fstat(fd.get(), &st) != 0 || st.st_size <= length) return;
   if (ftruncate(fd.get(), length) != 0 || fsync(fd.get()) != 0) ThrowErrno("cannot shorten", path);
 }
 

@@ -32,7 +32,8 @@ void AppendHistoryEntry(const std::string& path, const HistoryAppend& append);
 // back to where it was.
 FileDescriptor WriteHistoryEntry(const std::string& path, const HistoryAppend& append);
 
-// Cuts the history back to `length` bytes, on the disk, when it is longer.
+// Cuts the history back to `length` bytes, on the disk, when it is longer; a history that
+// is missing or refused (a link, no plain file) is left as it is.
 void CutHistoryBack(const std::string& path, int64_t length);
 
 }  // namespace tac

@@ -18,6 +18,7 @@
 #include "records/failure.h"
 #include "records/file_descriptor.h"
 #include "records/json_text.h"
+#include "records/plain_file.h"
 #include "records/real_file.h"
 #include "records/scratch_file.h"
 #include "records/whole_file.h"
@@ -183,11 +184,14 @@ std::optional<MarkedEntry> MarkedEntrySpan(const std::vector<std::string>& lines
 bool EntryInPlace(const std::string& path, const MarkedEntry& span) {
   constexpr int64_t kLongestEntry = 1 << 20;
   if (span.end - span.start > kLongestEntry) return false;
-  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
-  struct stat st;
-  if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < span.end) {
-    return false;
+  FileDescriptor fd;
+  try {
+    fd = TryOpenPlainFile(path, O_RDONLY);
+  } catch (const Failure&) {
+    return false;  // refused, the sysop's log says why
   }
+  struct stat st;
+  if (!fd.valid() || fstat(fd.get(), &st) != 0 || st.st_size < span.end) return false;
   std::string line(static_cast<size_t>(span.end - span.start), '\0');
   if (pread(fd.get(), line.data(), line.size(), span.start) != static_cast<ssize_t>(line.size())) {
     return false;

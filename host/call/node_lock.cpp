@@ -2,13 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "host/files/dir_path.h"
 #include "records/failure.h"
+#include "records/plain_file.h"
 
 namespace tac::host {
 namespace {
@@ -18,16 +18,20 @@ constexpr const char* kLockName = "gvhost.lck";
 }  // namespace
 
 NodeLock::NodeLock(const std::string& dir) {
-  std::string path = InDir(dir, kLockName);
-  // Never through a link, never waiting on a FIFO: anything but a plain file standing
-  // there is replaced by gvhost's own lock file.
-  constexpr int kFlags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
-  fd_ = FileDescriptor(open(path.c_str(), kFlags, 0644));
-  struct stat st {};
-  const bool plain = fd_.valid() && fstat(fd_.get(), &st) == 0 && S_ISREG(st.st_mode);
-  if (!plain && (fd_.valid() || errno == ELOOP || errno == ENXIO) && unlink(path.c_str()) == 0) {
-    fd_ = FileDescriptor(open(path.c_str(), kFlags, 0644));
+  const std::string path = InDir(dir, kLockName);
+  // The node directory is gvhost's, so a link or FIFO standing in the lock's place was
+  // put there by someone else: never followed nor waited on, it is replaced by gvhost's
+  // own lock file.
+  auto openLock = [&] {
+    return TryOpenPlainFile(path, O_RDWR | O_CREAT, 0644, LinkRule::kNeverFollow);
+  };
+  bool refused = false;
+  try {
+    fd_ = openLock();
+  } catch (const Failure&) {
+    refused = true;  // the sysop's log says what stood there
   }
+  if (refused && unlink(path.c_str()) == 0) fd_ = openLock();
   if (!fd_.valid()) ThrowErrno("cannot open", path);
   held_ = flock(fd_.get(), LOCK_EX | LOCK_NB) == 0;
 }

@@ -147,6 +147,46 @@ TEST_F(PlantedFilesTest, APlantedFifoIsRefusedAtOnce) {
   }
 }
 
+// A refused file fails a save with the same number wherever it stands: a link or a
+// directory 75, a FIFO 64. The history is refused as the message is; the save goes as a
+// whole, with no marker left for the next holder of the lock.
+TEST_F(PlantedFilesTest, ARefusedFileFailsTheSaveWithOneNumberWhereverItStands) {
+  struct Case {
+    const char* name;
+    bool fifo;
+    int16_t code;
+  };
+  for (const Case& c :
+       {Case{"gvtacbrd.his", false, kPathFileAccessError},
+        Case{"gvtacbrd.txt", false, kPathFileAccessError}, Case{"gvtacbrd.his", true, kBadFileName},
+        Case{"gvtacbrd.txt", true, kBadFileName}}) {
+    SCOPED_TRACE(std::string(c.name) + (c.fifo ? " a FIFO" : " a link"));
+    const std::string at = Path(std::string("shared/") + c.name);
+    if (c.fifo) {
+      ASSERT_TRUE(testing::AsGroupMember([&] {
+        fs::remove(at);
+        ASSERT_EQ(mkfifo(at.c_str(), 0660), 0);
+      }));
+    } else {
+      PlantLink(c.name, Path("elsewhere/dangling"));
+    }
+    int16_t code = 0;
+    try {
+      SaveMessage();
+    } catch (const Failure& failure) {
+      code = failure.code();
+    }
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(fs::symlink_status(at).type(), c.fifo ? fs::file_type::fifo : fs::file_type::symlink);
+    EXPECT_EQ(testing::ListDirectory(Path("elsewhere")), std::vector<std::string>{"victim"});
+    EXPECT_FALSE(fs::exists(Path("shared/gvtacbrd.sav")));
+    EXPECT_EQ(ReadFileBytes(Path("shared/gvtacbrd.dat")), kOldStatus);
+    fs::remove(at);
+    if (std::string(c.name) == "gvtacbrd.txt") WriteFileBytes(at, kOldText);
+    EXPECT_EQ(ReadFileBytes(Path("shared/gvtacbrd.txt")), kOldText);
+  }
+}
+
 // The history names the authors of secret messages, which the status file keeps from
 // callers: it is readable by no more users than the status file.
 TEST_F(PlantedFilesTest, TheHistoryTakesTheModeOfTheStatusFile) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "door/telegram_file.h"
+#include "host/call/node_lock.h"
 #include "host/call/node_telegrams.h"
 #include "host/call/telegram_delivery.h"
 #include "host/files/user_index_file.h"
@@ -128,6 +129,24 @@ TEST_F(PlantedHostFilesTest, AFifoPlantedAmongTheFilesIsRefusedAtOnce) {
       } catch (const std::exception&) {
       }
     }));
+    ClearAway();
+  }
+}
+
+// The node directory is gvhost's own, where a link may be followed: its node lock still
+// never is. A link or FIFO in the lock's place is replaced by a plain lock file.
+TEST_F(PlantedHostFilesTest, ALinkOrFifoInPlaceOfTheNodeLockIsReplacedNotFollowed) {
+  const std::string at = Path("node/gvhost.lck");
+  for (const char* planted : {"victim", "dangling", "a FIFO"}) {
+    SCOPED_TRACE(planted);
+    if (std::string(planted) == "a FIFO") {
+      ASSERT_EQ(mkfifo(at.c_str(), 0660), 0);
+    } else {
+      fs::create_symlink(Path(std::string("elsewhere/") + planted), at);
+    }
+    EXPECT_TRUE(testing::EndsWithin(5s, [&] { EXPECT_TRUE(NodeLock(Path("node")).held()); }));
+    EXPECT_EQ(fs::symlink_status(at).type(), fs::file_type::regular);
+    ExpectNothingOutside();
     ClearAway();
   }
 }
