@@ -31,6 +31,26 @@ bool WriterGone(std::string_view pid) {
   return kill(number, 0) != 0 && errno == ESRCH;
 }
 
+// The names, in the open directory `dir`, of the scratch files of the file named `name`;
+// each with the writer's pid, the part after the infix.
+struct ScratchEntry {
+  std::string name;
+  std::string_view pid() const { return std::string_view(name).substr(name.rfind('-') + 1); }
+};
+std::vector<ScratchEntry> ScratchEntriesIn(DIR* dir, const std::string& name) {
+  std::vector<ScratchEntry> found;
+  const std::string prefix = name + std::string(kScratchInfix);
+  while (dirent* entry = readdir(dir)) {
+    const std::string_view entryName = entry->d_name;
+    if (entryName.starts_with(prefix) && AllDigits(entryName.substr(prefix.size()))) {
+      found.push_back({std::string(entryName)});
+    }
+  }
+  return found;
+}
+
+using Directory = std::unique_ptr<DIR, int (*)(DIR*)>;
+
 }  // namespace
 
 std::string ScratchOf(const std::string& target, std::string_view pid) {
@@ -43,41 +63,35 @@ std::string ScratchName(const std::string& target) {
 
 std::vector<std::string> ScratchFilesOf(const std::string& target) {
   std::vector<std::string> found;
-  const std::string prefix = BaseName(target) + std::string(kScratchInfix);
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(Beside(target, ".").c_str()), closedir);
+  Directory dir(opendir(Beside(target, ".").c_str()), closedir);
   if (!dir) return found;
-  while (dirent* entry = readdir(dir.get())) {
-    std::string_view name = entry->d_name;
-    if (name.starts_with(prefix) && AllDigits(name.substr(prefix.size()))) {
-      found.push_back(Beside(target, name));
-    }
+  for (const ScratchEntry& scratch : ScratchEntriesIn(dir.get(), BaseName(target))) {
+    found.push_back(Beside(target, scratch.name));
   }
   return found;
 }
 
 void DeleteDeadWritersScratch(const std::string& target) {
-  const size_t pidAt = BaseName(target).size() + kScratchInfix.size();
-  for (const std::string& scratch : ScratchFilesOf(target)) {
-    if (WriterGone(std::string_view(BaseName(scratch)).substr(pidAt))) unlink(scratch.c_str());
+  Directory dir(opendir(Beside(target, ".").c_str()), closedir);
+  if (!dir) return;
+  for (const ScratchEntry& scratch : ScratchEntriesIn(dir.get(), BaseName(target))) {
+    if (WriterGone(scratch.pid())) unlink(Beside(target, scratch.name).c_str());
   }
 }
 
 void DeleteDeadWritersScratchAt(int dirFd, const std::string& name) {
-  const std::string prefix = name + std::string(kScratchInfix);
   const int listing = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing < 0) return;
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(listing), closedir);
+  Directory dir(fdopendir(listing), closedir);
   if (!dir) {
     close(listing);
     return;
   }
-  while (dirent* entry = readdir(dir.get())) {
-    const std::string_view found = entry->d_name;
-    if (!found.starts_with(prefix) || !AllDigits(found.substr(prefix.size()))) continue;
+  for (const ScratchEntry& scratch : ScratchEntriesIn(dir.get(), name)) {
     struct stat info {};
-    if (fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (fstatat(dirFd, scratch.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (!S_ISREG(info.st_mode) || info.st_uid != geteuid()) continue;
-    if (WriterGone(found.substr(prefix.size()))) unlinkat(dirFd, entry->d_name, 0);
+    if (WriterGone(scratch.pid())) unlinkat(dirFd, scratch.name.c_str(), 0);
   }
 }
 
