@@ -20,9 +20,12 @@
 namespace tac::host {
 namespace {
 
-// The settings of the Tacboard directory (the current one by now); nothing when it has
-// none, which leaves the board as it is. Settings with a problem stop the command.
-std::optional<EchomailSettings> SettingsOrNothing(const std::string& what) {
+// The settings of the Tacboard directory of `args`, which becomes the current one for the
+// board; nothing when it has none, which leaves the board as it is. Settings with a
+// problem stop the command.
+std::optional<EchomailSettings> SettingsOrNothing(const Arguments& args, const std::string& what) {
+  std::filesystem::current_path(Directory(args));
+  if (!args.Rest().empty()) throw HostError("echomail " + what + " takes no file names");
   std::optional<ParsedEchomailSettings> parsed = ReadEchomailSettings(".");
   if (!parsed) {
     LogInfo(std::string("echomail ") + what + ": no " + kEchomailSettingsName +
@@ -88,9 +91,7 @@ int Check(const Arguments& args) {
 }
 
 int Send(const Arguments& args) {
-  std::filesystem::current_path(Directory(args));
-  if (!args.Rest().empty()) throw HostError("echomail send takes no file names");
-  const std::optional<EchomailSettings> settings = SettingsOrNothing("send");
+  const std::optional<EchomailSettings> settings = SettingsOrNothing(args, "send");
   if (!settings) return 0;
   const SendOutcome outcome = SendNewSaves(*settings, std::time(nullptr));
   if (!outcome.note.empty()) LogInfo("echomail send: " + outcome.note);
@@ -99,9 +100,7 @@ int Send(const Arguments& args) {
 }
 
 int Receive(const Arguments& args) {
-  std::filesystem::current_path(Directory(args));
-  if (!args.Rest().empty()) throw HostError("echomail receive takes no file names");
-  const std::optional<EchomailSettings> settings = SettingsOrNothing("receive");
+  const std::optional<EchomailSettings> settings = SettingsOrNothing(args, "receive");
   if (!settings) return 0;
   const ReceiveOutcome outcome = TakeInQueued(*settings, std::time(nullptr));
   if (!outcome.note.empty()) LogInfo("echomail receive: " + outcome.note);
