@@ -1,5 +1,7 @@
 #include "bench/bench_board.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -44,6 +46,23 @@ StatusRecord BenchMessageStatus() {
   status.MsgPresent = 1;
   status.LineCount = static_cast<int16_t>(BenchMessageLines().size());
   return status;
+}
+
+std::optional<std::filesystem::path> EnterBenchNode(const std::string& base,
+                                                    const std::string& name) {
+  std::string pattern = base + "/" + name + ".XXXXXX";
+  if (!mkdtemp(pattern.data())) {
+    std::perror("mkdtemp");
+    return std::nullopt;
+  }
+  const std::filesystem::path root = pattern;
+  std::filesystem::create_directory(root / "shared");
+  std::filesystem::create_directory(root / "node");
+  for (const char* file : {"gvtacbrd.cfg", "gvtacbrd.dat", "gvtacbrd.txt"}) {
+    std::filesystem::create_symlink(std::string("../shared/") + file, root / "node" / file);
+  }
+  std::filesystem::current_path(root / "node");
+  return root;
 }
 
 }  // namespace tac::bench

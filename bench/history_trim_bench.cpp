@@ -185,19 +185,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   const std::string base = argc > 1 ? argv[1] : "/tmp";
-  std::string pattern = base + "/history_trim_bench.XXXXXX";
-  if (!mkdtemp(pattern.data())) {
-    std::perror("mkdtemp");
-    return 2;
-  }
-  const std::filesystem::path root = pattern;
-  std::filesystem::create_directory(root / "shared");
-  std::filesystem::create_directory(root / "node");
+  const std::optional<std::filesystem::path> node =
+      tac::bench::EnterBenchNode(base, "history_trim_bench");
+  if (!node) return 2;
+  const std::filesystem::path& root = *node;
   tac::bench::WriteBenchBoard((root / "shared").string(), 5);
-  for (const char* name : {"gvtacbrd.cfg", "gvtacbrd.dat", "gvtacbrd.txt"}) {
-    std::filesystem::create_symlink(std::string("../shared/") + name, root / "node" / name);
-  }
-  std::filesystem::current_path(root / "node");
   Save();  // the message and the lock file in place
   Shared& shared = *MakeShared();
   std::printf("working in %s; 10 000 entries kept\n", root.c_str());

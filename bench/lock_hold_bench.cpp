@@ -53,18 +53,10 @@ std::vector<double> Time(int rounds, const std::function<void(int)>& call) {
 int main(int argc, char** argv) {
   const std::string base = argc > 1 ? argv[1] : "/tmp";
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 500;
-  std::string pattern = base + "/lock_hold_bench.XXXXXX";
-  if (!mkdtemp(pattern.data())) {
-    std::perror("mkdtemp");
-    return 2;
-  }
-  const std::filesystem::path root = pattern;
-  std::filesystem::create_directory(root / "shared");
-  std::filesystem::create_directory(root / "node");
-  for (const char* name : {"gvtacbrd.cfg", "gvtacbrd.dat", "gvtacbrd.txt"}) {
-    std::filesystem::create_symlink(std::string("../shared/") + name, root / "node" / name);
-  }
-  std::filesystem::current_path(root / "node");
+  const std::optional<std::filesystem::path> node =
+      tac::bench::EnterBenchNode(base, "lock_hold_bench");
+  if (!node) return 2;
+  const std::filesystem::path& root = *node;
 
   const std::vector<std::string> lines = tac::bench::BenchMessageLines();
   const tac::StatusRecord status = tac::bench::BenchMessageStatus();
